@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace store {
+
+// The 22 fields of a person, in the order they stand in a record.
+enum class Field {
+    Namae,   // 名前
+    Azana,   // 字
+    Seinen,  // 生年
+    Botunen, // 没年
+    Siin,    // 死因
+    Syu,     // 出身州
+    Gun,     // 出身地
+    Ketuen,  // 血縁
+    Kankei,  // 関係
+    Sikan1,  // 仕官1
+    Sikan2,  // 仕官2
+    Sikan3,  // 仕官3
+    Kani1,   // 官位1
+    Kani2,   // 官位2
+    Kani3,   // 官位3
+    Sigo,    // 諡号
+    Bikou,   // 備考
+    Kubun,   // 区分
+    Yomi,    // 読み
+    Gaiji,   // 外字
+    Ay,      // 字読み
+    Saku,    // 著作
+};
+
+constexpr int kFieldCount = 22;
+constexpr int kRecordSize = 638;
+
+struct FieldInfo
+{
+    Field field;
+    const char16_t* name; // the field's Japanese name, as messages use it
+    const char* box;      // object name of the text box that shows it
+    int offset;           // byte offset in the record
+    int width;            // bytes
+};
+
+constexpr std::array<FieldInfo, kFieldCount> kFields{{
+    {Field::Namae, u"名前", "namae", 0, 20},
+    {Field::Azana, u"字", "azana", 20, 10},
+    {Field::Seinen, u"生年", "seinen", 30, 8},
+    {Field::Botunen, u"没年", "botunen", 38, 8},
+    {Field::Siin, u"死因", "siin", 46, 10},
+    {Field::Syu, u"出身州", "syu", 56, 10},
+    {Field::Gun, u"出身地", "gun", 66, 20},
+    {Field::Ketuen, u"血縁", "ketuen", 86, 20},
+    {Field::Kankei, u"関係", "kankei", 106, 10},
+    {Field::Sikan1, u"仕官1", "sikan1", 116, 20},
+    {Field::Sikan2, u"仕官2", "sikan2", 136, 20},
+    {Field::Sikan3, u"仕官3", "sikan3", 156, 20},
+    {Field::Kani1, u"官位1", "kani1", 176, 20},
+    {Field::Kani2, u"官位2", "kani2", 196, 20},
+    {Field::Kani3, u"官位3", "kani3", 216, 20},
+    {Field::Sigo, u"諡号", "sigo", 236, 20},
+    {Field::Bikou, u"備考", "bikou", 256, 200},
+    {Field::Kubun, u"区分", "kubun", 456, 10},
+    {Field::Yomi, u"読み", "yomi", 466, 30},
+    {Field::Gaiji, u"外字", "gaiji", 496, 40},
+    {Field::Ay, u"字読み", "ay", 536, 20},
+    {Field::Saku, u"著作", "saku", 556, 82},
+}};
+
+constexpr const FieldInfo& fieldInfo(Field f)
+{
+    return kFields[static_cast<size_t>(f)];
+}
+
+// 著作 holds its text in the first 60 bytes, then CR LF, then 20 spaces.
+constexpr int kSakuTextWidth = 60;
+constexpr int kSakuTailSpaces = 20;
+
+// One person: the 22 texts, in record order.
+class PersonRecord
+{
+public:
+    const QString& operator[](Field f) const { return m_texts[static_cast<size_t>(f)]; }
+    QString& operator[](Field f) { return m_texts[static_cast<size_t>(f)]; }
+
+    bool operator==(const PersonRecord&) const = default;
+
+private:
+    std::array<QString, kFieldCount> m_texts;
+};
+
+} // namespace store

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "store/personrecord.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace store {
+
+// Why a record form could not be built: the field, and either the character
+// CP932 cannot hold or (unencodable == 0) a text longer than its field.
+struct RecordFormError
+{
+    Field field;
+    char32_t unencodable;
+};
+
+// The 638 bytes of a record: each field's CP932 text padded with spaces to its
+// width; 著作 padded to 60 bytes, then CR LF and 20 spaces. Refuses (never
+// truncates) a text that does not fit or cannot be encoded.
+std::optional<QByteArray> buildRecordForm(const PersonRecord& record, RecordFormError* error = nullptr);
+
+// Decodes all the bytes of every field (fill spaces and NULs included).
+// A shorter input is read as if filled up with zero bytes.
+PersonRecord parseRecord(QByteArrayView bytes);
+
+// Decodes one field of a record.
+QString decodeField(QByteArrayView record, Field field);
+
+// The text area of 著作: its first 60 bytes, everything before the CR LF.
+QString decodeSakuText(QByteArrayView record);
+
+} // namespace store

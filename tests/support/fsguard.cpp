@@ -1,0 +1,83 @@
+#include "support/fsguard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+bool run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool isRoot()
+{
+    return geteuid() == 0;
+}
+
+} // namespace
+
+ReadOnlyGuard::ReadOnlyGuard(const QString& path) : m_path(path)
+{
+    if (isRoot()) {
+        m_immutable = true;
+        m_ok = run(QStringLiteral("chattr"), {QStringLiteral("+i"), path});
+    } else {
+        QFile::Permissions p = QFile::permissions(path);
+        p &= ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther);
+        m_ok = QFile::setPermissions(path, p);
+    }
+}
+
+ReadOnlyGuard::~ReadOnlyGuard()
+{
+    if (m_immutable) {
+        run(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+    } else {
+        QFile::setPermissions(m_path, QFile::permissions(m_path) | QFile::WriteOwner | QFile::WriteUser);
+    }
+}
+
+UnreadableGuard::UnreadableGuard(const QString& path) : m_path(path)
+{
+    m_ok = !isRoot() && QFile::setPermissions(path, {});
+}
+
+UnreadableGuard::~UnreadableGuard()
+{
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+FullDisk::FullDisk()
+{
+    if (!isRoot())
+        return;
+    m_path = QDir::tempPath() + QStringLiteral("/velunka-full-%1").arg(getpid());
+    QDir().mkpath(m_path);
+    m_ok = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), m_path});
+}
+
+FullDisk::~FullDisk()
+{
+    if (m_ok)
+        run(QStringLiteral("umount"), {m_path});
+    QDir().rmdir(m_path);
+}
+
+bool FullDisk::fill()
+{
+    QFile filler(m_path + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) > 0) {
+    }
+    return true;
+}

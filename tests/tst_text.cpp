@@ -1,0 +1,178 @@
+#include "text/cp932.h"
+#include "text/trim.h"
+
+#include <QtTest>
+
+using text::decodeCp932;
+using text::encodeCp932;
+
+namespace {
+
+QString escape(unsigned char b)
+{
+    return QString::fromUcs4(std::array<char32_t, 1>{text::kEscapeBase + b}.data(), 1);
+}
+
+} // namespace
+
+class TestText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decode_data();
+    void decode();
+    void encode_data();
+    void encode();
+    void fieldsDecodeOnTheirOwn();
+    void everySingleByteRoundTrips();
+    void everyTwoByteSequenceRoundTrips();
+    void byteLength_data();
+    void byteLength();
+    void trim_data();
+    void trim();
+};
+
+void TestText::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ascii") << QByteArray("abc") << QStringLiteral("abc");
+    QTest::newRow("kanji") << QByteArray("\x8a\xd6\x89\x48") << QStringLiteral("関羽");
+    QTest::newRow("half-width kana") << QByteArray("\xb1") << QStringLiteral("ｱ");
+    QTest::newRow("nul") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
+    QTest::newRow("user-defined area") << QByteArray("\xf0\x40") << QString(QChar(0xE000));
+    QTest::newRow("0x80") << QByteArray("\x80") << escape(0x80);
+    QTest::newRow("0xa0") << QByteArray("\xa0") << escape(0xA0);
+    QTest::newRow("0xfd-0xff") << QByteArray("\xfd\xfe\xff") << escape(0xFD) + escape(0xFE) + escape(0xFF);
+    QTest::newRow("lead byte at the end") << QByteArray("a\x82") << QStringLiteral("a") + escape(0x82);
+    QTest::newRow("lead byte before a space") << QByteArray("\x82 ") << escape(0x82) + QStringLiteral(" ");
+    QTest::newRow("unassigned two-byte code") << QByteArray("\x85\x40") << escape(0x85) + QStringLiteral("@");
+    QTest::newRow("NEC duplicate") << QByteArray("\x87\x90") << QString(QChar(0x2252));
+}
+
+void TestText::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(decodeCp932(bytes), expected);
+}
+
+void TestText::encode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<uint>("unencodable");
+
+    QTest::newRow("kana") << QStringLiteral("あ") << QByteArray("\x82\xa0") << 0u;
+    // What Linux input methods type for these must be storable.
+    QTest::newRow("wave dash") << QStringLiteral("\u301c") << QByteArray("\x81\x60") << 0u;
+    QTest::newRow("minus sign") << QStringLiteral("\u2212") << QByteArray("\x81\x7c") << 0u;
+    QTest::newRow("double vertical line") << QStringLiteral("\u2016") << QByteArray("\x81\x61") << 0u;
+    QTest::newRow("cent, pound, not") << QStringLiteral("\u00a2\u00a3\u00ac") << QByteArray("\x81\x91\x81\x92\x81\xca")
+                                      << 0u;
+    QTest::newRow("fullwidth tilde") << QStringLiteral("\uff5e") << QByteArray("\x81\x60") << 0u;
+    QTest::newRow("circled one") << QStringLiteral("\u2460") << QByteArray("\x87\x40") << 0u;
+    QTest::newRow("NEC duplicate normalises") << QString(QChar(0x2252)) << QByteArray("\x81\xe0") << 0u;
+    QTest::newRow("escape") << QStringLiteral("a") + escape(0xFF) + QStringLiteral("b") << QByteArray("a\xff" "b") << 0u;
+    QTest::newRow("simplified hanzi") << QStringLiteral("劉刘") << QByteArray("\x97\x45") << 0x5218u;
+    QTest::newRow("emoji") << QStringLiteral("a\U0001F600") << QByteArray("a") << 0x1F600u;
+    QTest::newRow("e acute") << QStringLiteral("\u00e9") << QByteArray() << 0xE9u;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray() << 0xD800u;
+}
+
+void TestText::encode()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QFETCH(uint, unencodable);
+    const text::Cp932Encoding result = encodeCp932(text);
+    QCOMPARE(uint(result.unencodable), unencodable);
+    if (result.ok())
+        QCOMPARE(result.bytes, expected);
+}
+
+void TestText::fieldsDecodeOnTheirOwn()
+{
+    // 82 | A0: a lead byte ending one field is not joined with the next field.
+    QCOMPARE(decodeCp932(QByteArray("\x82")) + decodeCp932(QByteArray("\xa0")), escape(0x82) + escape(0xA0));
+    QCOMPARE(encodeCp932(escape(0x82) + escape(0xA0)).bytes, QByteArray("\x82\xa0"));
+}
+
+void TestText::everySingleByteRoundTrips()
+{
+    for (int b = 0; b < 0x100; ++b) {
+        const QByteArray bytes(1, static_cast<char>(b));
+        const text::Cp932Encoding back = encodeCp932(decodeCp932(bytes));
+        QVERIFY2(back.ok() && back.bytes == bytes, qPrintable(QString::number(b, 16)));
+    }
+}
+
+void TestText::everyTwoByteSequenceRoundTrips()
+{
+    int duplicates = 0;
+    for (int x = 0; x < 0x100; ++x) {
+        for (int y = 0; y < 0x100; ++y) {
+            const char pair[2] = {static_cast<char>(x), static_cast<char>(y)};
+            const QByteArray bytes(pair, 2);
+            const QString decoded = decodeCp932(bytes);
+            const text::Cp932Encoding back = encodeCp932(decoded);
+            QVERIFY(back.ok());
+            if (back.bytes == bytes)
+                continue;
+            // Only the NEC/IBM duplicates may differ: one character, written in
+            // its preferred code, which decodes to the same character.
+            QVERIFY2(decoded.size() == 1 && back.bytes.size() == 2 && decodeCp932(back.bytes) == decoded,
+                     qPrintable(QString::number(x << 8 | y, 16)));
+            ++duplicates;
+        }
+    }
+    QCOMPARE(duplicates, 398);
+}
+
+void TestText::byteLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("expected");
+
+    QTest::newRow("empty") << QString() << qsizetype(0);
+    QTest::newRow("full-width") << QStringLiteral("諸葛亮") << qsizetype(6);
+    QTest::newRow("mixed") << QStringLiteral("あa ｱ") << qsizetype(5);
+    QTest::newRow("full-width space") << QStringLiteral("\u3000") << qsizetype(2);
+    QTest::newRow("line break") << QStringLiteral("一\r\n二") << qsizetype(6);
+    QTest::newRow("escape counts 1") << escape(0x80) << qsizetype(1);
+    QTest::newRow("wave dash") << QStringLiteral("\u301c") << qsizetype(2);
+    QTest::newRow("unencodable") << QStringLiteral("刘備") << qsizetype(-1);
+}
+
+void TestText::byteLength()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, expected);
+    char32_t bad = 0;
+    QCOMPARE(text::ansiByteLength(text, &bad), expected);
+    QCOMPARE(bad != 0, expected < 0);
+}
+
+void TestText::trim_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("half-width") << QStringLiteral("  曹操  ") << QStringLiteral("曹操");
+    QTest::newRow("full-width") << QStringLiteral("\u3000曹 操\u3000 ") << QStringLiteral("曹 操");
+    QTest::newRow("only spaces") << QStringLiteral(" \u3000 ") << QString();
+    QTest::newRow("CR LF stays") << QStringLiteral(" a\r\n ") << QStringLiteral("a\r\n");
+    QTest::newRow("tab and NUL stay") << QString::fromUtf16(u"\t a\0", 4) << QString::fromUtf16(u"\t a\0", 4);
+}
+
+void TestText::trim()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text::trimSpaces(text), expected);
+}
+
+QTEST_GUILESS_MAIN(TestText)
+#include "tst_text.moc"

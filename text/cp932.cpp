@@ -1,0 +1,207 @@
+#include "text/cp932.h"
+
+#include <QtEndian>
+
+#include <array>
+#include <cerrno>
+#include <iconv.h>
+#include <vector>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the iconv calls below use UTF-16LE as QString's layout");
+
+namespace text {
+namespace {
+
+constexpr bool isLeadByte(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+class Iconv
+{
+public:
+    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (valid())
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of in; returns the number of input bytes consumed before
+    // the first error (in.size() on success) and the errno of that error.
+    struct Result
+    {
+        size_t consumed;
+        int error;
+    };
+    Result convert(const char* in, size_t inSize, char* out, size_t outSize, size_t* written)
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* inPtr = const_cast<char*>(in);
+        char* outPtr = out;
+        size_t inLeft = inSize;
+        size_t outLeft = outSize;
+        const size_t rc = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        *written = outSize - outLeft;
+        return {inSize - inLeft, rc == static_cast<size_t>(-1) ? errno : 0};
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// The decoding of every one- and two-byte CP932 code, taken from glibc's
+// converter once and then looked up, so that decoding a field costs no
+// converter call per character. 0 marks a code that does not decode (the
+// NUL byte is handled before the lookup).
+class DecodeTable
+{
+public:
+    DecodeTable() : m_double(0x10000, 0)
+    {
+        Iconv cd("UTF-16LE", "CP932");
+        Q_ASSERT(cd.valid());
+        char16_t out[4];
+        size_t written = 0;
+        for (int b = 1; b < 0x100; ++b) {
+            const char in = static_cast<char>(b);
+            if (isLeadByte(static_cast<unsigned char>(b)))
+                continue;
+            const auto r = cd.convert(&in, 1, reinterpret_cast<char*>(out), sizeof out, &written);
+            if (r.error == 0 && written == 2)
+                m_single[static_cast<size_t>(b)] = out[0];
+        }
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const auto r = cd.convert(in, 2, reinterpret_cast<char*>(out), sizeof out, &written);
+                if (r.error == 0 && written == 2)
+                    m_double[static_cast<size_t>(lead << 8 | trail)] = out[0];
+            }
+        }
+    }
+
+    char16_t single(unsigned char b) const { return m_single[b]; }
+    char16_t pair(unsigned char lead, unsigned char trail) const { return m_double[static_cast<size_t>(lead << 8 | trail)]; }
+
+private:
+    std::array<char16_t, 0x100> m_single{};
+    std::vector<char16_t> m_double;
+};
+
+const DecodeTable& decodeTable()
+{
+    static const DecodeTable table;
+    return table;
+}
+
+void appendEscape(QString& out, unsigned char b)
+{
+    const char32_t escape = kEscapeBase + b;
+    out.append(QChar::highSurrogate(escape));
+    out.append(QChar::lowSurrogate(escape));
+}
+
+} // namespace
+
+QString decodeCp932(QByteArrayView bytes)
+{
+    const DecodeTable& table = decodeTable();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    QString out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = data[i];
+        if (b == 0) {
+            out.append(QChar(u'\0'));
+        } else if (!isLeadByte(b)) {
+            if (const char16_t c = table.single(b))
+                out.append(QChar(c));
+            else
+                appendEscape(out, b);
+        } else if (i + 1 < size && table.pair(b, data[i + 1])) {
+            out.append(QChar(table.pair(b, data[i + 1])));
+            ++i;
+        } else {
+            // A lead byte at the end of the field or before a byte that does
+            // not complete a character: keep the byte, go on with the next.
+            appendEscape(out, b);
+        }
+    }
+    return out;
+}
+
+Cp932Encoding encodeCp932(QStringView text)
+{
+    static Iconv cd("CP932", "UTF-16LE");
+    Q_ASSERT(cd.valid());
+
+    Cp932Encoding result;
+    result.bytes.reserve(text.size() * 2);
+    char buffer[512];
+
+    // Runs of ordinary characters go through the converter; escapes are
+    // written back as the byte they stand for.
+    auto flush = [&](qsizetype from, qsizetype to) {
+        qsizetype pos = from;
+        while (pos < to) {
+            const qsizetype chunk = std::min<qsizetype>(to - pos, 200);
+            size_t written = 0;
+            const auto r = cd.convert(reinterpret_cast<const char*>(text.utf16() + pos), size_t(chunk) * 2, buffer,
+                                      sizeof buffer, &written);
+            result.bytes.append(buffer, qsizetype(written));
+            pos += qsizetype(r.consumed / 2);
+            if (r.error == E2BIG || (r.error == EINVAL && pos < to && QChar::isHighSurrogate(text[pos].unicode()) &&
+                                     pos + 1 < to)) {
+                continue; // a surrogate pair split by the chunk: go on from it
+            }
+            if (r.error != 0) {
+                const QChar c = text[pos];
+                result.unencodable = (c.isHighSurrogate() && pos + 1 < to)
+                                         ? QChar::surrogateToUcs4(c, text[pos + 1])
+                                         : char32_t(c.unicode());
+                return false;
+            }
+        }
+        return true;
+    };
+
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isHighSurrogate() || i + 1 >= text.size())
+            continue;
+        const char32_t cp = QChar::surrogateToUcs4(c, text[i + 1]);
+        if (!isEscape(cp)) {
+            ++i;
+            continue;
+        }
+        if (!flush(runStart, i))
+            return result;
+        result.bytes.append(static_cast<char>(cp - kEscapeBase));
+        ++i;
+        runStart = i + 1;
+    }
+    flush(runStart, text.size());
+    return result;
+}
+
+qsizetype ansiByteLength(QStringView text, char32_t* unencodable)
+{
+    const Cp932Encoding encoded = encodeCp932(text);
+    if (!encoded.ok()) {
+        if (unencodable)
+            *unencodable = encoded.unencodable;
+        return -1;
+    }
+    return encoded.bytes.size();
+}
+
+} // namespace text

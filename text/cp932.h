@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// Conversion between CP932 (Shift-JIS as Windows writes it) and QString.
+//
+// Decoding never loses a byte: a byte that does not start a CP932 character
+// (0x80, 0xA0, 0xFD-0xFF, a lead byte with nothing after it, or half of an
+// unassigned two-byte code) becomes an escape code point in plane 15,
+// U+F0000 + byte, which the encoder writes back as that same byte. CP932's
+// own user-defined area decodes to U+E000-U+E757 and does not collide.
+//
+// So an unedited field written back reproduces the bytes it was read from,
+// with one exception: the NEC/IBM duplicate codes (398 of them, e.g. 87 90)
+// decode to a character whose preferred code is another one (U+2252 -> 81 E0),
+// and are written back in that preferred form.
+namespace text {
+
+constexpr char32_t kEscapeBase = 0xF0000;
+
+constexpr bool isEscape(char32_t c)
+{
+    return c >= kEscapeBase && c <= kEscapeBase + 0xFF;
+}
+
+QString decodeCp932(QByteArrayView bytes);
+
+struct Cp932Encoding
+{
+    QByteArray bytes;
+    // The first character CP932 cannot hold, or 0 when the whole text encoded.
+    char32_t unencodable = 0;
+
+    bool ok() const { return unencodable == 0; }
+};
+
+Cp932Encoding encodeCp932(QStringView text);
+
+// The number of bytes the text takes in CP932 (its ANSI byte length): a
+// full-width character 2, ASCII or half-width kana 1, CR LF 2, an escape 1.
+// Returns -1 when the text holds a character CP932 cannot hold; that
+// character is then stored in *unencodable when given.
+qsizetype ansiByteLength(QStringView text, char32_t* unencodable = nullptr);
+
+} // namespace text
