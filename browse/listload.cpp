@@ -1,0 +1,55 @@
+// The name list and the row buttons.
+
+#include "window/mainwindow.h"
+
+#include "store/recordform.h"
+#include "store/rowfiles.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+
+namespace window {
+namespace {
+
+// A name entry: the 名前 field as decoded, untrimmed, up to its first NUL.
+QString nameEntry(const QByteArray& record)
+{
+    const QString name = store::decodeField(record, store::Field::Namae);
+    const qsizetype nul = name.indexOf(QChar(u'\0'));
+    return nul < 0 ? name : name.first(nul);
+}
+
+} // namespace
+
+void MainWindow::listload()
+{
+    QStringList names; // List1 is filled from this in one go below
+    m_n = 1;
+    store::RowFile file(rowPath(m_fname));
+    if (file.open()) {
+        while (!file.atEnd()) {
+            names.append(nameEntry(file.readRecord(m_n)));
+            ++m_n;
+        }
+        file.close();
+    }
+    if (file.hasError())
+        reportFileError(m_fname, QStringLiteral("読み込み"), file.errorString());
+    names.removeAll(QString());
+    m_list1Model->setStringList(names);
+    m_n = 1;
+}
+
+void MainWindow::onRowButton(int index)
+{
+    m_list1->setEnabled(true);
+    setEditingButtons(false, false, false, false);
+    m_list1->show();
+    m_list2->hide();
+    m_fname = store::rowFileName(index);
+    listload();
+    tclear();
+}
+
+} // namespace window

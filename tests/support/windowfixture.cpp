@@ -1,0 +1,82 @@
+#include "support/windowfixture.h"
+
+#include "store/recordform.h"
+
+#include <QFile>
+#include <QListView>
+#include <QStringListModel>
+#include <QtTest>
+
+QStringList DialogLog::texts() const
+{
+    QStringList result;
+    for (const Shown& s : shown)
+        result.append(s.text);
+    return result;
+}
+
+void DialogLog::clear()
+{
+    shown.clear();
+    beeps = 0;
+    answers.clear();
+}
+
+QMessageBox::StandardButton RecordingMessages::show(QWidget*, QMessageBox::Icon icon, const QString& title,
+                                                    const QString& text, QMessageBox::StandardButtons buttons)
+{
+    m_log->shown.append({icon, title, text, buttons});
+    if (buttons == QMessageBox::Ok)
+        return QMessageBox::Ok;
+    if (m_log->answers.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unanswered question: ") + text), __FILE__, __LINE__);
+        return QMessageBox::No;
+    }
+    return m_log->answers.takeFirst();
+}
+
+std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log)
+{
+    auto w = std::make_unique<window::MainWindow>(dir);
+    w->setMessages(std::make_unique<RecordingMessages>(log));
+    w->show();
+    return w;
+}
+
+store::PersonRecord person(const QString& name, std::initializer_list<std::pair<store::Field, QString>> fields)
+{
+    store::PersonRecord r;
+    r[store::Field::Namae] = name;
+    for (const auto& [field, value] : fields)
+        r[field] = value;
+    return r;
+}
+
+QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<store::PersonRecord>& records)
+{
+    QByteArray bytes;
+    for (const store::PersonRecord& r : records)
+        bytes.append(*store::buildRecordForm(r));
+    QFile f(dir.filePath(fileName));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return bytes;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void clickRow(QListView* list, int row)
+{
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+QStringList entries(QListView* list)
+{
+    return static_cast<QStringListModel*>(list->model())->stringList();
+}

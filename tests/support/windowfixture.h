@@ -1,0 +1,72 @@
+#pragma once
+
+#include "store/personrecord.h"
+#include "window/mainwindow.h"
+#include "window/messages.h"
+
+#include <QDir>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+
+class QListView;
+
+// What the window showed through its message seam, and the answers to give.
+struct DialogLog
+{
+    struct Shown
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    QList<Shown> shown;
+    int beeps = 0;
+    // Answers for the next questions (Yes/No boxes), in order. A question with
+    // no answer queued fails the test and is answered No.
+    QList<QMessageBox::StandardButton> answers;
+
+    // The texts shown, in order, for short assertions.
+    QStringList texts() const;
+    void clear();
+};
+
+class RecordingMessages final : public window::Messages
+{
+public:
+    explicit RecordingMessages(DialogLog* log) : m_log(log) {}
+
+    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons buttons) override;
+    void beep() override { ++m_log->beeps; }
+
+private:
+    DialogLog* m_log;
+};
+
+// A window on the row files in dir, answering through log, shown offscreen.
+std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log);
+
+// Builds a record from name and optional fields.
+store::PersonRecord person(const QString& name, std::initializer_list<std::pair<store::Field, QString>> fields = {});
+
+// Writes records (in the record form) as a row file; returns its bytes.
+QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<store::PersonRecord>& records);
+QByteArray readBytes(const QString& path);
+
+// Selects the entry at row with a real mouse click (scrolling to it first).
+void clickRow(QListView* list, int row);
+QStringList entries(QListView* list);
+
+// Finds a child by object name, failing loudly when it is missing.
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QLatin1String(name));
+    Q_ASSERT_X(found, "child", name);
+    return found;
+}

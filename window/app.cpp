@@ -1,0 +1,24 @@
+#include "window/app.h"
+
+#include "window/fonts.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QStyleFactory>
+#include <QTranslator>
+
+namespace window {
+
+void setUpApplication(QApplication& app)
+{
+    app.setApplicationName(QStringLiteral("Velunka"));
+    // Fusion paints buttons and boxes in the colours the window gives them.
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installFontSubstitutions();
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+}
+
+} // namespace window

@@ -1,0 +1,39 @@
+#include "window/canvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace window {
+
+Canvas::Canvas(QWidget* parent) : QWidget(parent) {}
+
+void Canvas::setBackColour(const QColor& colour)
+{
+    m_backColour = colour;
+    update();
+}
+
+void Canvas::setPanel(const QRect& rect, const QColor& colour)
+{
+    m_panel = rect;
+    m_panelColour = colour;
+}
+
+void Canvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_backColour);
+    painter.drawPixmap(0, 0, m_picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::black);
+    painter.setBrush(m_panelColour);
+    painter.drawRoundedRect(QRectF(m_panel).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event)
+{
+    emit backgroundClicked();
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace window

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QRect>
+#include <QWidget>
+
+namespace window {
+
+// The client area: back colour, background picture and the search panel
+// (Shape1), which are all "background": a click on them is reported.
+class Canvas : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Canvas(QWidget* parent = nullptr);
+
+    void setBackColour(const QColor& colour);
+    void setPicture(const QPixmap& picture) { m_picture = picture; }
+    void setPanel(const QRect& rect, const QColor& colour);
+
+signals:
+    void backgroundClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_backColour;
+    QPixmap m_picture;
+    QRect m_panel;
+    QColor m_panelColour;
+};
+
+} // namespace window

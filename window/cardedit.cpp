@@ -1,0 +1,28 @@
+#include "window/cardedit.h"
+
+namespace window {
+
+QVariant CardLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImEnabled && !m_japaneseInput)
+        return false;
+    return QLineEdit::inputMethodQuery(query);
+}
+
+CardTextEdit::CardTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+QString CardTextEdit::text() const
+{
+    return toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+}
+
+void CardTextEdit::setText(const QString& text)
+{
+    setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+} // namespace window

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+
+namespace window {
+
+// The window's two families. Where the Windows fonts are missing, Qt is told
+// which installed Japanese fonts stand in for them.
+extern const QString kMincho; // "ＭＳ Ｐ明朝"
+extern const QString kGothic; // "ＭＳ Ｐゴシック"
+
+void installFontSubstitutions();
+
+// A bold font of the family at the size in points, fixed to 96 dots per inch
+// like the rest of the layout.
+QFont windowFont(const QString& family, double points);
+
+} // namespace window
