@@ -2,10 +2,41 @@
 
 #include "window/mainwindow.h"
 
+#include <QListView>
+
 namespace window {
 
-void MainWindow::onCommand14Clicked() {}
+// 新規: an empty card to type a new person into; 登録 is armed.
+void MainWindow::onCommand14Clicked()
+{
+    tclear();
+    setEditingButtons(false, true, false, true);
+    m_boxes[static_cast<size_t>(store::Field::Namae)]->setFocus();
+}
 
-void MainWindow::onCommand15Clicked() {}
+// 登録: the card becomes a new record right after the selected entry (first
+// when nothing is selected), and the whole row file is written again.
+void MainWindow::onCommand15Clicked()
+{
+    const qsizetype m = selectedPosition() + 1;
+    std::optional<store::RowFileContents> contents = readCurrentRowFile();
+    if (!contents)
+        return;
+    const std::optional<QByteArray> form = checkedCardForm();
+    if (!form)
+        return;
+
+    // An entry made from the bytes after the last whole record lies past the
+    // records: the new one goes after the last whole record, in front of
+    // those bytes, so that every record keeps its 638-byte boundaries.
+    contents->records.insert(std::min(m, contents->records.size()), *form);
+    if (!replaceCurrentRowFile(*contents))
+        return; // the card stays as typed and 登録 armed, to try again
+    beep();
+
+    setEditingButtons(false, false, false, false);
+    m_list1->setEnabled(false);
+    refillList1();
+}
 
 } // namespace window

@@ -61,7 +61,13 @@ bool RowFile::writeRecord(RecordNumber n, QByteArrayView form)
     Q_ASSERT(n >= 1 && form.size() == kRecordSize);
     m_next = -1;
     if (!m_file.isOpen() || !m_file.isWritable()) {
-        m_error = m_file.isOpen() ? QStringLiteral("not opened for writing") : m_file.errorString();
+        m_error = m_file.isOpen() ? QStringLiteral("書き込み用に開かれていません") : m_file.errorString();
+        return false;
+    }
+    // Only a record the file holds (in whole or in part) is overwritten: a
+    // write past the end would fill the gap before it with zero records.
+    if (m_file.size() <= (n - 1) * kRecordSize) {
+        m_error = QStringLiteral("%1 件目の記録がファイルにありません").arg(n);
         return false;
     }
     if (!m_file.seek((n - 1) * kRecordSize) || m_file.write(form.data(), form.size()) != form.size() ||

@@ -36,6 +36,8 @@ public:
     QByteArray readRecord(RecordNumber n);
 
     // Writes 638 bytes at (n - 1) * 638; every other byte stays as it was.
+    // Refuses a record the file does not hold at all (the file is gone or
+    // was cut short since it was read).
     bool writeRecord(RecordNumber n, QByteArrayView form);
 
     // Set after a failed open, read or write.

@@ -206,6 +206,11 @@ void TestStore::writeInPlaceKeepsNeighbours()
     RowFile file(path);
     QVERIFY(file.open(RowFile::Mode::ReadWrite));
     QVERIFY(file.writeRecord(2, changed));
+    QCOMPARE(readFile(path), r1 + changed + r3);
+
+    // A record past the end is not written: that would leave zero records before it.
+    QVERIFY(!file.writeRecord(5, changed));
+    QVERIFY(file.hasError());
     file.close();
     QCOMPARE(readFile(path), r1 + changed + r3);
 }

@@ -1,0 +1,46 @@
+// The steps 登録 and 削除 share: read the current row file whole, write it
+// back whole, fill the name list again.
+
+#include "window/mainwindow.h"
+
+#include <QListView>
+
+namespace window {
+
+// All whole records of the current row file and the bytes after them. Tells
+// the user when the file cannot be read.
+std::optional<store::RowFileContents> MainWindow::readCurrentRowFile()
+{
+    QString error;
+    std::optional<store::RowFileContents> contents = store::readRowFile(rowPath(m_fname), &error);
+    if (!contents)
+        reportFileError(m_fname, QStringLiteral("読み込み"), error);
+    return contents;
+}
+
+// Writes the records back, then the bytes that followed the last whole record
+// (a file changed by hand keeps them, unchanged, at its end). The file is
+// replaced at once or not at all; on failure the user is told and the file
+// keeps its old bytes.
+bool MainWindow::replaceCurrentRowFile(const store::RowFileContents& contents)
+{
+    QByteArray bytes;
+    bytes.reserve(contents.records.size() * store::kRecordSize + contents.tail.size());
+    for (const QByteArray& record : contents.records)
+        bytes.append(record);
+    bytes.append(contents.tail);
+    QString error;
+    if (store::replaceRowFile(rowPath(m_fname), bytes, &error))
+        return true;
+    reportFileError(m_fname, QStringLiteral("保存"), error);
+    return false;
+}
+
+void MainWindow::refillList1()
+{
+    listload();
+    tclear();
+    m_list1->setEnabled(true);
+}
+
+} // namespace window

@@ -1,0 +1,595 @@
+#include "store/recordform.h"
+#include "support/fsguard.h"
+#include "support/windowfixture.h"
+#include "text/cp932.h"
+#include "window/app.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using store::Field;
+
+namespace {
+
+enum class Action { Overwrite, Register, Delete };
+enum class Obstacle { ReadOnlyFile, ReadOnlyFolder, NotAFile };
+
+const QString kRowFile = QStringLiteral("あ行.txt");
+
+QByteArray form(const store::PersonRecord& record)
+{
+    return *store::buildRecordForm(record);
+}
+
+// Persons with the given names, each with its own 死因 so that records with
+// the same name still differ.
+QList<QByteArray> forms(const QStringList& names)
+{
+    QList<QByteArray> result;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        result.append(form(person(names[i], {{Field::Siin, QString::number(i)}})));
+    return result;
+}
+
+QByteArray pick(const QList<QByteArray>& parts, const QList<int>& order)
+{
+    QByteArray bytes;
+    for (int i : order)
+        bytes.append(parts[i]);
+    return bytes;
+}
+
+// A name-list entry: the name and the spaces that fill its 20 bytes.
+QString entry(const QString& name)
+{
+    return name + QString(20 - text::ansiByteLength(name), u' ');
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Obstacle)
+
+class TestEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void lengthChecks_data();
+    void lengthChecks();
+    void overwrite_data();
+    void overwrite();
+    void newEntryEmptiesCard();
+    void registration_data();
+    void registration();
+    void registrationRefusedKeepsCard();
+    void deletion_data();
+    void deletion();
+    void firstEntryOnlyBeeps_data();
+    void firstEntryOnlyBeeps();
+    void deletionDeclined();
+    void fileTrouble_data();
+    void fileTrouble();
+    void partialRecordKept_data();
+    void partialRecordKept();
+
+private:
+    void open(const QByteArray& file);
+    QString path() const { return QDir(m_dir->path()).filePath(kRowFile); }
+    QListView* list1() const { return child<QListView>(m_window.get(), "List1"); }
+    void click(const char* button);
+    void fill(const char* name, const QString& text);
+    QString box(const char* name) const;
+    QStringList card() const;
+    QString buttons() const;
+    void verifyRefilled(const QStringList& names, const QList<int>& listed);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<window::MainWindow> m_window;
+    DialogLog m_log;
+};
+
+void TestEdit::initTestCase()
+{
+    window::setUpApplication(*qApp);
+}
+
+void TestEdit::init()
+{
+    m_window.reset();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_log.clear();
+}
+
+void TestEdit::open(const QByteArray& file)
+{
+    QFile f(path());
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+    f.close();
+    m_window = openWindow(m_dir->path(), &m_log);
+}
+
+void TestEdit::click(const char* button)
+{
+    QTest::mouseClick(child<QPushButton>(m_window.get(), button), Qt::LeftButton);
+}
+
+// Puts text into a box of the card; 備考 takes its line breaks as CR LF.
+void TestEdit::fill(const char* name, const QString& text)
+{
+    QWidget* w = child<QWidget>(m_window.get(), name);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        plain->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    else
+        qobject_cast<QLineEdit*>(w)->setText(text);
+}
+
+QString TestEdit::box(const char* name) const
+{
+    QWidget* w = child<QWidget>(m_window.get(), name);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        return plain->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    return qobject_cast<QLineEdit*>(w)->text();
+}
+
+QStringList TestEdit::card() const
+{
+    QStringList texts;
+    for (const store::FieldInfo& info : store::kFields)
+        texts.append(box(info.box));
+    return texts;
+}
+
+// The editing buttons 上書, 登録, 削除 and 新規 in this order, 1 when enabled.
+QString TestEdit::buttons() const
+{
+    QString states;
+    for (const char* name : {"Command1", "Command15", "Command13", "Command14"})
+        states.append(child<QPushButton>(m_window.get(), name)->isEnabled() ? u'1' : u'0');
+    return states;
+}
+
+// After a write by 登録 or 削除: the buttons off, the list filled again from
+// the file with nothing selected, the card empty and n back at 1.
+void TestEdit::verifyRefilled(const QStringList& names, const QList<int>& listed)
+{
+    QCOMPARE(buttons(), QStringLiteral("0000"));
+    QStringList expected;
+    for (int i : listed)
+        expected.append(entry(names[i]));
+    QCOMPARE(entries(list1()), expected);
+    QVERIFY(list1()->isEnabled());
+    QVERIFY(list1()->selectionModel()->selectedRows().isEmpty());
+    QCOMPARE(card(), QStringList(store::kFieldCount, QString()));
+    QCOMPARE(m_window->n(), 1);
+}
+
+void TestEdit::lengthChecks_data()
+{
+    QTest::addColumn<QVariantMap>("typed"); // box name -> text
+    QTest::addColumn<QString>("refusal");   // empty when the question follows
+
+    struct Limit
+    {
+        const char* box;
+        int limit;
+        const char16_t* message;
+    };
+    const Limit limits[] = {
+        {"namae", 20, u"名前が長過ぎます。"},    {"azana", 10, u"字が長過ぎます。"},
+        {"seinen", 8, u"生年が長過ぎます。"},    {"botunen", 8, u"没年が長過ぎます。"},
+        {"siin", 10, u"死因が長過ぎます。"},     {"syu", 10, u"出身州が長過ぎます。"},
+        {"gun", 20, u"出身地が長過ぎます。"},    {"ketuen", 10, u"血縁が長過ぎます。"},
+        {"kankei", 10, u"関係が長過ぎます。"},   {"sikan1", 20, u"仕官１が長過ぎます。"},
+        {"sikan2", 20, u"仕官２が長過ぎます。"}, {"sikan3", 20, u"仕官３が長過ぎます。"},
+        {"kani1", 20, u"官位１が長過ぎます。"},  {"kani2", 20, u"官位２が長過ぎます。"},
+        {"kani3", 20, u"官位３が長過ぎます。"},  {"sigo", 10, u"諡号が長過ぎます。"},
+        {"bikou", 200, u"備考が長過ぎます。"},   {"kubun", 10, u"区分が長過ぎます。"},
+        {"yomi", 30, u"読みが長過ぎます。"},     {"gaiji", 40, u"外字が長過ぎます。"},
+        {"ay", 20, u"字読みが長過ぎます。"},     {"saku", 60, u"著作が長過ぎます。"},
+    };
+    // At the limit in full-width characters; one half-width space more is over.
+    for (const Limit& l : limits) {
+        const QString atLimit(l.limit / 2, u'漢');
+        QTest::addRow("%s at %d", l.box, l.limit) << QVariantMap{{QLatin1String(l.box), atLimit}} << QString();
+        QTest::addRow("%s over %d", l.box, l.limit)
+            << QVariantMap{{QLatin1String(l.box), atLimit + u' '}} << QString::fromUtf16(l.message);
+    }
+
+    const QString ascii20(20, u'a');
+    QTest::newRow("20 ASCII letters") << QVariantMap{{QStringLiteral("namae"), ascii20}} << QString();
+    QTest::newRow("21 ASCII letters") << QVariantMap{{QStringLiteral("namae"), ascii20 + u'a'}}
+                                      << QStringLiteral("名前が長過ぎます。");
+    QTest::newRow("20 half-width kana") << QVariantMap{{QStringLiteral("namae"), QString(20, u'ｱ')}} << QString();
+    QTest::newRow("leading and trailing spaces count")
+        << QVariantMap{{QStringLiteral("namae"), QStringLiteral(" ") + QString(9, u'漢') + QStringLiteral("  ")}}
+        << QStringLiteral("名前が長過ぎます。");
+    QTest::newRow("4 full-width digits") << QVariantMap{{QStringLiteral("seinen"), QStringLiteral("１５５０")}}
+                                         << QString();
+    QTest::newRow("5 full-width digits") << QVariantMap{{QStringLiteral("seinen"), QStringLiteral("１５５００")}}
+                                         << QStringLiteral("生年が長過ぎます。");
+    QTest::newRow("血縁 of 12 bytes fits its field but not its limit")
+        << QVariantMap{{QStringLiteral("ketuen"), QString(6, u'漢')}} << QStringLiteral("血縁が長過ぎます。");
+    const QString broken = QString(50, u'漢') + QStringLiteral("\r\n") + QString(49, u'漢');
+    QTest::newRow("備考 with a line break at 200") << QVariantMap{{QStringLiteral("bikou"), broken}} << QString();
+    QTest::newRow("備考 with a line break at 202")
+        << QVariantMap{{QStringLiteral("bikou"), broken + u'漢'}} << QStringLiteral("備考が長過ぎます。");
+    QTest::newRow("first failing field wins")
+        << QVariantMap{{QStringLiteral("azana"), QString(6, u'漢')}, {QStringLiteral("bikou"), QString(101, u'漢')}}
+        << QStringLiteral("字が長過ぎます。");
+
+    QTest::newRow("unencodable in 備考") << QVariantMap{{QStringLiteral("bikou"), QStringLiteral("劉備、字は玄徳。刘")}}
+                                         << QStringLiteral("備考に保存できない文字「刘」があります。");
+    QTest::newRow("emoji in 仕官1") << QVariantMap{{QStringLiteral("sikan1"), QStringLiteral("蜀\U0001F600")}}
+                                    << QStringLiteral("仕官１に保存できない文字「\U0001F600」があります。");
+    QTest::newRow("too long before unencodable")
+        << QVariantMap{{QStringLiteral("namae"), QString(11, u'漢')}, {QStringLiteral("azana"), QStringLiteral("刘")}}
+        << QStringLiteral("名前が長過ぎます。");
+    QTest::newRow("unencodable before too long")
+        << QVariantMap{{QStringLiteral("namae"), QStringLiteral("刘")}, {QStringLiteral("azana"), QString(6, u'漢')}}
+        << QStringLiteral("名前に保存できない文字「刘」があります。");
+
+    QVariantMap empty;
+    for (const store::FieldInfo& info : store::kFields)
+        empty.insert(QLatin1String(info.box), QString());
+    QTest::newRow("22 empty boxes") << empty << QString();
+}
+
+// Driven through 上書, answered No: a refusal comes alone, before any
+// question; a card that passes reaches the question. Nothing is written.
+void TestEdit::lengthChecks()
+{
+    QFETCH(QVariantMap, typed);
+    QFETCH(QString, refusal);
+    open(form(person(QStringLiteral("甲"))));
+    clickRow(list1(), 0);
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+        fill(it.key().toLatin1().constData(), it.value().toString());
+    const QStringList before = card();
+    m_log.answers = {QMessageBox::No};
+    click("Command1");
+
+    QCOMPARE(m_log.shown.size(), 1);
+    const DialogLog::Shown& shown = m_log.shown[0];
+    if (refusal.isEmpty()) {
+        QCOMPARE(shown.title, QStringLiteral("上書"));
+        QCOMPARE(shown.text, QStringLiteral("上書しますか？"));
+        QCOMPARE(shown.buttons, QMessageBox::Yes | QMessageBox::No);
+    } else {
+        QCOMPARE(shown.title, QStringLiteral("エラー"));
+        QCOMPARE(shown.text, refusal);
+        QCOMPARE(shown.buttons, QMessageBox::Ok);
+    }
+    QCOMPARE(readBytes(path()), form(person(QStringLiteral("甲"))));
+    QCOMPARE(card(), before);
+    QCOMPARE(m_log.beeps, 0);
+}
+
+void TestEdit::overwrite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("written");
+
+    const QString question = QStringLiteral("上書しますか？");
+    QTest::newRow("yes") << QStringLiteral("丁") << QMessageBox::Yes << QStringList{question} << true;
+    QTest::newRow("no") << QStringLiteral("丁") << QMessageBox::No << QStringList{question} << false;
+    QTest::newRow("empty name, after the question")
+        << QString() << QMessageBox::Yes << QStringList{question, QStringLiteral("名前が記入されていません。")}
+        << false;
+    QTest::newRow("a single space is a name")
+        << QStringLiteral(" ") << QMessageBox::Yes << QStringList{question} << true;
+}
+
+// The third person's 死因 and name are changed and written back in place.
+void TestEdit::overwrite()
+{
+    QFETCH(QString, name);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, written);
+    const QList<QByteArray> records = forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    open(records.join());
+    clickRow(list1(), 2);
+    fill("namae", name);
+    // 死因 is typed anew, the way an input method commits Japanese text.
+    fill("siin", QString());
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("病死"));
+    QApplication::sendEvent(child<QLineEdit>(m_window.get(), "siin"), &commit);
+    m_log.answers = {answer};
+    click("Command1");
+
+    QCOMPARE(m_log.texts(), shown);
+    if (shown.size() > 1) {
+        QCOMPARE(m_log.shown[1].title, window::MainWindow::kTitle);
+        QCOMPARE(m_log.shown[1].buttons, QMessageBox::Ok);
+    }
+    const QByteArray changed = form(person(name, {{Field::Siin, QStringLiteral("病死")}}));
+    QCOMPARE(readBytes(path()), records[0] + records[1] + (written ? changed : records[2]));
+    QCOMPARE(m_log.beeps, written ? 1 : 0);
+    QCOMPARE(buttons(), QStringLiteral("1011"));
+    QCOMPARE(entries(list1()).at(2), entry(QStringLiteral("丙"))); // the list keeps the old name
+    QCOMPARE(box("siin"), QStringLiteral("病死"));
+    QCOMPARE(m_window->n(), 3);
+}
+
+void TestEdit::newEntryEmptiesCard()
+{
+    open(forms({QStringLiteral("甲"), QStringLiteral("乙")}).join());
+    clickRow(list1(), 1);
+    child<QLineEdit>(m_window.get(), "kensaku")->setText(QStringLiteral("こう"));
+    click("Command14");
+    QCOMPARE(card(), QStringList(store::kFieldCount, QString()));
+    QCOMPARE(child<QLineEdit>(m_window.get(), "kensaku")->text(), QString());
+    QCOMPARE(buttons(), QStringLiteral("0101"));
+    QCOMPARE(m_window->focusWidget(), child<QWidget>(m_window.get(), "namae"));
+    QCOMPARE(list1()->selectionModel()->selectedRows().size(), 1); // the insertion point stays
+    click("Command14");                                            // again: still a new entry
+    QCOMPARE(buttons(), QStringLiteral("0101"));
+    QVERIFY(m_log.shown.isEmpty());
+}
+
+void TestEdit::registration_data()
+{
+    QTest::addColumn<int>("selected");     // -1: none, after a declined deletion
+    QTest::addColumn<QList<int>>("order"); // 3 is the new record
+
+    QTest::newRow("after the second of three") << 1 << QList<int>{0, 1, 3, 2};
+    QTest::newRow("after the last") << 2 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("first with no selection") << -1 << QList<int>{3, 0, 1, 2};
+}
+
+void TestEdit::registration()
+{
+    QFETCH(int, selected);
+    QFETCH(QList<int>, order);
+    const QStringList names = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
+                               QStringLiteral("新人")};
+    QList<QByteArray> records = forms(names.first(3));
+    open(records.join());
+    if (selected >= 0) {
+        clickRow(list1(), selected);
+    } else {
+        clickRow(list1(), 1);
+        m_log.answers = {QMessageBox::No};
+        click("Command13");
+        QVERIFY(list1()->selectionModel()->selectedRows().isEmpty());
+        m_log.clear();
+    }
+    click("Command14");
+    fill("namae", names[3]);
+    fill("bikou", QStringLiteral("一行目\r\n二行目"));
+    click("Command15");
+
+    records.append(form(person(names[3], {{Field::Bikou, QStringLiteral("一行目\r\n二行目")}})));
+    QCOMPARE(readBytes(path()), pick(records, order));
+    QCOMPARE(m_log.beeps, 1);
+    QVERIFY(m_log.shown.isEmpty());
+    verifyRefilled(names, order);
+}
+
+// The first refusal in table order is the one shown, whatever its kind.
+void TestEdit::registrationRefusedKeepsCard()
+{
+    const QByteArray file = forms({QStringLiteral("甲"), QStringLiteral("乙")}).join();
+    open(file);
+    clickRow(list1(), 0);
+    click("Command14");
+    fill("namae", QStringLiteral("新人"));
+    fill("azana", QString(6, u'漢'));
+    fill("bikou", QStringLiteral("刘"));
+    const QStringList typed = card();
+    click("Command15");
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("字が長過ぎます。")});
+    QCOMPARE(readBytes(path()), file);
+    QCOMPARE(card(), typed);
+    QCOMPARE(buttons(), QStringLiteral("0101"));
+    QCOMPARE(m_log.beeps, 0);
+}
+
+void TestEdit::deletion_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QList<int>>("kept");
+    QTest::addColumn<QString>("question");
+
+    const QStringList four = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁")};
+    QTest::newRow("third of four") << four << 2 << QList<int>{0, 1, 3} << QStringLiteral("丙 を削除しますか？");
+    QTest::newRow("the last") << four << 3 << QList<int>{0, 1, 2} << QStringLiteral("丁 を削除しますか？");
+    QTest::newRow("second of two") << four.first(2) << 1 << QList<int>{0} << QStringLiteral("乙 を削除しますか？");
+    QTest::newRow("same name at 2 and 5, the later")
+        << QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("曹操"),
+                       QStringLiteral("丁"), QStringLiteral("戊"), QStringLiteral("曹操")}
+        << 5 << QList<int>{0, 1, 2, 3, 4} << QStringLiteral("曹操 を削除しますか？");
+}
+
+void TestEdit::deletion()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, selected);
+    QFETCH(QList<int>, kept);
+    QFETCH(QString, question);
+    const QList<QByteArray> records = forms(names);
+    open(records.join());
+    clickRow(list1(), selected);
+    m_log.answers = {QMessageBox::Yes};
+    click("Command13");
+
+    QCOMPARE(m_log.shown.size(), 1);
+    QCOMPARE(m_log.shown[0].title, QStringLiteral("削除"));
+    QCOMPARE(m_log.shown[0].text, question);
+    QCOMPARE(m_log.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(readBytes(path()), pick(records, kept));
+    QCOMPARE(m_log.beeps, 0);
+    verifyRefilled(names, kept);
+}
+
+void TestEdit::firstEntryOnlyBeeps_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("first of three") << QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    QTest::newRow("only record") << QStringList{QStringLiteral("甲")};
+}
+
+void TestEdit::firstEntryOnlyBeeps()
+{
+    QFETCH(QStringList, names);
+    const QByteArray file = forms(names).join();
+    open(file);
+    clickRow(list1(), 0);
+    const QStringList shownCard = card();
+    click("Command13");
+    QCOMPARE(m_log.beeps, 1);
+    QVERIFY(m_log.shown.isEmpty());
+    QCOMPARE(readBytes(path()), file);
+    QCOMPARE(card(), shownCard);
+    QCOMPARE(buttons(), QStringLiteral("1011"));
+    QCOMPARE(list1()->selectionModel()->selectedRows().size(), 1);
+}
+
+// No refills the list and empties the card; a second 削除 with nothing
+// selected asks about no one and writes the file back as it was.
+void TestEdit::deletionDeclined()
+{
+    const QByteArray file = forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}).join();
+    open(file);
+    clickRow(list1(), 1);
+    m_log.answers = {QMessageBox::No};
+    click("Command13");
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("乙 を削除しますか？")});
+    QCOMPARE(readBytes(path()), file);
+    QCOMPARE(buttons(), QStringLiteral("1011"));
+    QCOMPARE(card(), QStringList(store::kFieldCount, QString()));
+    QCOMPARE(entries(list1()).size(), 3);
+    QVERIFY(list1()->selectionModel()->selectedRows().isEmpty());
+
+    m_log.clear();
+    m_log.answers = {QMessageBox::Yes};
+    click("Command13");
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral(" を削除しますか？")});
+    QCOMPARE(readBytes(path()), file);
+    QCOMPARE(buttons(), QStringLiteral("0000"));
+    QCOMPARE(m_log.beeps, 0);
+}
+
+void TestEdit::fileTrouble_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QString>("failure");
+
+    const QString save = QStringLiteral("「あ行.txt」を保存できませんでした。");
+    const QString read = QStringLiteral("「あ行.txt」を読み込めませんでした。");
+    QTest::newRow("上書, read-only file") << Action::Overwrite << Obstacle::ReadOnlyFile << save;
+    QTest::newRow("上書, read-only folder, file gone") << Action::Overwrite << Obstacle::ReadOnlyFolder << save;
+    QTest::newRow("上書, not a file") << Action::Overwrite << Obstacle::NotAFile << save;
+    QTest::newRow("登録, read-only file") << Action::Register << Obstacle::ReadOnlyFile << save;
+    QTest::newRow("登録, read-only folder") << Action::Register << Obstacle::ReadOnlyFolder << save;
+    QTest::newRow("登録, unreadable") << Action::Register << Obstacle::NotAFile << read;
+    QTest::newRow("削除, read-only file") << Action::Delete << Obstacle::ReadOnlyFile << save;
+    QTest::newRow("削除, read-only folder") << Action::Delete << Obstacle::ReadOnlyFolder << save;
+    QTest::newRow("削除, unreadable") << Action::Delete << Obstacle::NotAFile << read;
+}
+
+// A write that fails is never a success: the user is told, nothing on disk
+// changes, no beep, and the card, the list and the buttons stay for a retry.
+void TestEdit::fileTrouble()
+{
+    QFETCH(Action, action);
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QString, failure);
+    open(forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}).join());
+    clickRow(list1(), 1);
+    const char* button = "Command13";
+    if (action == Action::Overwrite) {
+        fill("siin", QStringLiteral("病死"));
+        button = "Command1";
+    } else if (action == Action::Register) {
+        click("Command14");
+        fill("namae", QStringLiteral("新人"));
+        button = "Command15";
+    }
+    if (action != Action::Register)
+        m_log.answers = {QMessageBox::Yes};
+
+    std::unique_ptr<ReadOnlyGuard> guard;
+    if (obstacle == Obstacle::ReadOnlyFile) {
+        guard = std::make_unique<ReadOnlyGuard>(path());
+    } else if (obstacle == Obstacle::ReadOnlyFolder) {
+        // A record written in place needs only its file: 上書 fails in a
+        // read-only folder when the file has gone and cannot be made again.
+        if (action == Action::Overwrite)
+            QVERIFY(QFile::remove(path()));
+        guard = std::make_unique<ReadOnlyGuard>(m_dir->path());
+    } else {
+        QVERIFY(QFile::remove(path()));
+        QVERIFY(QDir(m_dir->path()).mkdir(kRowFile)); // a folder cannot be read as a row file
+    }
+    QVERIFY(!guard || guard->ok());
+    const QByteArray bytes = readBytes(path());
+    const bool existed = QFileInfo::exists(path());
+    const QStringList typed = card();
+    const QStringList listed = entries(list1());
+    const QString states = buttons();
+
+    click(button);
+    QVERIFY(!m_log.shown.isEmpty());
+    QCOMPARE(m_log.shown.size(), action == Action::Register ? 1 : 2); // 上書 and 削除 ask first
+    QCOMPARE(m_log.shown.last().title, QStringLiteral("エラー"));
+    QVERIFY2(m_log.shown.last().text.startsWith(failure), qPrintable(m_log.shown.last().text));
+    QCOMPARE(m_log.beeps, 0);
+    QCOMPARE(readBytes(path()), bytes);
+    QCOMPARE(QFileInfo::exists(path()), existed);
+    QCOMPARE(card(), typed);
+    QCOMPARE(entries(list1()), listed);
+    QCOMPARE(buttons(), states);
+    QCOMPARE(list1()->selectionModel()->selectedRows().size(), 1);
+}
+
+void TestEdit::partialRecordKept_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QList<int>>("order"); // 0-2 the records, 3 the new one, 4 the partial record
+
+    QTest::newRow("登録 after the second") << Action::Register << 1 << QList<int>{0, 1, 3, 2, 4};
+    QTest::newRow("登録 after the partial one") << Action::Register << 3 << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("削除 the second") << Action::Delete << 1 << QList<int>{0, 2, 4};
+    QTest::newRow("削除 the partial one") << Action::Delete << 3 << QList<int>{0, 1, 2};
+}
+
+// A file changed by hand ends in part of a record. Its bytes stay last,
+// unchanged, unless they are what the user deletes.
+void TestEdit::partialRecordKept()
+{
+    QFETCH(Action, action);
+    QFETCH(int, selected);
+    QFETCH(QList<int>, order);
+    QList<QByteArray> parts = forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    parts.append(form(person(QStringLiteral("新人"))));
+    parts.append(form(person(QStringLiteral("断片"))).first(100));
+    open(pick(parts, {0, 1, 2, 4}));
+    QCOMPARE(entries(list1()).size(), 4);
+    clickRow(list1(), selected);
+    if (action == Action::Register) {
+        click("Command14");
+        fill("namae", QStringLiteral("新人"));
+        click("Command15");
+    } else {
+        m_log.answers = {QMessageBox::Yes};
+        click("Command13");
+    }
+    QCOMPARE(readBytes(path()), pick(parts, order));
+}
+
+QTEST_MAIN(TestEdit)
+#include "tst_edit.moc"
