@@ -15,7 +15,10 @@ add_library(velunka_gui STATIC
   edit/newentry.cpp
   edit/overwrite.cpp
   edit/deletion.cpp
+  edit/rowrewrite.cpp
   search/fieldsearch.cpp
+  search/rowwalk.h
+  search/searchmodes.h
   search/readingsearch.cpp
   search/resultselection.cpp
   resources/resources.qrc

@@ -50,7 +50,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // window/
@@ -85,18 +84,24 @@ private:
 
     // edit/
     bool runLengthChecks();
+    std::optional<QByteArray> checkedCardForm();
     void onCommand14Clicked(); // 新規
     void onCommand15Clicked(); // 登録
     void onCommand1Clicked();  // 上書
     void onCommand13Clicked(); // 削除
     int selectedPosition() const;
+    std::optional<store::RowFileContents> readCurrentRowFile();
+    bool replaceCurrentRowFile(const store::RowFileContents& contents);
+    void refillList1();
 
     // search/
     void onSearchMode(int kop);
     void onCommand12Clicked(); // the search button
     void fieldSearch();
     void readingSearch();
+    void showSearchResults(const QStringList& names, const QStringList& unreadable, const QString& notFound);
     void onList2Selected();
+    void chooseRowFileHolding(const QString& name);
 
     QDir m_dataDir;
     std::unique_ptr<Messages> m_messages;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "store/personrecord.h"
+
+#include <QString>
+
+#include <array>
+#include <span>
+
+namespace search {
+
+// Every message of the search carries this title.
+inline const QString kSearchTitle = QStringLiteral("検索");
+
+// What a search mode (kop 1 to 8) tells the user and which fields it tests.
+struct SearchMode
+{
+    const char16_t* prompt;   // caption of lblken
+    const char16_t* notFound; // message when nothing is found
+    std::array<store::Field, 3> fieldList;
+    int fieldCount;
+
+    std::span<const store::Field> fields() const
+    {
+        return std::span<const store::Field>(fieldList).first(static_cast<size_t>(fieldCount));
+    }
+};
+
+namespace detail {
+
+using store::Field;
+
+constexpr const char16_t* kNameNotFound = u"その名前の人物は見つかりません。";
+constexpr const char16_t* kPhraseNotFound = u"その語句は見つかりません。";
+
+// By kop; the menu shows them in another order.
+constexpr std::array<SearchMode, 8> kSearchModes{{
+    {u"読みを入力", kNameNotFound, {Field::Yomi}, 1},
+    {u"名前を入力", kNameNotFound, {Field::Namae}, 1},
+    {u"官位を入力", u"その官位の人物は見つかりません。", {Field::Kani1, Field::Kani2, Field::Kani3}, 3},
+    {u"語句を入力", kPhraseNotFound, {Field::Bikou}, 1},
+    {u"地名を入力", kPhraseNotFound, {Field::Gun}, 1},
+    {u"字を入力", kPhraseNotFound, {Field::Azana}, 1},
+    {u"著作を入力", kPhraseNotFound, {Field::Saku}, 1},
+    {u"州名を入力", kPhraseNotFound, {Field::Syu}, 1},
+}};
+
+} // namespace detail
+
+// kop is 1 to 8.
+inline const SearchMode& searchMode(int kop)
+{
+    return detail::kSearchModes[static_cast<size_t>(kop - 1)];
+}
+
+} // namespace search
