@@ -72,6 +72,8 @@ void MainWindow::onList1Selected()
     setEditingButtons(true, false, true, true);
     store::RowFile file(rowPath(m_fname));
     if (!file.open()) {
+        // Nothing was shown, so there is nothing to overwrite or delete.
+        setEditingButtons(false, false, false, false);
         reportFileError(m_fname, QStringLiteral("読み込み"), file.errorString());
         return;
     }

@@ -8,8 +8,6 @@
 #include "window/messages.h"
 #include "window/settings.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
@@ -250,7 +248,9 @@ void MainWindow::beep()
 
 void MainWindow::reportFileError(const QString& fileName, const QString& what, const QString& reason)
 {
-    QString text = QStringLiteral("「%1」を%2できませんでした。").arg(fileName, what);
+    // "読み込み" reads better as 読み込めませんでした than 読み込みできませんでした.
+    QString text = what == u"読み込み" ? QStringLiteral("「%1」を読み込めませんでした。").arg(fileName)
+                                       : QStringLiteral("「%1」を%2できませんでした。").arg(fileName, what);
     if (!reason.isEmpty())
         text += QStringLiteral("\n(%1)").arg(reason);
     inform(QStringLiteral("エラー"), text, QMessageBox::Critical);

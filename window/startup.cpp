@@ -56,7 +56,7 @@ void MainWindow::startUp()
         static_cast<Canvas*>(m_canvas)->setBackColour(layout::colour(quint32(m_backColour)));
     }
     // The top-left of the client area, below the menu bar, at its design place.
-    move(layout::kClientPosition - QPoint(0, menuBar()->sizeHint().height()));
+    setGeometry(QRect(layout::kClientPosition - QPoint(0, menuBar()->sizeHint().height()), sizeHint()));
     m_boxes[static_cast<size_t>(store::Field::Namae)]->setFocus();
 }
 
@@ -82,11 +82,6 @@ void MainWindow::showNotice()
 void MainWindow::hideNotice()
 {
     m_text1->hide();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace window
