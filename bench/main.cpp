@@ -1,0 +1,587 @@
+// The benchmark: full-capacity row files, the real window driven offscreen,
+// and every figure set beside a baseline timed in the same run.
+
+#include "bench/dataset.h"
+#include "bench/driver.h"
+#include "bench/failure.h"
+#include "bench/process.h"
+#include "bench/table.h"
+
+#include "store/personrecord.h"
+#include "store/recordform.h"
+#include "store/rowfiles.h"
+#include "text/cp932.h"
+#include "text/trim.h"
+#include "window/app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+#ifndef VELUNKA_BUILD_TYPE
+#define VELUNKA_BUILD_TYPE ""
+#endif
+
+namespace {
+
+using bench::fail;
+using bench::Row;
+
+// A row file is used up to record 32,767, the reach of the window's counter.
+constexpr int kFullRecords = 32767;
+constexpr int kSmallRecords = 100;
+
+const char kHelp[] = R"(Usage: velunka_bench [--small] [--runs N] [--records N] [--only LIST] [--tmp DIR]
+                     [--verbose]
+
+Generates ten row files of 32,767 records each (327,670 persons) in a
+temporary folder, drives the real window offscreen over them, and prints one
+table: each figure's median time beside the median of a baseline timed in the
+same run, their ratio and the goal. Absolute times on a shared machine say
+little; the ratios are what to compare.
+
+  --small     100 records per file and fewer runs: a smoke run that finishes
+              in seconds (CI runs it; it never judges the ratios).
+  --runs N    timed runs per figure after one warm-up (default 7, --small 3).
+  --records N records per row file (default 32767, --small 100), for a
+              shorter run under a profiler.
+  --only LIST only these figures, e.g. --only 1,2 (6 and 7 run together).
+  --tmp DIR   make the temporary folder in DIR (default: the system's temp
+              folder). The 登録 and 削除 figures fsync, so the disk under it
+              matters.
+  --verbose   also print every timed run.
+  --help      this text.
+
+Figures and baselines:
+  1  名前 search (mode 2) for a name that occurs once, all ten files,
+     results in List2            vs. LC_ALL=C grep -F -c over the ten files
+  2  著作 search (mode 7) with an empty text: every person in List2
+                                 vs. the same grep
+  3  読み search for そう in すそ.txt  vs. that grep over すそ.txt
+  4  row button すそ: every name of the file in List1
+                                 vs. cat すそ.txt > /dev/null
+  5  登録 and 削除 on か.txt     vs. read the file, write the new bytes to a
+                                 temporary file, fsync, rename
+  6  start-up to the shown window (velunka_startup_probe, whole process)
+                                 vs. an empty QMainWindow (velunka_bare_probe)
+  7  peak memory of those two processes
+
+External baselines (grep, cat, the probes) are timed as whole processes.
+The program exits 0 whatever the ratios; 1 when the benchmark itself fails.
+)";
+
+struct Options
+{
+    bool small = false;
+    int runs = 7;
+    int records = kFullRecords;
+    QList<int> only; // empty: every figure
+    QString tmpParent;
+    bool verbose = false;
+};
+
+void progress(const QString& what)
+{
+    std::fprintf(stderr, "velunka_bench: %s\n", qPrintable(what));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+class Benchmark
+{
+public:
+    Benchmark(const Options& options, const bench::Dataset& data, const QDir& work)
+        : m_options(options), m_data(data), m_work(work), m_window(data.dir)
+    {
+    }
+
+    void run()
+    {
+        if (wanted(1))
+            nameSearch();
+        if (wanted(2))
+            sakuSearch();
+        if (wanted(3))
+            readingSearch();
+        if (wanted(4))
+            rowButton();
+        if (wanted(5))
+            registerAndDelete();
+        if (wanted(6) || wanted(7))
+            startUp();
+    }
+
+    const QList<Row>& rows() const { return m_rows; }
+    const QStringList& checks() const { return m_checks; }
+    const QStringList& samples() const { return m_samples; }
+
+private:
+    bool wanted(int figure) const { return m_options.only.isEmpty() || m_options.only.contains(figure); }
+    QString path(int row) const { return m_data.dir.filePath(store::rowFileName(row)); }
+
+    // Warm-up, then the timed runs, program and baseline taking turns.
+    void measure(Row row, const std::function<double()>& program, const std::function<double()>& baseline)
+    {
+        program();
+        baseline();
+        QList<double> times;
+        QList<double> baseTimes;
+        for (int i = 0; i < m_options.runs; ++i) {
+            times.append(program());
+            baseTimes.append(baseline());
+        }
+        addRow(row, times, baseTimes);
+    }
+
+    void addRow(Row row, const QList<double>& times, const QList<double>& baseTimes)
+    {
+        row.median = bench::median(times);
+        row.baselineMedian = bench::median(baseTimes);
+        m_rows.append(row);
+        m_samples.append(QStringLiteral("%1: %2 | baseline: %3").arg(row.figure, list(times), list(baseTimes)));
+    }
+
+    static QString list(const QList<double>& values)
+    {
+        QStringList s;
+        for (const double v : values)
+            s.append(QString::number(v, 'f', 2));
+        return s.join(u' ');
+    }
+
+    void check(int figure, bool ok, const QString& what)
+    {
+        m_checks.append(QStringLiteral("figure %1: %2 %3")
+                            .arg(figure)
+                            .arg(ok ? QStringLiteral("ok  ") : QStringLiteral("FAIL"), what));
+    }
+
+    // A whole external process; a failure to run it ends the benchmark.
+    double process(const QList<QByteArray>& argv, const QByteArray& stdoutPath = {})
+    {
+        const bench::ProcessRun run = bench::runProcess(argv, {QByteArrayLiteral("LC_ALL=C")}, stdoutPath);
+        if (!run.started || !run.exited || run.exitCode > 1) // grep -c says 1 when it counts 0
+            fail(QStringLiteral("%1 did not run").arg(QString::fromLocal8Bit(argv.first())));
+        return run.wallMs;
+    }
+
+    // LC_ALL=C grep -F -c <CP932 bytes of text> <files>; returns the time and
+    // adds the counts up into *count.
+    double grep(const QString& text, const QList<int>& rows, qint64* count = nullptr)
+    {
+        QList<QByteArray> argv{QByteArrayLiteral("grep"), QByteArrayLiteral("-F"), QByteArrayLiteral("-c"),
+                               text::encodeCp932(text).bytes};
+        for (const int row : rows)
+            argv.append(QFile::encodeName(path(row)));
+        const QString out = m_work.filePath(QStringLiteral("grep.out"));
+        const double ms = process(argv, QFile::encodeName(out));
+        if (count) {
+            *count = 0;
+            for (const QByteArray& line : readAll(out).split('\n')) {
+                if (!line.isEmpty())
+                    *count += line.mid(line.lastIndexOf(':') + 1).toLongLong();
+            }
+        }
+        return ms;
+    }
+
+    static QList<int> allRows()
+    {
+        QList<int> rows;
+        for (int i = 0; i < store::kRowFileCount; ++i)
+            rows.append(i);
+        return rows;
+    }
+
+    double search(const char* mode, const QString& text)
+    {
+        m_window.chooseMode(mode);
+        m_window.type("kensaku", text);
+        return m_window.click("Command12");
+    }
+
+    void nameSearch()
+    {
+        progress(QStringLiteral("figure 1: name search"));
+        qint64 count = 0;
+        measure(
+            {QStringLiteral("1 名前 search (mode 2), rare name, 10 files → List2"), 0,
+             QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName), 0, QStringLiteral("≤ 0.5"),
+             0.5},
+            [&] { return search("mnunamae", m_data.rareName); },
+            [&] { return grep(m_data.rareName, allRows(), &count); });
+        const QStringList found = m_window.entries("List2");
+        check(1, found == QStringList{m_data.rareName},
+              QStringLiteral("List2 holds %1 entries (expected 1: %2); grep counted %3 line(s)")
+                  .arg(found.size())
+                  .arg(m_data.rareName)
+                  .arg(count));
+    }
+
+    void sakuSearch()
+    {
+        progress(QStringLiteral("figure 2: 著作 search, empty text"));
+        measure(
+            {QStringLiteral("2 著作 search (mode 7), empty text, all persons → List2"), 0,
+             QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName), 0, QStringLiteral("≤ 2"),
+             2},
+            [&] { return search("mnucho", QString()); }, [&] { return grep(m_data.rareName, allRows()); });
+        const qsizetype found = m_window.entries("List2").size();
+        check(2, found == m_data.totalRecords,
+              QStringLiteral("List2 holds %1 entries (expected %2)").arg(found).arg(m_data.totalRecords));
+    }
+
+    void readingSearch()
+    {
+        progress(QStringLiteral("figure 3: reading search"));
+        const QString sou = QStringLiteral("そう");
+        const int suso = 4;
+        measure(
+            {QStringLiteral("3 読み search そう, すそ.txt → List2"), 0,
+             QStringLiteral("grep -F -c そう, すそ.txt (whole process)"), 0, QStringLiteral("≤ 0.5"), 0.5},
+            [&] { return search("mnuyomi", sou); }, [&] { return grep(sou, {suso}); });
+        const qsizetype found = m_window.entries("List2").size();
+        check(3, found == m_data.souReadings,
+              QStringLiteral("List2 holds %1 entries (expected %2)").arg(found).arg(m_data.souReadings));
+    }
+
+    void rowButton()
+    {
+        progress(QStringLiteral("figure 4: row button"));
+        const int suso = 4;
+        measure(
+            {QStringLiteral("4 row button すそ: %L1 names → List1").arg(m_data.recordsPerFile), 0,
+             QStringLiteral("cat すそ.txt > /dev/null (whole process)"), 0, QStringLiteral("≤ 3"), 3},
+            [&] { return m_window.click(store::kRowFiles[suso].button); },
+            [&] {
+                return process({QByteArrayLiteral("cat"), QFile::encodeName(path(suso))});
+            });
+        const qsizetype found = m_window.entries("List1").size();
+        check(4, found == m_data.recordsPerFile,
+              QStringLiteral("List1 holds %1 entries (expected %2)").arg(found).arg(m_data.recordsPerFile));
+    }
+
+    // What the reference does for one registration or deletion: read the
+    // file, write the new bytes to a temporary file, fsync, rename.
+    double referenceRewrite(const QString& file, const std::function<QByteArray(QByteArray)>& change)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray bytes = change(readAll(file));
+        const QByteArray target = QFile::encodeName(file);
+        const QByteArray temporary = target + ".new";
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            fail(QStringLiteral("cannot create %1").arg(QFile::decodeName(temporary)));
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                fail(QStringLiteral("cannot write %1").arg(QFile::decodeName(temporary)));
+            done += n;
+        }
+        if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+            fail(QStringLiteral("cannot replace %1").arg(file));
+        return elapsedMs(timer);
+    }
+
+    void registerAndDelete()
+    {
+        progress(QStringLiteral("figure 5: 登録 and 削除"));
+        const int ka = 1;
+        const qsizetype n = m_data.recordsPerFile;
+        const QString file = path(ka);
+        const QByteArray original = readAll(file);
+        const int position = m_data.recordsPerFile / 2; // the entry selected before 新規
+        const QString newName = QStringLiteral("馬謖");
+        store::PersonRecord card;
+        card[store::Field::Namae] = newName;
+        const QByteArray newRecord = *store::buildRecordForm(card);
+        const qsizetype insertAt = qsizetype(position + 1) * store::kRecordSize;
+
+        const QString reference = m_work.filePath(QStringLiteral("reference.txt"));
+        writeAll(reference, original);
+        auto referenceRegister = [&] {
+            return referenceRewrite(reference, [&](QByteArray b) { return b.insert(insertAt, newRecord); });
+        };
+        auto referenceDelete = [&] {
+            return referenceRewrite(reference, [&](QByteArray b) { return b.remove(insertAt, store::kRecordSize); });
+        };
+
+        bool registered = true;
+        bool deleted = true;
+        bool selected = true;
+        auto program = [&](QList<double>* registerTimes, QList<double>* deleteTimes) {
+            // Every run starts from the same file, list and selection.
+            const QByteArray now = readAll(file);
+            if (now != original)
+                writeAll(file, original);
+            m_window.click(store::kRowFiles[ka].button);
+            selected = m_window.select("List1", position) && selected;
+            m_window.click("Command14");
+            m_window.type("namae", newName);
+            const double registerMs = m_window.click("Command15");
+            const QStringList afterRegister = m_window.entries("List1");
+            registered = registered && afterRegister.size() == n + 1 &&
+                         text::trimSpaces(afterRegister[position + 1]) == newName &&
+                         QFile(file).size() == (n + 1) * store::kRecordSize;
+
+            selected = m_window.select("List1", position + 1) && selected;
+            const double deleteMs = m_window.click("Command13");
+            deleted = deleted && m_window.entries("List1").size() == n && readAll(file) == original;
+            if (registerTimes) {
+                registerTimes->append(registerMs);
+                deleteTimes->append(deleteMs);
+            }
+        };
+
+        program(nullptr, nullptr);
+        referenceRegister();
+        referenceDelete();
+        QList<double> registerTimes, deleteTimes, referenceRegisterTimes, referenceDeleteTimes;
+        for (int i = 0; i < m_options.runs; ++i) {
+            program(&registerTimes, &deleteTimes);
+            referenceRegisterTimes.append(referenceRegister());
+            referenceDeleteTimes.append(referenceDelete());
+        }
+        if (readAll(file) != original)
+            writeAll(file, original);
+
+        const QString baseline = QStringLiteral("read, write temp, fsync, rename (in bench)");
+        addRow({QStringLiteral("5a 登録 after entry %L1 of か.txt (%L2 records)").arg(position + 1).arg(n), 0, baseline,
+                0, QStringLiteral("≤ 1.2"), 1.2},
+               registerTimes, referenceRegisterTimes);
+        addRow({QStringLiteral("5b 削除 of that entry (answer Yes)"), 0, baseline, 0, QStringLiteral("≤ 1.2"), 1.2},
+               deleteTimes, referenceDeleteTimes);
+        check(5, selected,
+              QStringLiteral("entries %1 and %2 of List1 could be selected").arg(position).arg(position + 1));
+        check(5, registered,
+              QStringLiteral("登録 put %1 after the selected entry: the file and List1 grew by one").arg(newName));
+        check(5, deleted, QStringLiteral("削除 removed it again: the file is as before, List1 as long as before"));
+    }
+
+    // One run of a probe: its whole-process time, its peak memory (which it
+    // reports itself) and what else it said.
+    struct ProbeRun
+    {
+        double wallMs = 0;
+        double peakMiB = 0;
+        QByteArrayList said;
+    };
+
+    ProbeRun probe(const QList<QByteArray>& argv)
+    {
+        const QString out = m_work.filePath(QStringLiteral("probe.out"));
+        const QString err = m_work.filePath(QStringLiteral("probe.err"));
+        const bench::ProcessRun run = bench::runProcess(argv, {}, QFile::encodeName(out), QFile::encodeName(err));
+        if (!run.started)
+            fail(QStringLiteral("cannot start %1").arg(QFile::decodeName(argv.first())));
+        if (!run.exited || run.exitCode != 0) {
+            std::fputs(readAll(err).constData(), stderr);
+            fail(QStringLiteral("%1 failed (exit %2)").arg(QFile::decodeName(argv.first())).arg(run.exitCode));
+        }
+        ProbeRun result{run.wallMs, -1, {}};
+        for (const QByteArray& line : readAll(out).split('\n')) {
+            if (line.startsWith("peak_kib "))
+                result.peakMiB = line.mid(9).toDouble() / 1024.0;
+            else if (!line.isEmpty())
+                result.said.append(line);
+        }
+        if (result.peakMiB < 0)
+            fail(QStringLiteral("%1 did not report its peak memory").arg(QFile::decodeName(argv.first())));
+        return result;
+    }
+
+    void startUp()
+    {
+        progress(QStringLiteral("figures 6 and 7: start-up probes"));
+        const QString dir = QCoreApplication::applicationDirPath();
+        const QList<QByteArray> startupProbe{QFile::encodeName(dir + QStringLiteral("/velunka_startup_probe")),
+                                             QFile::encodeName(m_data.dir.absolutePath())};
+        const QList<QByteArray> bareProbe{QFile::encodeName(dir + QStringLiteral("/velunka_bare_probe"))};
+
+        probe(startupProbe);
+        probe(bareProbe);
+        QList<double> times, baseTimes, peaks, basePeaks;
+        QByteArrayList said;
+        for (int i = 0; i < m_options.runs; ++i) {
+            const ProbeRun real = probe(startupProbe);
+            times.append(real.wallMs);
+            peaks.append(real.peakMiB);
+            said = real.said;
+            const ProbeRun bare = probe(bareProbe);
+            baseTimes.append(bare.wallMs);
+            basePeaks.append(bare.peakMiB);
+        }
+        const QByteArray expected = "List1 " + QByteArray::number(m_data.recordsPerFile);
+        check(6, said == QByteArrayList{expected},
+              QStringLiteral("the probe's window listed all of あ行.txt (it said \"%1\")")
+                  .arg(QString::fromLatin1(said.join(' '))));
+
+        addRow({QStringLiteral("6 start-up to shown window, あ行.txt of %L1 records (whole process)")
+                    .arg(m_data.recordsPerFile),
+                0, QStringLiteral("bare QMainWindow probe (whole process)"), 0, QStringLiteral("≤ 1.2"), 1.2},
+               times, baseTimes);
+        Row memory;
+        memory.figure = QStringLiteral("7 peak memory (VmHWM) of the start-up probe");
+        memory.baseline = QStringLiteral("bare QMainWindow probe");
+        memory.goal = QStringLiteral("≤ +20 MiB");
+        memory.limit = 20;
+        memory.memory = true;
+        addRow(memory, peaks, basePeaks);
+    }
+
+    const Options& m_options;
+    const bench::Dataset& m_data;
+    QDir m_work;
+    bench::WindowDriver m_window;
+    QList<Row> m_rows;
+    QStringList m_checks;
+    QStringList m_samples;
+};
+
+Options parseArguments(const QStringList& args)
+{
+    Options options;
+    bool runsGiven = false;
+    bool recordsGiven = false;
+    auto number = [&](qsizetype* i, int least, const char* option) {
+        bool ok = false;
+        const int value = args.value(++*i).toInt(&ok);
+        if (!ok || value < least)
+            fail(QStringLiteral("%1 takes a number of at least %2").arg(QLatin1String(option)).arg(least));
+        return value;
+    };
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--help" || a == u"-h") {
+            std::fputs(kHelp, stdout);
+            std::exit(0);
+        } else if (a == u"--small") {
+            options.small = true;
+        } else if (a == u"--verbose") {
+            options.verbose = true;
+        } else if (a == u"--runs" && i + 1 < args.size()) {
+            options.runs = number(&i, 1, "--runs");
+            runsGiven = true;
+        } else if (a == u"--records" && i + 1 < args.size()) {
+            // Figure 5 selects the middle entry and the one after it.
+            options.records = number(&i, 4, "--records");
+            recordsGiven = true;
+        } else if (a == u"--only" && i + 1 < args.size()) {
+            for (const QString& f : args[++i].split(u',')) {
+                bool ok = false;
+                const int figure = f.toInt(&ok);
+                if (!ok || figure < 1 || figure > 7)
+                    fail(QStringLiteral("--only takes figure numbers from 1 to 7, e.g. --only 1,3"));
+                options.only.append(figure);
+            }
+        } else if (a == u"--tmp" && i + 1 < args.size()) {
+            options.tmpParent = args[++i];
+        } else {
+            std::fputs(kHelp, stderr);
+            std::exit(2);
+        }
+    }
+    if (options.small && !runsGiven)
+        options.runs = 3;
+    if (options.small && !recordsGiven)
+        options.records = kSmallRecords;
+    return options;
+}
+
+// Generates the data, runs the figures and prints the table.
+void runBenchmark(const Options& options)
+{
+    QTemporaryDir root(options.tmpParent.isEmpty()
+                           ? QDir::temp().filePath(QStringLiteral("velunka_bench-XXXXXX"))
+                           : QDir(options.tmpParent).filePath(QStringLiteral("velunka_bench-XXXXXX")));
+    if (!root.isValid())
+        fail(QStringLiteral("cannot make a temporary folder: %1").arg(root.errorString()));
+    QDir dir(root.path());
+    if (!dir.mkdir(QStringLiteral("data")) || !dir.mkdir(QStringLiteral("work")))
+        fail(QStringLiteral("cannot make folders in %1").arg(root.path()));
+
+    const int records = options.records;
+    progress(QStringLiteral("generating %1 row files of %L2 records in %3")
+                 .arg(store::kRowFileCount)
+                 .arg(records)
+                 .arg(root.path()));
+    QElapsedTimer generation;
+    generation.start();
+    const bench::Dataset data = bench::generateDataset(QDir(dir.filePath(QStringLiteral("data"))), records);
+    const double generationMs = elapsedMs(generation);
+
+    Benchmark benchmark(options, data, QDir(dir.filePath(QStringLiteral("work"))));
+    benchmark.run();
+
+    QTextStream out(stdout);
+    out << QStringLiteral("Velunka benchmark: %1 row files × %L2 records = %L3 persons, %4 MiB; generated in %5 s.\n")
+               .arg(store::kRowFileCount)
+               .arg(records)
+               .arg(data.totalRecords)
+               .arg(double(data.totalBytes) / (1024.0 * 1024.0), 0, 'f', 1)
+               .arg(generationMs / 1000.0, 0, 'f', 1);
+    out << QStringLiteral("Medians of %1 runs after one warm-up, program and baseline taking turns. "
+                          "Qt %2, platform %3, build %4.\n\n")
+               .arg(options.runs)
+               .arg(QString::fromLatin1(qVersion()), QGuiApplication::platformName(),
+                    QString::fromLatin1(VELUNKA_BUILD_TYPE));
+    bench::printTable(out, benchmark.rows());
+    out << u'\n' << QStringLiteral("Checks (the figures mean something only where the handler did its job):\n");
+    for (const QString& c : benchmark.checks())
+        out << QStringLiteral("  ") << c << u'\n';
+    if (options.verbose) {
+        out << u'\n' << QStringLiteral("Timed runs (ms; MiB for figure 7):\n");
+        for (const QString& s : benchmark.samples())
+            out << QStringLiteral("  ") << s << u'\n';
+    }
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The window is driven offscreen unless a platform is asked for; the
+    // probes inherit the same choice.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        const Options options = parseArguments(QCoreApplication::arguments());
+        window::setUpApplication(app);
+        runBenchmark(options);
+    } catch (const bench::Failure& failure) {
+        std::fprintf(stderr, "velunka_bench: %s\n", qPrintable(failure.what));
+        return 1;
+    }
+    return 0;
+}
