@@ -20,13 +20,11 @@ QString padded(const QString& name)
 
 } // namespace
 
-class TestBrowse : public QObject
+class TestBrowse : public WindowTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void listload_data();
     void listload();
     void missingRowFileIsCreated();
@@ -45,37 +43,12 @@ private slots:
 
 private:
     std::unique_ptr<window::MainWindow> open(const QList<store::PersonRecord>& records = {});
-    QString box(const char* name) const;
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<window::MainWindow> m_window;
-    DialogLog m_log;
 };
-
-void TestBrowse::initTestCase()
-{
-    window::setUpApplication(*qApp);
-}
-
-void TestBrowse::init()
-{
-    m_window.reset();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_log.clear();
-}
 
 std::unique_ptr<window::MainWindow> TestBrowse::open(const QList<store::PersonRecord>& records)
 {
     writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"), records);
     return openWindow(m_dir->path(), &m_log);
-}
-
-QString TestBrowse::box(const char* name) const
-{
-    QWidget* w = m_window->findChild<QWidget*>(QLatin1String(name));
-    if (auto* text = qobject_cast<QPlainTextEdit*>(w))
-        return text->toPlainText();
-    return qobject_cast<QLineEdit*>(w)->text();
 }
 
 void TestBrowse::listload_data()
@@ -226,7 +199,7 @@ void TestBrowse::fieldsShowTrimmed()
     clickRow(child<QListView>(m_window.get(), "List1"), 0);
     i = 0;
     for (const store::FieldInfo& info : store::kFields) {
-        const QString expected = info.field == Field::Bikou ? QStringLiteral("一行\n二行") : QStringLiteral("値%1").arg(i);
+        const QString expected = info.field == Field::Bikou ? QStringLiteral("一行\r\n二行") : QStringLiteral("値%1").arg(i);
         QCOMPARE(box(info.box), expected);
         ++i;
     }

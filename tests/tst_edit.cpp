@@ -54,13 +54,11 @@ QString entry(const QString& name)
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(Obstacle)
 
-class TestEdit : public QObject
+class TestEdit : public WindowTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void lengthChecks_data();
     void lengthChecks();
     void overwrite_data();
@@ -85,27 +83,10 @@ private:
     QListView* list1() const { return child<QListView>(m_window.get(), "List1"); }
     void click(const char* button);
     void fill(const char* name, const QString& text);
-    QString box(const char* name) const;
     QStringList card() const;
     QString buttons() const;
     void verifyRefilled(const QStringList& names, const QList<int>& listed);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<window::MainWindow> m_window;
-    DialogLog m_log;
 };
-
-void TestEdit::initTestCase()
-{
-    window::setUpApplication(*qApp);
-}
-
-void TestEdit::init()
-{
-    m_window.reset();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_log.clear();
-}
 
 void TestEdit::open(const QByteArray& file)
 {
@@ -128,14 +109,6 @@ void TestEdit::fill(const char* name, const QString& text)
         plain->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     else
         qobject_cast<QLineEdit*>(w)->setText(text);
-}
-
-QString TestEdit::box(const char* name) const
-{
-    QWidget* w = child<QWidget>(m_window.get(), name);
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-        return plain->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-    return qobject_cast<QLineEdit*>(w)->text();
 }
 
 QStringList TestEdit::card() const

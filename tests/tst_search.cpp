@@ -35,13 +35,11 @@ store::PersonRecord personWith(const QString& name, Field field, const QString& 
 
 } // namespace
 
-class TestSearch : public QObject
+class TestSearch : public WindowTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
 
     void menuEntry_data();
     void menuEntry();
@@ -72,26 +70,9 @@ private:
     window::MainWindow* open();
     void write(const char16_t* fileName, const QList<store::PersonRecord>& records);
     void search(const char* menuEntry, const QString& text);
-    QString box(const char* name) const;
     QStringList results() const;
     QStringList filesInDir() const;
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<window::MainWindow> m_window;
-    DialogLog m_log;
 };
-
-void TestSearch::initTestCase()
-{
-    window::setUpApplication(*qApp);
-}
-
-void TestSearch::init()
-{
-    m_window.reset();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_log.clear();
-}
 
 window::MainWindow* TestSearch::open()
 {
@@ -109,11 +90,6 @@ void TestSearch::search(const char* menuEntry, const QString& text)
     child<QAction>(m_window.get(), menuEntry)->trigger();
     child<QLineEdit>(m_window.get(), "kensaku")->setText(text);
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command12"), Qt::LeftButton);
-}
-
-QString TestSearch::box(const char* name) const
-{
-    return child<QLineEdit>(m_window.get(), name)->text();
 }
 
 QStringList TestSearch::results() const

@@ -1,8 +1,12 @@
 #include "support/windowfixture.h"
 
 #include "store/recordform.h"
+#include "window/app.h"
+#include "window/cardedit.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QStringListModel>
 #include <QtTest>
@@ -79,4 +83,24 @@ void clickRow(QListView* list, int row)
 QStringList entries(QListView* list)
 {
     return static_cast<QStringListModel*>(list->model())->stringList();
+}
+
+void WindowTestCase::initTestCase()
+{
+    window::setUpApplication(*qApp);
+}
+
+void WindowTestCase::init()
+{
+    m_window.reset();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_log.clear();
+}
+
+QString WindowTestCase::box(const char* name) const
+{
+    QWidget* w = child<QWidget>(m_window.get(), name);
+    if (auto* text = qobject_cast<window::CardTextEdit*>(w))
+        return text->text();
+    return qobject_cast<QLineEdit*>(w)->text();
 }

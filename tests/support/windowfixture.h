@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QList>
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -70,3 +72,23 @@ T* child(QWidget* window, const char* name)
     Q_ASSERT_X(found, "child", name);
     return found;
 }
+
+// The base of the window tests: Qt's Japanese set-up once, then a fresh
+// folder and dialog log for every test function.
+class WindowTestCase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+protected:
+    // The text of a box of the card as the program reads it (備考's line
+    // breaks as CR LF).
+    QString box(const char* name) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<window::MainWindow> m_window;
+    DialogLog m_log;
+};
