@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds (Release) and runs the benchmark at full capacity:
+# 10 row files of 32,767 records, every figure against a baseline timed in
+# the same run. Arguments go to the benchmark (--small, --help, ...).
+set -euo pipefail
+export BUILD_TYPE=Release
+export BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")" && pwd)/build-release}
+source "$(dirname "$0")/scripts/setup.sh"
+exec "$BUILD_DIR/bench/velunka_bench" "$@"
