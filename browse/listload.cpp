@@ -5,7 +5,7 @@
 #include "store/recordform.h"
 #include "store/rowfiles.h"
 
-#include <QListView>
+#include "window/namelist.h"
 #include <QPushButton>
 #include <QStringListModel>
 

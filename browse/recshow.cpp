@@ -7,7 +7,7 @@
 #include "window/cardedit.h"
 
 #include <QCoreApplication>
-#include <QListView>
+#include "window/namelist.h"
 #include <QStringListModel>
 
 namespace window {

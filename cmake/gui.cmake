@@ -7,6 +7,7 @@ add_library(velunka_gui STATIC
   window/layout.h
   window/mainwindow.cpp window/mainwindow.h
   window/messages.cpp window/messages.h
+  window/namelist.h
   window/settings.cpp window/settings.h
   window/startup.cpp
   browse/listload.cpp

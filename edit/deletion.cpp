@@ -4,7 +4,7 @@
 
 #include "text/trim.h"
 
-#include <QListView>
+#include "window/namelist.h"
 #include <QStringListModel>
 
 namespace window {

@@ -2,7 +2,7 @@
 
 #include "window/mainwindow.h"
 
-#include <QListView>
+#include "window/namelist.h"
 
 namespace window {
 

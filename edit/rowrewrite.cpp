@@ -3,7 +3,7 @@
 
 #include "window/mainwindow.h"
 
-#include <QListView>
+#include "window/namelist.h"
 
 namespace window {
 

@@ -8,7 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include "window/namelist.h"
 #include <QStringListModel>
 
 namespace window {

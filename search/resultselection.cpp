@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
-#include <QListView>
+#include "window/namelist.h"
 
 #include <optional>
 

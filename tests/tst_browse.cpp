@@ -35,6 +35,7 @@ private slots:
     void namesCompareTrimmed();
     void lookupStopsAtListLength();
     void fieldsShowTrimmed();
+    void clickOnSelectedNameShowsItAgain();
     void saku_data();
     void saku();
     void age_data();
@@ -203,6 +204,16 @@ void TestBrowse::fieldsShowTrimmed()
         QCOMPARE(box(info.box), expected);
         ++i;
     }
+}
+
+void TestBrowse::clickOnSelectedNameShowsItAgain()
+{
+    m_window = open({person(QStringLiteral("晏嬰"), {{Field::Siin, QStringLiteral("病死")}})});
+    auto* list1 = child<QListView>(m_window.get(), "List1");
+    clickRow(list1, 0);
+    child<QLineEdit>(m_window.get(), "siin")->setText(QStringLiteral("書きかけ"));
+    clickRow(list1, 0);
+    QCOMPARE(box("siin"), QStringLiteral("病死"));
 }
 
 void TestBrowse::saku_data()

@@ -6,6 +6,7 @@
 #include "window/fonts.h"
 #include "window/layout.h"
 #include "window/messages.h"
+#include "window/namelist.h"
 #include "window/settings.h"
 
 #include <QItemSelectionModel>
@@ -76,10 +77,10 @@ QPushButton* makeButton(QWidget* parent, const layout::Button& spec)
     return button;
 }
 
-QListView* makeList(QWidget* parent, const char* name, const QString& accessibleName, const QRect& geometry,
+NameList* makeList(QWidget* parent, const char* name, const QString& accessibleName, const QRect& geometry,
                     quint32 colour, QStringListModel* model)
 {
-    auto* list = new QListView(parent);
+    auto* list = new NameList(parent);
     list->setObjectName(QLatin1String(name));
     list->setAccessibleName(accessibleName);
     list->setGeometry(geometry);
@@ -185,6 +186,8 @@ void MainWindow::buildControls()
     setTabOrder(m_list2, saku);
     connect(m_list1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::onList1Selected);
     connect(m_list2->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::onList2Selected);
+    connect(m_list1, &NameList::reselected, this, &MainWindow::onList1Selected);
+    connect(m_list2, &NameList::reselected, this, &MainWindow::onList2Selected);
 
     for (int i = 0; i < store::kRowFileCount; ++i) {
         m_rowButtons[static_cast<size_t>(i)] = makeButton(canvas, layout::kRowButtons[static_cast<size_t>(i)]);

@@ -23,6 +23,7 @@ namespace window {
 class CardLineEdit;
 class CardTextEdit;
 class Messages;
+class NameList;
 
 // The program's one window. Its controls bear the names of the design
 // (namae, List1, Command12 ...) as object names; its handlers live in the
@@ -118,8 +119,8 @@ private:
     std::array<QWidget*, store::kFieldCount> m_boxes{};
     CardLineEdit* m_kyounen = nullptr;
     CardTextEdit* m_bikou = nullptr;
-    QListView* m_list1 = nullptr;
-    QListView* m_list2 = nullptr;
+    NameList* m_list1 = nullptr;
+    NameList* m_list2 = nullptr;
     QStringListModel* m_list1Model = nullptr;
     QStringListModel* m_list2Model = nullptr;
     std::array<QPushButton*, 10> m_rowButtons{};
