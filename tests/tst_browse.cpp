@@ -67,9 +67,11 @@ void TestBrowse::listload_data()
     QTest::newRow("empty file") << QByteArray() << QStringList();
     QTest::newRow("records in order") << a + spaces << QStringList{padded(QStringLiteral("曹操")), QString(20, u' ')};
     QTest::newRow("empty names removed, also adjacent")
-        << zeroName + a + zeroName + zeroName + a << QStringList{padded(QStringLiteral("曹操")), padded(QStringLiteral("曹操"))};
+        << zeroName + a + zeroName + zeroName + a
+        << QStringList{padded(QStringLiteral("曹操")), padded(QStringLiteral("曹操"))};
     QTest::newRow("cut at the first NUL") << nulInside << QStringList{QStringLiteral("a")};
-    QTest::newRow("partial last record") << a + a.first(10) << QStringList{padded(QStringLiteral("曹操")), QStringLiteral("曹操      ")};
+    QTest::newRow("partial last record") << a + a.first(10)
+                                         << QStringList{padded(QStringLiteral("曹操")), QStringLiteral("曹操      ")};
 }
 
 void TestBrowse::listload()
@@ -164,8 +166,8 @@ void TestBrowse::namesCompareTrimmed()
 {
     // The stored name has leading full-width and half-width spaces and the
     // entry its fill spaces: they still match.
-    m_window = open({person(QStringLiteral("甲")),
-                     person(QStringLiteral("\u3000 乙"), {{Field::Siin, QStringLiteral("病死")}})});
+    m_window = open(
+        {person(QStringLiteral("甲")), person(QStringLiteral("\u3000 乙"), {{Field::Siin, QStringLiteral("病死")}})});
     clickRow(child<QListView>(m_window.get(), "List1"), 1);
     QCOMPARE(box("namae"), QStringLiteral("乙"));
     QCOMPARE(box("siin"), QStringLiteral("病死"));
@@ -200,7 +202,8 @@ void TestBrowse::fieldsShowTrimmed()
     clickRow(child<QListView>(m_window.get(), "List1"), 0);
     i = 0;
     for (const store::FieldInfo& info : store::kFields) {
-        const QString expected = info.field == Field::Bikou ? QStringLiteral("一行\r\n二行") : QStringLiteral("値%1").arg(i);
+        const QString expected =
+            info.field == Field::Bikou ? QStringLiteral("一行\r\n二行") : QStringLiteral("値%1").arg(i);
         QCOMPARE(box(info.box), expected);
         ++i;
     }
@@ -246,7 +249,8 @@ void TestBrowse::age_data()
     QTest::newRow("empty birth") << QString() << QStringLiteral("220") << QString();
     QTest::newRow("empty death") << QStringLiteral("155") << QStringLiteral("\u3000") << QString();
     QTest::newRow("both unknown") << QStringLiteral("不明") << QStringLiteral("不明") << QStringLiteral("1");
-    QTest::newRow("full-width question mark") << QStringLiteral("155？") << QStringLiteral("220") << QStringLiteral("66");
+    QTest::newRow("full-width question mark")
+        << QStringLiteral("155？") << QStringLiteral("220") << QStringLiteral("66");
     QTest::newRow("BC years") << QStringLiteral("-551") << QStringLiteral("-479") << QStringLiteral("73");
     QTest::newRow("suffix and spaces") << QStringLiteral("1 84年") << QStringLiteral("220") << QStringLiteral("37");
     QTest::newRow("fraction") << QStringLiteral("0.5") << QStringLiteral("0") << QStringLiteral("0.5");

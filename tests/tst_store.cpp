@@ -82,8 +82,10 @@ void TestStore::recordForm_data()
                                       << QByteArray("abcdefghijklmnopqrst");
     QTest::newRow("bikou line break") << f(Field::Bikou) << QStringLiteral("a\r\nb") << QByteArray("a\r\nb");
     QTest::newRow("saku 13 bytes") << f(Field::Saku) << QStringLiteral("一二三四五abc")
-                                   << QByteArray("\x88\xea\x93\xf1\x8e\x4f\x8e\x6c\x8c\xdc" "abc");
-    QTest::newRow("saku 30 full-width") << f(Field::Saku) << QString(30, QChar(u'あ')) << QByteArray("\x82\xa0").repeated(30);
+                                   << QByteArray("\x88\xea\x93\xf1\x8e\x4f\x8e\x6c\x8c\xdc"
+                                                 "abc");
+    QTest::newRow("saku 30 full-width") << f(Field::Saku) << QString(30, QChar(u'あ'))
+                                        << QByteArray("\x82\xa0").repeated(30);
     QTest::newRow("all empty") << f(Field::Namae) << QString() << QByteArray();
 }
 
@@ -132,7 +134,8 @@ void TestStore::parseDecodesEveryByte()
     record[Field::Saku] = QStringLiteral("春秋");
     const PersonRecord parsed = parseRecord(form(record));
     QCOMPARE(parsed[Field::Namae], QStringLiteral("関羽") + QString(16, u' '));
-    QCOMPARE(parsed[Field::Saku], QStringLiteral("春秋") + QString(56, u' ') + QStringLiteral("\r\n") + QString(20, u' '));
+    QCOMPARE(parsed[Field::Saku],
+             QStringLiteral("春秋") + QString(56, u' ') + QStringLiteral("\r\n") + QString(20, u' '));
     QCOMPARE(decodeSakuText(form(record)), QStringLiteral("春秋") + QString(56, u' '));
 
     const PersonRecord zeros = parseRecord(QByteArray(kRecordSize, '\0'));
@@ -217,8 +220,8 @@ void TestStore::writeInPlaceKeepsNeighbours()
 
 void TestStore::lineView()
 {
-    const QByteArray content = form(named(QStringLiteral("a"))) + form(named(QStringLiteral("b"))) +
-                               form(named(QStringLiteral("c")));
+    const QByteArray content =
+        form(named(QStringLiteral("a"))) + form(named(QStringLiteral("b"))) + form(named(QStringLiteral("c")));
     QList<int> lengths;
     for (const QByteArray& line : content.split('\n'))
         lengths.append(int(line.size()) - (line.endsWith('\r') ? 1 : 0));

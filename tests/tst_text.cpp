@@ -75,7 +75,10 @@ void TestText::encode_data()
     QTest::newRow("fullwidth tilde") << QStringLiteral("\uff5e") << QByteArray("\x81\x60") << 0u;
     QTest::newRow("circled one") << QStringLiteral("\u2460") << QByteArray("\x87\x40") << 0u;
     QTest::newRow("NEC duplicate normalises") << QString(QChar(0x2252)) << QByteArray("\x81\xe0") << 0u;
-    QTest::newRow("escape") << QStringLiteral("a") + escape(0xFF) + QStringLiteral("b") << QByteArray("a\xff" "b") << 0u;
+    QTest::newRow("escape") << QStringLiteral("a") + escape(0xFF) + QStringLiteral("b")
+                            << QByteArray("a\xff"
+                                          "b")
+                            << 0u;
     QTest::newRow("simplified hanzi") << QStringLiteral("劉刘") << QByteArray("\x97\x45") << 0x5218u;
     QTest::newRow("emoji") << QStringLiteral("a\U0001F600") << QByteArray("a") << 0x1F600u;
     QTest::newRow("e acute") << QStringLiteral("\u00e9") << QByteArray() << 0xE9u;

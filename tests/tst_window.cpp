@@ -193,13 +193,13 @@ void TestWindow::labels()
         int left, top, width;
     };
     const Label expected[] = {
-        {"label1(0)", u"名　前", 1080, 720, 1455},     {"label1(1)", u"字", 3000, 720, 1695},
-        {"label1(2)", u"外　字", 5280, 1200, 1455},    {"label1(4)", u"生　年", 480, 2040, 1455},
-        {"label1(5)", u"出身州", 1680, 2040, 1575},    {"label1(6)", u"出身地", 3600, 2040, 1575},
-        {"label1(7)", u"没　年", 480, 2760, 1455},     {"label1(8)", u"死　因", 3000, 2760, 1455},
-        {"label1(9)", u"諡", 4440, 2760, 1335},        {"label1(10)", u"血　縁", 840, 3480, 1455},
-        {"label1(11)", u"関　係", 2400, 3480, 1455},   {"label1(12)", u"仕官先", 1200, 4200, 1455},
-        {"label1(13)", u"官　位", 1200, 4920, 1455},   {"label1(14)", u"備　考", 1200, 5640, 1455},
+        {"label1(0)", u"名　前", 1080, 720, 1455},       {"label1(1)", u"字", 3000, 720, 1695},
+        {"label1(2)", u"外　字", 5280, 1200, 1455},      {"label1(4)", u"生　年", 480, 2040, 1455},
+        {"label1(5)", u"出身州", 1680, 2040, 1575},      {"label1(6)", u"出身地", 3600, 2040, 1575},
+        {"label1(7)", u"没　年", 480, 2760, 1455},       {"label1(8)", u"死　因", 3000, 2760, 1455},
+        {"label1(9)", u"諡", 4440, 2760, 1335},          {"label1(10)", u"血　縁", 840, 3480, 1455},
+        {"label1(11)", u"関　係", 2400, 3480, 1455},     {"label1(12)", u"仕官先", 1200, 4200, 1455},
+        {"label1(13)", u"官　位", 1200, 4920, 1455},     {"label1(14)", u"備　考", 1200, 5640, 1455},
         {"label1(15)", u"著作・作品", 1200, 6840, 1455}, {"label1(16)", u"享　年", 1680, 2760, 1455},
     };
     auto w = openWindow(m_dir->path(), &m_log);
@@ -240,11 +240,10 @@ void TestWindow::menuBar()
     QStringList entries;
     for (QAction* a : child<QMenu>(w.get(), "mnuken")->actions())
         entries.append(a->objectName() + u'=' + a->text());
-    QCOMPARE(entries, (QStringList{
-                          QStringLiteral("mnuyomi=読み検索"), QStringLiteral("mnunamae=名前検索"),
-                          QStringLiteral("mnuaza=字検索"), QStringLiteral("mnukani=官位検索"),
-                          QStringLiteral("mnusyu2=出身州検索"), QStringLiteral("mnusyu=出身地検索"),
-                          QStringLiteral("mnugoku=語句検索"), QStringLiteral("mnucho=著作検索")}));
+    QCOMPARE(entries, (QStringList{QStringLiteral("mnuyomi=読み検索"), QStringLiteral("mnunamae=名前検索"),
+                                   QStringLiteral("mnuaza=字検索"), QStringLiteral("mnukani=官位検索"),
+                                   QStringLiteral("mnusyu2=出身州検索"), QStringLiteral("mnusyu=出身地検索"),
+                                   QStringLiteral("mnugoku=語句検索"), QStringLiteral("mnucho=著作検索")}));
 }
 
 void TestWindow::tabOrder()
@@ -302,13 +301,13 @@ void TestWindow::accessibleNames()
 {
     auto w = openWindow(m_dir->path(), &m_log);
     const QStringList expected = {
-        QStringLiteral("namae=名前"),   QStringLiteral("azana=字"),      QStringLiteral("seinen=生年"),
-        QStringLiteral("botunen=没年"), QStringLiteral("siin=死因"),     QStringLiteral("syu=出身州"),
-        QStringLiteral("gun=出身地"),   QStringLiteral("ketuen=血縁"),   QStringLiteral("kankei=関係"),
-        QStringLiteral("sikan1=仕官1"), QStringLiteral("sikan2=仕官2"),  QStringLiteral("sikan3=仕官3"),
-        QStringLiteral("kani1=官位1"),  QStringLiteral("kani2=官位2"),   QStringLiteral("kani3=官位3"),
-        QStringLiteral("sigo=諡号"),    QStringLiteral("bikou=備考"),    QStringLiteral("kubun=区分"),
-        QStringLiteral("yomi=読み"),    QStringLiteral("gaiji=外字"),    QStringLiteral("ay=字読み"),
+        QStringLiteral("namae=名前"),   QStringLiteral("azana=字"),     QStringLiteral("seinen=生年"),
+        QStringLiteral("botunen=没年"), QStringLiteral("siin=死因"),    QStringLiteral("syu=出身州"),
+        QStringLiteral("gun=出身地"),   QStringLiteral("ketuen=血縁"),  QStringLiteral("kankei=関係"),
+        QStringLiteral("sikan1=仕官1"), QStringLiteral("sikan2=仕官2"), QStringLiteral("sikan3=仕官3"),
+        QStringLiteral("kani1=官位1"),  QStringLiteral("kani2=官位2"),  QStringLiteral("kani3=官位3"),
+        QStringLiteral("sigo=諡号"),    QStringLiteral("bikou=備考"),   QStringLiteral("kubun=区分"),
+        QStringLiteral("yomi=読み"),    QStringLiteral("gaiji=外字"),   QStringLiteral("ay=字読み"),
         QStringLiteral("saku=著作"),    QStringLiteral("kyounen=享年")};
     for (const QString& pair : expected) {
         const QStringList parts = pair.split(u'=');
@@ -320,7 +319,8 @@ void TestWindow::accessibleNames()
 
 void TestWindow::editingStatesByClicks()
 {
-    writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"), {person(QStringLiteral("晏嬰")), person(QStringLiteral("王莽"))});
+    writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"),
+                 {person(QStringLiteral("晏嬰")), person(QStringLiteral("王莽"))});
     auto w = openWindow(m_dir->path(), &m_log);
     auto state = [&] {
         QString s;
@@ -336,7 +336,7 @@ void TestWindow::editingStatesByClicks()
     clickRow(child<QListView>(w.get(), "List1"), 0);
     QCOMPARE(state(), QStringLiteral("1011")); // selected again
     QTest::mouseClick(child<QPushButton>(w.get(), "Command3"), Qt::LeftButton);
-    QCOMPARE(state(), QStringLiteral("0000")); // a row button: idle
+    QCOMPARE(state(), QStringLiteral("0000"));       // a row button: idle
     clickRow(child<QListView>(w.get(), "List1"), 0); // か.txt is empty: nothing to click
     QCOMPARE(state(), QStringLiteral("0000"));
     QTest::mouseClick(child<QPushButton>(w.get(), "Command2"), Qt::LeftButton);

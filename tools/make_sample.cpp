@@ -62,8 +62,9 @@ int main(int argc, char* argv[])
         const int route = search::readingRoute(record[store::Field::Yomi]);
         if (!form || route < 0) {
             err << "line " << lineNumber << ": "
-                << (!form ? QStringLiteral("%1 does not fit").arg(QString::fromUtf16(store::fieldInfo(error.field).name))
-                          : QStringLiteral("reading selects no row file"))
+                << (!form
+                        ? QStringLiteral("%1 does not fit").arg(QString::fromUtf16(store::fieldInfo(error.field).name))
+                        : QStringLiteral("reading selects no row file"))
                 << '\n';
             ++failures;
             continue;

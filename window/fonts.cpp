@@ -12,10 +12,10 @@ const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
 
 void installFontSubstitutions()
 {
-    QFont::insertSubstitutions(kMincho, {QStringLiteral("IPAPMincho"), QStringLiteral("IPAexMincho"),
-                                         QStringLiteral("Noto Serif CJK JP")});
-    QFont::insertSubstitutions(kGothic, {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
-                                         QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(
+        kMincho, {QStringLiteral("IPAPMincho"), QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP")});
+    QFont::insertSubstitutions(
+        kGothic, {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
 }
 
 QFont windowFont(const QString& family, double points)

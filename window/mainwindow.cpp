@@ -78,7 +78,7 @@ QPushButton* makeButton(QWidget* parent, const layout::Button& spec)
 }
 
 NameList* makeList(QWidget* parent, const char* name, const QString& accessibleName, const QRect& geometry,
-                    quint32 colour, QStringListModel* model)
+                   quint32 colour, QStringListModel* model)
 {
     auto* list = new NameList(parent);
     list->setObjectName(QLatin1String(name));

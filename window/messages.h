@@ -22,8 +22,8 @@ public:
 class MessageBoxes final : public Messages
 {
 public:
-    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons) override;
     void beep() override;
 };
 

@@ -26,7 +26,7 @@ void MainWindow::buildMenu()
     };
     // In menu order; the mode numbers do not follow it.
     static constexpr Entry kEntries[] = {
-        {"mnuyomi", u"読み検索", 1}, {"mnunamae", u"名前検索", 2}, {"mnuaza", u"字検索", 6},
+        {"mnuyomi", u"読み検索", 1}, {"mnunamae", u"名前検索", 2},  {"mnuaza", u"字検索", 6},
         {"mnukani", u"官位検索", 3}, {"mnusyu2", u"出身州検索", 8}, {"mnusyu", u"出身地検索", 5},
         {"mnugoku", u"語句検索", 4}, {"mnucho", u"著作検索", 7},
     };

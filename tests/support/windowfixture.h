@@ -42,8 +42,8 @@ class RecordingMessages final : public window::Messages
 public:
     explicit RecordingMessages(DialogLog* log) : m_log(log) {}
 
-    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons) override;
     void beep() override { ++m_log->beeps; }
 
 private:
@@ -65,8 +65,7 @@ void clickRow(QListView* list, int row);
 QStringList entries(QListView* list);
 
 // Finds a child by object name, failing loudly when it is missing.
-template <typename T>
-T* child(QWidget* window, const char* name)
+template <typename T> T* child(QWidget* window, const char* name)
 {
     T* found = window->findChild<T*>(QLatin1String(name));
     Q_ASSERT_X(found, "child", name);
