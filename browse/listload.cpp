@@ -4,6 +4,7 @@
 
 #include "store/recordform.h"
 #include "store/rowfiles.h"
+#include "text/cp932.h"
 
 #include "window/namelist.h"
 #include <QPushButton>
@@ -13,11 +14,13 @@ namespace window {
 namespace {
 
 // A name entry: the 名前 field as decoded, untrimmed, up to its first NUL.
-QString nameEntry(const QByteArray& record)
+// A zero byte is never half of a character, so the bytes are cut there and
+// only what comes before it is decoded.
+QString nameEntry(QByteArrayView record)
 {
-    const QString name = store::decodeField(record, store::Field::Namae);
-    const qsizetype nul = name.indexOf(QChar(u'\0'));
-    return nul < 0 ? name : name.first(nul);
+    const QByteArrayView name = store::fieldBytes(record, store::Field::Namae);
+    const qsizetype nul = name.indexOf('\0');
+    return text::decodeCp932(nul < 0 ? name : name.first(nul));
 }
 
 } // namespace
@@ -29,7 +32,7 @@ void MainWindow::listload()
     store::RowFile file(rowPath(m_fname));
     if (file.open()) {
         while (!file.atEnd()) {
-            names.append(nameEntry(file.readRecord(m_n)));
+            names.append(nameEntry(file.readRecordView(m_n)));
             ++m_n;
         }
         file.close();

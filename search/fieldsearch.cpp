@@ -2,6 +2,7 @@
 
 #include "window/mainwindow.h"
 
+#include "search/fieldtest.h"
 #include "search/rowwalk.h"
 #include "search/searchmodes.h"
 #include "store/rowfiles.h"
@@ -12,16 +13,6 @@
 #include <QStringListModel>
 
 namespace window {
-namespace {
-
-// A plain, exact substring test. The empty text occurs in every value but
-// the empty one.
-bool occursIn(const QString& wanted, const QString& value)
-{
-    return wanted.isEmpty() ? !value.isEmpty() : value.contains(wanted);
-}
-
-} // namespace
 
 void MainWindow::onSearchMode(int kop)
 {
@@ -48,13 +39,13 @@ void MainWindow::onCommand12Clicked()
 void MainWindow::fieldSearch()
 {
     const search::SearchMode& mode = search::searchMode(m_kop);
-    const QString wanted = m_kensaku->text();
+    // The field trimmed, then a plain substring test of the text as typed.
+    const search::SubstringTest wanted(m_kensaku->text());
     QStringList names;
     QStringList unreadable;
     const auto test = [&](QByteArrayView record, store::RecordNumber) {
         for (const store::Field field : mode.fields()) {
-            m_kname = text::trimSpaces(store::decodeField(record, field));
-            if (occursIn(wanted, m_kname))
+            if (wanted.occursIn(store::fieldBytes(record, field)))
                 names.append(search::trimmedName(record));
         }
         return false;

@@ -2,10 +2,10 @@
 
 #include "window/mainwindow.h"
 
+#include "search/fieldtest.h"
 #include "search/readingroute.h"
 #include "search/rowwalk.h"
 #include "search/searchmodes.h"
-#include "search/wildcard.h"
 #include "store/rowfiles.h"
 
 #include <QLineEdit>
@@ -25,12 +25,12 @@ void MainWindow::readingSearch()
     }
     m_fname = store::rowFileName(row);
 
-    const search::WildcardPattern pattern(typed + u'*');
+    // The reading trimmed, matched against the pattern "search text*".
+    const search::ReadingTest pattern(typed);
     QStringList names;
     QStringList unreadable;
     const auto test = [&](QByteArrayView record, store::RecordNumber) {
-        m_kname = text::trimSpaces(store::decodeField(record, store::Field::Yomi));
-        if (pattern.matches(m_kname))
+        if (pattern.matches(store::fieldBytes(record, store::Field::Yomi)))
             names.append(search::trimmedName(record));
         return false;
     };

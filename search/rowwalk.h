@@ -13,7 +13,7 @@ namespace search {
 // result compares with.
 inline QString trimmedName(QByteArrayView record)
 {
-    return text::trimSpaces(store::decodeField(record, store::Field::Namae));
+    return text::decodeTrimmed(store::fieldBytes(record, store::Field::Namae));
 }
 
 // One line of the message that names the row files a search could not read.
@@ -32,8 +32,8 @@ template <typename Visit> bool walkRowFile(const QString& path, Visit visit, QSt
     store::RowFile file(path);
     if (file.open()) {
         for (store::RecordNumber n = 1; !file.atEnd(); ++n) {
-            const QByteArray record = file.readRecord(n);
-            if (file.atEnd() || visit(QByteArrayView(record), n))
+            const QByteArrayView record = file.readRecordView(n);
+            if (file.atEnd() || visit(record, n))
                 break;
         }
         file.close();

@@ -151,4 +151,16 @@ bool WildcardPattern::matches(QStringView text) const
     return (*live)[count];
 }
 
+QString WildcardPattern::literalPrefix() const
+{
+    QString prefix;
+    for (const Token& token : m_tokens) {
+        if (token.kind != Kind::Char)
+            break;
+        const char32_t c[1] = {token.ch};
+        prefix += QString::fromUcs4(c, 1);
+    }
+    return prefix;
+}
+
 } // namespace search

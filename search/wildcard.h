@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 namespace search {
@@ -29,6 +30,10 @@ public:
     explicit WildcardPattern(QStringView pattern);
 
     bool matches(QStringView text) const;
+
+    // The characters every text it matches begins with: the literal
+    // characters before the pattern's first wildcard or set.
+    QString literalPrefix() const;
 
 private:
     enum class Kind : quint8 { Char, Any, Digit, Set, NotSet, Star };

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <optional>
 
 namespace store {
@@ -28,6 +29,16 @@ PersonRecord parseRecord(QByteArrayView bytes);
 
 // Decodes one field of a record.
 QString decodeField(QByteArrayView record, Field field);
+
+// The bytes of one field of a record, undecoded; fewer (or none) where the
+// record is cut short.
+inline QByteArrayView fieldBytes(QByteArrayView record, Field field)
+{
+    const FieldInfo& info = fieldInfo(field);
+    if (info.offset >= record.size())
+        return {};
+    return record.sliced(info.offset, std::min<qsizetype>(info.width, record.size() - info.offset));
+}
 
 // The text area of 著作: its first 60 bytes, everything before the CR LF.
 QString decodeSakuText(QByteArrayView record);

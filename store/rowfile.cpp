@@ -1,10 +1,17 @@
 #include "store/rowfile.h"
 
-#include "store/personrecord.h"
-
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace store {
+
+namespace {
+
+// How far a walk reads ahead: whole records, about 256 KiB.
+constexpr qsizetype kReadAheadRecords = 411;
+
+} // namespace
 
 RowFile::RowFile(const QString& path) : m_file(path) {}
 
@@ -12,7 +19,7 @@ bool RowFile::open(Mode mode)
 {
     m_error.clear();
     m_atEnd = false;
-    m_next = 1;
+    m_blockFill = 0;
     if (!m_file.exists()) {
         // Create it empty, then open it as asked; a read-only directory fails here.
         if (!m_file.open(QIODevice::WriteOnly)) {
@@ -21,8 +28,9 @@ bool RowFile::open(Mode mode)
         }
         m_file.close();
     }
+    // Unbuffered: the read-ahead block is the only buffer between the file and a walk.
     const QIODevice::OpenMode flags = mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    if (!m_file.open(flags)) {
+    if (!m_file.open(flags | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();
         return false;
     }
@@ -32,34 +40,58 @@ bool RowFile::open(Mode mode)
 void RowFile::close()
 {
     m_file.close();
+    m_blockFill = 0;
 }
 
 QByteArray RowFile::readRecord(RecordNumber n)
 {
+    return readRecordView(n).toByteArray();
+}
+
+// Record n when the block does not hold it: the block is filled from it on.
+QByteArrayView RowFile::readAheadRecord(RecordNumber n)
+{
     Q_ASSERT(n >= 1);
-    QByteArray record(kRecordSize, '\0');
-    qint64 got = 0;
-    if (m_file.isOpen() && (n == m_next || m_file.seek((n - 1) * kRecordSize))) {
-        while (got < kRecordSize) {
-            const qint64 r = m_file.read(record.data() + got, kRecordSize - got);
-            if (r < 0) {
-                m_error = m_file.errorString();
-                break;
-            }
-            if (r == 0)
-                break;
-            got += r;
-        }
+    const qint64 offset = (n - 1) * kRecordSize;
+    readAheadFrom(offset);
+    if (m_blockFill >= kRecordSize) {
+        m_atEnd = false;
+        return QByteArrayView(m_block.constData(), kRecordSize);
     }
-    m_next = got == kRecordSize ? n + 1 : -1;
-    m_atEnd = got < kRecordSize;
-    return record;
+    // The file ends inside the record or before it: what is there, then zero bytes.
+    m_atEnd = true;
+    m_shortRecord = QByteArray(kRecordSize, '\0');
+    std::copy_n(m_block.constData(), m_blockFill, m_shortRecord.data());
+    return m_shortRecord;
+}
+
+// Fills the block with the file's bytes from offset on, as many as the file
+// holds up to the block's size. A read error is kept; the block then holds
+// what was read before it.
+void RowFile::readAheadFrom(qint64 offset)
+{
+    if (m_block.isEmpty())
+        m_block = QByteArray(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
+    m_blockStart = offset;
+    m_blockFill = 0;
+    if (!m_file.isOpen() || (m_file.pos() != offset && !m_file.seek(offset)))
+        return;
+    while (m_blockFill < m_block.size()) {
+        const qint64 r = m_file.read(m_block.data() + m_blockFill, m_block.size() - m_blockFill);
+        if (r < 0) {
+            m_error = m_file.errorString();
+            break;
+        }
+        if (r == 0)
+            break;
+        m_blockFill += r;
+    }
 }
 
 bool RowFile::writeRecord(RecordNumber n, QByteArrayView form)
 {
     Q_ASSERT(n >= 1 && form.size() == kRecordSize);
-    m_next = -1;
+    m_blockFill = 0; // what was read ahead may be what this write changes
     if (!m_file.isOpen() || !m_file.isWritable()) {
         m_error = m_file.isOpen() ? QStringLiteral("書き込み用に開かれていません") : m_file.errorString();
         return false;

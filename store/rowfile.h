@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/personrecord.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
@@ -35,6 +37,18 @@ public:
     // Record n (n >= 1). Bytes the file does not hold read as zero bytes.
     QByteArray readRecord(RecordNumber n);
 
+    // The same, as a view that stays valid until the next read, write or
+    // close. The file is read ahead in large blocks, so a walk from record 1
+    // costs one read call for every few hundred records and copies nothing.
+    QByteArrayView readRecordView(RecordNumber n)
+    {
+        const qint64 offset = (n - 1) * kRecordSize;
+        if (offset < m_blockStart || offset + kRecordSize > m_blockStart + m_blockFill)
+            return readAheadRecord(n);
+        m_atEnd = false;
+        return QByteArrayView(m_block.constData() + (offset - m_blockStart), kRecordSize);
+    }
+
     // Writes 638 bytes at (n - 1) * 638; every other byte stays as it was.
     // Refuses a record the file does not hold at all (the file is gone or
     // was cut short since it was read).
@@ -46,10 +60,20 @@ public:
     QString path() const { return m_file.fileName(); }
 
 private:
+    QByteArrayView readAheadRecord(RecordNumber n);
+    void readAheadFrom(qint64 offset);
+
     QFile m_file;
     bool m_atEnd = false;
-    RecordNumber m_next = 1; // the record the file position stands at
     QString m_error;
+
+    // The bytes read ahead: the file's bytes from m_blockStart on, m_blockFill
+    // of them (fewer than the block's size where the file ended).
+    QByteArray m_block;
+    qint64 m_blockStart = 0;
+    qsizetype m_blockFill = 0;
+    // A record the file holds only in part (or not at all), filled up with zero bytes.
+    QByteArray m_shortRecord;
 };
 
 // A whole row file as registration and deletion rewrite it: its whole records

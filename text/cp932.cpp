@@ -1,5 +1,6 @@
 #include "text/cp932.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <array>
@@ -101,41 +102,95 @@ const DecodeTable& decodeTable()
     return table;
 }
 
-void appendEscape(QString& out, unsigned char b)
+// The code that decodes to each character of the BMP when it has only one;
+// taken from the decode table, so that it agrees with decoding.
+class SingleCodes
+{
+public:
+    static constexpr quint16 kNone = 0;
+    static constexpr quint16 kSeveral = 0xFFFF;
+
+    explicit SingleCodes(const DecodeTable& table) : m_codes(0x10000, kNone)
+    {
+        for (int b = 1; b < 0x100; ++b)
+            add(table.single(static_cast<unsigned char>(b)), quint16(b));
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                add(table.pair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)),
+                    quint16(lead << 8 | trail));
+        }
+    }
+
+    // kNone, kSeveral, a byte below 0x100 or a lead and trail byte.
+    quint16 of(char16_t c) const { return m_codes[c]; }
+
+private:
+    void add(char16_t c, quint16 code)
+    {
+        if (c != 0)
+            m_codes[c] = m_codes[c] == kNone ? code : kSeveral;
+    }
+
+    std::vector<quint16> m_codes;
+};
+
+// Only searches need them; start-up does not build them.
+const SingleCodes& singleCodes()
+{
+    static const SingleCodes codes(decodeTable());
+    return codes;
+}
+
+bool isSpace(char16_t c)
+{
+    return c == u' ' || c == u'\u3000';
+}
+
+// Writes the escape of byte b, a surrogate pair, at out; returns the end.
+char16_t* writeEscape(char16_t* out, unsigned char b)
 {
     const char32_t escape = kEscapeBase + b;
-    out.append(QChar::highSurrogate(escape));
-    out.append(QChar::lowSurrogate(escape));
+    *out++ = QChar::highSurrogate(escape);
+    *out++ = QChar::lowSurrogate(escape);
+    return out;
 }
 
 } // namespace
 
-QString decodeCp932(QByteArrayView bytes)
+qsizetype decodeCp932(QByteArrayView bytes, char16_t* out)
 {
     const DecodeTable& table = decodeTable();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
-    QString out;
-    out.reserve(size);
+    char16_t* const begin = out;
     for (qsizetype i = 0; i < size; ++i) {
         const unsigned char b = data[i];
         if (b == 0) {
-            out.append(QChar(u'\0'));
+            *out++ = u'\0';
         } else if (!isLeadByte(b)) {
             if (const char16_t c = table.single(b))
-                out.append(QChar(c));
+                *out++ = c;
             else
-                appendEscape(out, b);
-        } else if (i + 1 < size && table.pair(b, data[i + 1])) {
-            out.append(QChar(table.pair(b, data[i + 1])));
+                out = writeEscape(out, b);
+        } else if (const char16_t c = i + 1 < size ? table.pair(b, data[i + 1]) : char16_t(0)) {
+            *out++ = c;
             ++i;
         } else {
             // A lead byte at the end of the field or before a byte that does
             // not complete a character: keep the byte, go on with the next.
-            appendEscape(out, b);
+            out = writeEscape(out, b);
         }
     }
-    return out;
+    return out - begin;
+}
+
+QString decodeCp932(QByteArrayView bytes)
+{
+    // Decoded into a buffer of the largest size first, then copied once into
+    // a string of its own length: a list of names keeps no spare room.
+    QVarLengthArray<char16_t, 512> buffer(bytes.size() * 2);
+    const qsizetype length = decodeCp932(bytes, buffer.data());
+    return QString(reinterpret_cast<const QChar*>(buffer.constData()), length);
 }
 
 Cp932Encoding encodeCp932(QStringView text)
@@ -191,6 +246,41 @@ Cp932Encoding encodeCp932(QStringView text)
     }
     flush(runStart, text.size());
     return result;
+}
+
+std::optional<QByteArray> singleCp932Code(QChar c)
+{
+    const quint16 code = singleCodes().of(c.unicode());
+    if (code == SingleCodes::kNone || code == SingleCodes::kSeveral)
+        return std::nullopt;
+    if (code < 0x100)
+        return QByteArray(1, static_cast<char>(code));
+    const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    return QByteArray(pair, 2);
+}
+
+QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes)
+{
+    const DecodeTable& table = decodeTable();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size && data[i] == ' ') // most fields are filled up with these
+        ++i;
+    // The same steps as decoding, stopping at the first character that is not a space.
+    while (i < size) {
+        const unsigned char b = data[i];
+        if (!isLeadByte(b)) {
+            if (!isSpace(table.single(b)))
+                break;
+            ++i;
+        } else {
+            if (i + 1 >= size || !isSpace(table.pair(b, data[i + 1])))
+                break;
+            i += 2;
+        }
+    }
+    return bytes.sliced(i);
 }
 
 qsizetype ansiByteLength(QStringView text, char32_t* unencodable)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // Conversion between CP932 (Shift-JIS as Windows writes it) and QString.
 //
 // Decoding never loses a byte: a byte that does not start a CP932 character
@@ -28,6 +30,10 @@ constexpr bool isEscape(char32_t c)
 
 QString decodeCp932(QByteArrayView bytes);
 
+// The same into a buffer of 2 * bytes.size() UTF-16 units (an escape takes
+// two); returns the number written.
+qsizetype decodeCp932(QByteArrayView bytes, char16_t* out);
+
 struct Cp932Encoding
 {
     QByteArray bytes;
@@ -38,6 +44,18 @@ struct Cp932Encoding
 };
 
 Cp932Encoding encodeCp932(QStringView text);
+
+// The one CP932 code that decodes to c, when there is exactly one. None for
+// a character with several codes (the NEC/IBM duplicates: 87 90 and 81 E0
+// both decode to U+2252), a character CP932 lacks, NUL, and half of a
+// surrogate pair (which escapes are). So bytes that decode to a text holding
+// c next to other such characters hold their codes next to each other.
+std::optional<QByteArray> singleCp932Code(QChar c);
+
+// The bytes after those at the start that decode to spaces (U+0020 and
+// U+3000): the start of a field trimmed without decoding it. Empty exactly
+// when the whole field decodes to spaces or to nothing.
+QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes);
 
 // The number of bytes the text takes in CP932 (its ANSI byte length): a
 // full-width character 2, ASCII or half-width kana 1, CR LF 2, an escape 1.

@@ -1,5 +1,9 @@
 #include "text/trim.h"
 
+#include "text/cp932.h"
+
+#include <QVarLengthArray>
+
 namespace text {
 namespace {
 
@@ -10,7 +14,7 @@ bool isSpace(QChar c)
 
 } // namespace
 
-QString trimSpaces(QStringView text)
+QStringView trimSpacesView(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -18,7 +22,19 @@ QString trimSpaces(QStringView text)
         ++begin;
     while (end > begin && isSpace(text[end - 1]))
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
+}
+
+QString trimSpaces(QStringView text)
+{
+    return trimSpacesView(text).toString();
+}
+
+QString decodeTrimmed(QByteArrayView bytes)
+{
+    QVarLengthArray<char16_t, 256> buffer(bytes.size() * 2);
+    const qsizetype length = decodeCp932(bytes, buffer.data());
+    return trimSpacesView(QStringView(buffer.constData(), length)).toString();
 }
 
 } // namespace text
