@@ -23,18 +23,18 @@ void MainWindow::onCommand13Clicked()
     const QString selected = position < 0 ? QString() : m_list1Model->index(position).data().toString();
 
     if (askYesNo(QStringLiteral("削除"), text::trimSpaces(selected) + QStringLiteral(" を削除しますか？"))) {
-        std::optional<store::RowFileContents> contents = readCurrentRowFile();
-        if (!contents)
+        std::optional<store::RowFileImage> file = readCurrentRowFile();
+        if (!file)
             return;
         // Record m goes. When m lies one past the last whole record, the entry
         // was made from the bytes after it, and those bytes go. A point
         // further out, or no selection (m = 0), removes nothing and the file
         // is written back as it was.
-        if (m >= 1 && m <= contents->records.size())
-            contents->records.removeAt(m - 1);
-        else if (m == contents->records.size() + 1)
-            contents->tail.clear();
-        if (!replaceCurrentRowFile(*contents))
+        if (m >= 1 && m <= file->recordCount())
+            file->removeRecord(m);
+        else if (m == file->recordCount() + 1)
+            file->removeTail();
+        if (!replaceCurrentRowFile(*file))
             return; // the card, the list and the buttons stay, to try again
 
         setEditingButtons(false, false, false, false);

@@ -19,8 +19,8 @@ void MainWindow::onCommand14Clicked()
 void MainWindow::onCommand15Clicked()
 {
     const qsizetype m = selectedPosition() + 1;
-    std::optional<store::RowFileContents> contents = readCurrentRowFile();
-    if (!contents)
+    std::optional<store::RowFileImage> file = readCurrentRowFile();
+    if (!file)
         return;
     const std::optional<QByteArray> form = checkedCardForm();
     if (!form)
@@ -29,8 +29,8 @@ void MainWindow::onCommand15Clicked()
     // An entry made from the bytes after the last whole record lies past the
     // records: the new one goes after the last whole record, in front of
     // those bytes, so that every record keeps its 638-byte boundaries.
-    contents->records.insert(std::min(m, contents->records.size()), *form);
-    if (!replaceCurrentRowFile(*contents))
+    file->insertRecord(std::min(m, file->recordCount()), *form);
+    if (!replaceCurrentRowFile(*file))
         return; // the card stays as typed and 登録 armed, to try again
     beep();
 

@@ -7,30 +7,25 @@
 
 namespace window {
 
-// All whole records of the current row file and the bytes after them. Tells
+// The current row file, whole: its records and the bytes after them. Tells
 // the user when the file cannot be read.
-std::optional<store::RowFileContents> MainWindow::readCurrentRowFile()
+std::optional<store::RowFileImage> MainWindow::readCurrentRowFile()
 {
     QString error;
-    std::optional<store::RowFileContents> contents = store::readRowFile(rowPath(m_fname), &error);
-    if (!contents)
+    std::optional<store::RowFileImage> file = store::readRowFileImage(rowPath(m_fname), &error);
+    if (!file)
         reportFileError(m_fname, QStringLiteral("読み込み"), error);
-    return contents;
+    return file;
 }
 
 // Writes the records back, then the bytes that followed the last whole record
 // (a file changed by hand keeps them, unchanged, at its end). The file is
 // replaced at once or not at all; on failure the user is told and the file
 // keeps its old bytes.
-bool MainWindow::replaceCurrentRowFile(const store::RowFileContents& contents)
+bool MainWindow::replaceCurrentRowFile(const store::RowFileImage& file)
 {
-    QByteArray bytes;
-    bytes.reserve(contents.records.size() * store::kRecordSize + contents.tail.size());
-    for (const QByteArray& record : contents.records)
-        bytes.append(record);
-    bytes.append(contents.tail);
     QString error;
-    if (store::replaceRowFile(rowPath(m_fname), bytes, &error))
+    if (store::replaceRowFile(rowPath(m_fname), file.bytes(), &error))
         return true;
     reportFileError(m_fname, QStringLiteral("保存"), error);
     return false;

@@ -110,32 +110,79 @@ bool RowFile::writeRecord(RecordNumber n, QByteArrayView form)
     return true;
 }
 
-std::optional<RowFileContents> readRowFile(const QString& path, QString* error)
+RowFileImage::RowFileImage(QByteArray bytes) : m_bytes(std::move(bytes)), m_records(m_bytes.size() / kRecordSize) {}
+
+QByteArrayView RowFileImage::record(RecordNumber n) const
+{
+    Q_ASSERT(n >= 1 && n <= m_records);
+    return QByteArrayView(m_bytes).sliced((n - 1) * kRecordSize, kRecordSize);
+}
+
+QByteArrayView RowFileImage::tail() const
+{
+    return QByteArrayView(m_bytes).sliced(m_records * kRecordSize);
+}
+
+void RowFileImage::insertRecord(qsizetype position, QByteArrayView form)
+{
+    Q_ASSERT(position >= 0 && position <= m_records && form.size() == kRecordSize);
+    m_bytes.insert(position * kRecordSize, form);
+    ++m_records;
+}
+
+void RowFileImage::removeRecord(RecordNumber n)
+{
+    Q_ASSERT(n >= 1 && n <= m_records);
+    m_bytes.remove((n - 1) * kRecordSize, kRecordSize);
+    --m_records;
+}
+
+void RowFileImage::removeTail()
+{
+    m_bytes.truncate(m_records * kRecordSize);
+}
+
+std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error)
 {
     RowFile file(path);
-    if (!file.open()) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
     QFile raw(path);
-    if (!raw.open(QIODevice::ReadOnly)) {
+    auto fail = [&](const QString& reason) {
         if (error)
-            *error = raw.errorString();
+            *error = reason;
         return std::nullopt;
+    };
+    if (!file.open())
+        return fail(file.errorString());
+    if (!raw.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(raw.errorString());
+    // Read into room for the file and one record more, so that registration
+    // puts its record in without moving the file to a larger array.
+    QByteArray bytes(raw.size() + kRecordSize, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(bytes.size() * 2); // the file grew since its size was taken
+        const qint64 r = raw.read(bytes.data() + got, bytes.size() - got);
+        if (r < 0)
+            return fail(raw.errorString());
+        if (r == 0)
+            break;
+        got += r;
     }
-    const QByteArray all = raw.readAll();
-    if (raw.error() != QFileDevice::NoError) {
-        if (error)
-            *error = raw.errorString();
+    bytes.truncate(got); // keeps the room
+    return RowFileImage(std::move(bytes));
+}
+
+std::optional<RowFileContents> readRowFile(const QString& path, QString* error)
+{
+    const std::optional<RowFileImage> image = readRowFileImage(path, error);
+    if (!image)
         return std::nullopt;
-    }
     RowFileContents contents;
-    const qsizetype whole = all.size() / kRecordSize;
-    contents.records.reserve(whole);
-    for (qsizetype i = 0; i < whole; ++i)
-        contents.records.append(all.sliced(i * kRecordSize, kRecordSize));
-    contents.tail = all.sliced(whole * kRecordSize);
+    contents.records.reserve(image->recordCount());
+    for (RecordNumber n = 1; n <= image->recordCount(); ++n)
+        contents.records.append(image->record(n).toByteArray());
+    contents.tail = image->tail().toByteArray();
     return contents;
 }
 

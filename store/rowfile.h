@@ -77,14 +77,42 @@ private:
 };
 
 // A whole row file as registration and deletion rewrite it: its whole records
-// and whatever bytes follow the last of them (a file changed by hand).
+// and whatever bytes follow the last of them (a file changed by hand). The
+// bytes are held once, with room for one more record, and a record is put in
+// or taken out where it stands; bytes() is then the new content of the file.
+class RowFileImage
+{
+public:
+    explicit RowFileImage(QByteArray bytes);
+
+    qsizetype recordCount() const { return m_records; }
+    QByteArrayView record(RecordNumber n) const; // 1 <= n <= recordCount()
+    QByteArrayView tail() const;
+
+    // form becomes record position + 1 (0 <= position <= recordCount()); the
+    // records after it move up by one, the tail stays last.
+    void insertRecord(qsizetype position, QByteArrayView form);
+    // Record n goes (1 <= n <= recordCount()); the records after it move down by one.
+    void removeRecord(RecordNumber n);
+    void removeTail();
+
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_records;
+};
+
+// Reads the whole file (creating a missing file, empty).
+std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error = nullptr);
+
+// The same, record by record, for tools and tests that look at each one.
 struct RowFileContents
 {
     QList<QByteArray> records;
     QByteArray tail;
 };
 
-// Reads every whole record of the file (creating a missing file, empty).
 std::optional<RowFileContents> readRowFile(const QString& path, QString* error = nullptr);
 
 // Replaces the file's content at once: either the file holds all of content,

@@ -91,8 +91,8 @@ private:
     void onCommand1Clicked();  // 上書
     void onCommand13Clicked(); // 削除
     int selectedPosition() const;
-    std::optional<store::RowFileContents> readCurrentRowFile();
-    bool replaceCurrentRowFile(const store::RowFileContents& contents);
+    std::optional<store::RowFileImage> readCurrentRowFile();
+    bool replaceCurrentRowFile(const store::RowFileImage& file);
     void refillList1();
 
     // search/
