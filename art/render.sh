@@ -2,7 +2,7 @@
 # Regenerates the program's pictures in ../resources from the SVG sources here.
 # Needs rsvg-convert (librsvg2-bin), ImageMagick's convert and python3.
 # Safe to run any number of times: outputs are overwritten and carry no
-# time stamps, so the same sources give byte-identical PNGs.
+# time stamps, so the same sources give byte-identical files.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,14 +15,16 @@ trap 'rm -rf "$tmp"' EXIT
 nostamp=(-define png:exclude-chunk=date,time +set date:create +set date:modify)
 
 # opaque picture: render, flatten onto black, write 24-bit RGB without alpha
-opaque() { # svg width height target
+opaque() { # svg width height format:target
     rsvg-convert -w "$2" -h "$3" "$here/$1" -o "$tmp/raw.png"
     convert "$tmp/raw.png" -background '#000' -alpha remove -alpha off \
-        -type TrueColor "${nostamp[@]}" "PNG24:$out/$4"
+        -type TrueColor "${nostamp[@]}" "$4"
 }
 
-opaque background.svg 783 531 background.png
-opaque search.svg 50 40 search.png
+# The background is an uncompressed 24-bit BMP: start-up shows it without
+# inflating anything (the resource file keeps it uncompressed too).
+opaque background.svg 783 531 "BMP3:$out/background.bmp"
+opaque search.svg 50 40 "PNG24:$out/search.png"
 
 # icons keep their alpha; the 32 px one is snapped to a small fixed palette
 # (the flat colours plus a few ink-on-paper tones for the brush edges)
@@ -50,4 +52,4 @@ convert -size 32x32 -depth 8 rgba:"$tmp/icon32.rgba" "${nostamp[@]}" "PNG32:$out
 rsvg-convert -w 16 -h 16 "$here/icon16.svg" -o "$tmp/icon16.png"
 convert "$tmp/icon16.png" "${nostamp[@]}" "PNG32:$out/icon16.png"
 
-echo "rendered: background.png search.png icon32.png icon16.png -> $out"
+echo "rendered: background.bmp search.png icon32.png icon16.png -> $out"

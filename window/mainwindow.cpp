@@ -125,7 +125,7 @@ void MainWindow::buildControls()
     auto* canvas = new Canvas(this);
     m_canvas = canvas;
     canvas->setFixedSize(layout::kClientSize);
-    canvas->setPicture(QPixmap(QStringLiteral(":/background.png")));
+    canvas->setPicture(QPixmap(QStringLiteral(":/background.bmp")));
     canvas->setBackColour(layout::colour(layout::kDarkGrey));
     canvas->setPanel(layout::kShape1, layout::colour(layout::kTeal));
     setCentralWidget(canvas);
