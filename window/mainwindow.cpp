@@ -29,9 +29,6 @@ const QString MainWindow::kTitle = QStringLiteral("Velunka");
 
 namespace {
 
-// The notice that ＨＰ shows: one line across the top of the window.
-const QString kNotice = QStringLiteral("Velunka　中国古代人物カード　— 背景をクリックすると閉じます");
-
 QFont fontOf(layout::Family family, double points)
 {
     return windowFont(family == layout::Family::Mincho ? kMincho : kGothic, points);
@@ -216,7 +213,9 @@ void MainWindow::buildControls()
     m_lblken = makeLabel(canvas, "lblken", QStringLiteral("読みを入力"), layout::kLblken, windowFont(kGothic, 9));
     m_lblken->setAlignment(Qt::AlignCenter);
 
-    m_text1 = new QLineEdit(kNotice, canvas);
+    // The notice box gets its text when ＨＰ first shows it: laying out a
+    // line of Japanese is work that start-up need not do.
+    m_text1 = new QLineEdit(canvas);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(layout::kText1);
     m_text1->setFont(windowFont(kGothic, 11.25));

@@ -132,6 +132,7 @@ private:
     QLineEdit* m_kensaku = nullptr;
     QLabel* m_lblken = nullptr;
     QLineEdit* m_text1 = nullptr; // the notice box
+    bool m_noticeFilled = false;  // it has been given its text
     QWidget* m_canvas = nullptr;
     QPixmap m_background;
 };

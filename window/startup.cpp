@@ -73,8 +73,21 @@ void MainWindow::endProgram()
     QCoreApplication::quit();
 }
 
+namespace {
+
+// The notice that ＨＰ shows: one line across the top of the window.
+const QString kNotice = QStringLiteral("Velunka　中国古代人物カード　— 背景をクリックすると閉じます");
+
+} // namespace
+
+// The first ＨＰ gives the box its text; after that it keeps what it holds,
+// typed into or not.
 void MainWindow::showNotice()
 {
+    if (!m_noticeFilled) {
+        m_text1->setText(kNotice);
+        m_noticeFilled = true;
+    }
     m_text1->raise();
     m_text1->show();
 }
