@@ -173,19 +173,6 @@ std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error
     return RowFileImage(std::move(bytes));
 }
 
-std::optional<RowFileContents> readRowFile(const QString& path, QString* error)
-{
-    const std::optional<RowFileImage> image = readRowFileImage(path, error);
-    if (!image)
-        return std::nullopt;
-    RowFileContents contents;
-    contents.records.reserve(image->recordCount());
-    for (RecordNumber n = 1; n <= image->recordCount(); ++n)
-        contents.records.append(image->record(n).toByteArray());
-    contents.tail = image->tail().toByteArray();
-    return contents;
-}
-
 bool replaceRowFile(const QString& path, QByteArrayView content, QString* error)
 {
     QSaveFile file(path);

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -105,15 +104,6 @@ private:
 
 // Reads the whole file (creating a missing file, empty).
 std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error = nullptr);
-
-// The same, record by record, for tools and tests that look at each one.
-struct RowFileContents
-{
-    QList<QByteArray> records;
-    QByteArray tail;
-};
-
-std::optional<RowFileContents> readRowFile(const QString& path, QString* error = nullptr);
 
 // Replaces the file's content at once: either the file holds all of content,
 // or it keeps its old bytes and the call returns false with *error set.

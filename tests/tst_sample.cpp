@@ -35,11 +35,12 @@ void TestSample::sampleMatchesItsTable()
 void TestSample::everyRowHoldsPersonsOfItsRow()
 {
     for (int i = 0; i < store::kRowFileCount; ++i) {
-        const auto contents = store::readRowFile(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(i));
-        QVERIFY(contents);
-        QVERIFY(contents->tail.isEmpty());
-        QVERIFY2(contents->records.size() >= 4, qPrintable(store::rowFileName(i)));
-        for (const QByteArray& record : contents->records) {
+        const auto image = store::readRowFileImage(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(i));
+        QVERIFY(image);
+        QVERIFY(image->tail().isEmpty());
+        QVERIFY2(image->recordCount() >= 4, qPrintable(store::rowFileName(i)));
+        for (store::RecordNumber n = 1; n <= image->recordCount(); ++n) {
+            const QByteArrayView record = image->record(n);
             const QString yomi = text::trimSpaces(store::decodeField(record, store::Field::Yomi));
             QCOMPARE(search::readingRoute(yomi), i);
             QCOMPARE(record.sliced(616, 2), QByteArray("\r\n"));
