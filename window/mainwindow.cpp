@@ -57,14 +57,14 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, con
     return label;
 }
 
-QPushButton* makeButton(QWidget* parent, const layout::Button& spec)
+QPushButton* makeButton(QWidget* parent, const layout::Button& design)
 {
-    auto* button = new QPushButton(QString::fromUtf16(spec.caption), parent);
-    button->setObjectName(QLatin1String(spec.name));
-    button->setGeometry(spec.geometry);
-    button->setFont(windowFont(kGothic, spec.points));
+    auto* button = new QPushButton(QString::fromUtf16(design.caption), parent);
+    button->setObjectName(QLatin1String(design.name));
+    button->setGeometry(design.geometry);
+    button->setFont(windowFont(kGothic, design.points));
     button->setFocusPolicy(Qt::ClickFocus);
-    const QColor c = layout::colour(spec.colour);
+    const QColor c = layout::colour(design.colour);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
                                          " border: 2px outset %2; }"
                                          "QPushButton:pressed { border-style: inset; }"
@@ -130,13 +130,13 @@ void MainWindow::buildControls()
 
     // Field labels first, so the boxes lie above them.
     const QFont labelFont = windowFont(kMincho, 11.25);
-    for (const layout::Label& spec : layout::kLabels)
-        makeLabel(canvas, spec.name, QString::fromUtf16(spec.caption), spec.geometry, labelFont);
+    for (const layout::Label& design : layout::kLabels)
+        makeLabel(canvas, design.name, QString::fromUtf16(design.caption), design.geometry, labelFont);
 
     // The card: 22 record boxes and 享年.
     QWidget* previous = nullptr;
-    for (const layout::Box& spec : layout::kBoxes) {
-        const QString name = QLatin1String(spec.name);
+    for (const layout::Box& design : layout::kBoxes) {
+        const QString name = QLatin1String(design.name);
         QWidget* box;
         if (name == u"bikou") {
             m_bikou = new CardTextEdit(canvas);
@@ -150,8 +150,8 @@ void MainWindow::buildControls()
                 m_kyounen = edit;
         }
         box->setObjectName(name);
-        box->setGeometry(spec.geometry);
-        box->setFont(fontOf(spec.family, spec.points));
+        box->setGeometry(design.geometry);
+        box->setFont(fontOf(design.family, design.points));
         setBaseColour(box, layout::kLightGrey);
         box->setAccessibleName(QStringLiteral("享年"));
         for (const store::FieldInfo& field : store::kFields) {
