@@ -38,7 +38,7 @@ void MainWindow::listload()
         file.close();
     }
     if (file.hasError())
-        reportFileError(m_fname, QStringLiteral("読み込み"), file.errorString());
+        reportReadError(m_fname, file.errorString());
     names.removeAll(QString());
     m_list1Model->setStringList(names);
     m_n = 1;

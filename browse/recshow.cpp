@@ -74,7 +74,7 @@ void MainWindow::onList1Selected()
     if (!file.open()) {
         // Nothing was shown, so there is nothing to overwrite or delete.
         setEditingButtons(false, false, false, false);
-        reportFileError(m_fname, QStringLiteral("読み込み"), file.errorString());
+        reportReadError(m_fname, file.errorString());
         return;
     }
     const int c = m_list1Model->rowCount();
@@ -88,7 +88,7 @@ void MainWindow::onList1Selected()
             break;
     }
     if (file.hasError())
-        reportFileError(m_fname, QStringLiteral("読み込み"), file.errorString());
+        reportReadError(m_fname, file.errorString());
     if (i > c)
         return;
 

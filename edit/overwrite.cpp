@@ -16,7 +16,7 @@ void MainWindow::onCommand1Clicked()
 
     store::RowFile file(rowPath(m_fname));
     if (!file.open(store::RowFile::Mode::ReadWrite)) {
-        reportFileError(m_fname, QStringLiteral("保存"), file.errorString());
+        reportSaveError(m_fname, file.errorString());
         return;
     }
     if (boxText(store::Field::Namae).isEmpty()) { // a name of spaces is a name
@@ -24,7 +24,7 @@ void MainWindow::onCommand1Clicked()
         return;
     }
     if (!file.writeRecord(m_n, *form)) {
-        reportFileError(m_fname, QStringLiteral("保存"), file.errorString());
+        reportSaveError(m_fname, file.errorString());
         return;
     }
     file.close();

@@ -14,7 +14,7 @@ std::optional<store::RowFileImage> MainWindow::readCurrentRowFile()
     QString error;
     std::optional<store::RowFileImage> file = store::readRowFileImage(rowPath(m_fname), &error);
     if (!file)
-        reportFileError(m_fname, QStringLiteral("読み込み"), error);
+        reportReadError(m_fname, error);
     return file;
 }
 
@@ -27,7 +27,7 @@ bool MainWindow::replaceCurrentRowFile(const store::RowFileImage& file)
     QString error;
     if (store::replaceRowFile(rowPath(m_fname), file.bytes(), &error))
         return true;
-    reportFileError(m_fname, QStringLiteral("保存"), error);
+    reportSaveError(m_fname, error);
     return false;
 }
 

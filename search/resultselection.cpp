@@ -37,7 +37,7 @@ void MainWindow::onList2Selected()
     };
     QString error;
     if (!search::walkRowFile(rowPath(m_fname), test, &error))
-        reportFileError(m_fname, QStringLiteral("読み込み"), error);
+        reportReadError(m_fname, error);
     if (!found)
         return; // the card stays empty
 
@@ -60,7 +60,7 @@ void MainWindow::chooseRowFileHolding(const QString& name)
         };
         QString error;
         if (!search::walkRowFile(rowPath(fileName), test, &error))
-            reportFileError(fileName, QStringLiteral("読み込み"), error);
+            reportReadError(fileName, error);
     }
 }
 

@@ -248,11 +248,18 @@ void MainWindow::beep()
     m_messages->beep();
 }
 
-void MainWindow::reportFileError(const QString& fileName, const QString& what, const QString& reason)
+void MainWindow::reportReadError(const QString& fileName, const QString& reason)
 {
-    // "読み込み" reads better as 読み込めませんでした than 読み込みできませんでした.
-    QString text = what == u"読み込み" ? QStringLiteral("「%1」を読み込めませんでした。").arg(fileName)
-                                       : QStringLiteral("「%1」を%2できませんでした。").arg(fileName, what);
+    reportFileError(QStringLiteral("「%1」を読み込めませんでした。").arg(fileName), reason);
+}
+
+void MainWindow::reportSaveError(const QString& fileName, const QString& reason)
+{
+    reportFileError(QStringLiteral("「%1」を保存できませんでした。").arg(fileName), reason);
+}
+
+void MainWindow::reportFileError(QString text, const QString& reason)
+{
     if (!reason.isEmpty())
         text += QStringLiteral("\n(%1)").arg(reason);
     inform(QStringLiteral("エラー"), text, QMessageBox::Critical);

@@ -68,8 +68,10 @@ private:
     void inform(const QString& title, const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
     bool askYesNo(const QString& title, const QString& text);
     void beep();
-    // Tells the user a row file could not be read or saved.
-    void reportFileError(const QString& fileName, const QString& what, const QString& reason);
+    // Tell the user a row file could not be read or saved, and why.
+    void reportReadError(const QString& fileName, const QString& reason);
+    void reportSaveError(const QString& fileName, const QString& reason);
+    void reportFileError(QString text, const QString& reason);
 
     // The 22 record boxes.
     QString boxText(store::Field field) const;
