@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPixmap>
 
 #include <array>
 #include <memory>
@@ -136,7 +135,6 @@ private:
     QLineEdit* m_text1 = nullptr; // the notice box
     bool m_noticeFilled = false;  // it has been given its text
     QWidget* m_canvas = nullptr;
-    QPixmap m_background;
 };
 
 } // namespace window
