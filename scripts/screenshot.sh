@@ -2,7 +2,7 @@
 # Starts Velunka under Xvfb on a fresh copy of the sample data and saves a
 # screenshot of the screen as PNG. Usage: scripts/screenshot.sh [out.png]
 set -euo pipefail
-source "$(dirname "$0")/setup.sh" xvfb xauth imagemagick xdotool
+EXTRA_PACKAGES="xvfb xauth imagemagick xdotool" source "$(dirname "$0")/setup.sh"
 out=$(realpath -m "${1:-$VELUNKA_ROOT/docs/screenshot.png}")
 mkdir -p "$(dirname "$out")"
 work=$(mktemp -d)

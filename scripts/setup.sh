@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velunka needs (when run as root) and builds it.
-# Sourced by run.sh and test.sh. Honours BUILD_DIR and CMAKE_ARGS.
+# Sourced by run.sh, test.sh and bench.sh. Honours BUILD_DIR, BUILD_TYPE,
+# CMAKE_ARGS and EXTRA_PACKAGES (more Debian packages, space-separated).
+# It never reads the caller's arguments: those belong to the caller.
 set -euo pipefail
 
 VELUNKA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,7 +14,8 @@ packages=(
   fonts-ipafont-mincho fonts-ipafont-gothic fontconfig
   e2fsprogs util-linux
 )
-packages+=("$@")
+read -r -a extra <<<"${EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
