@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QStringListModel>
 #include <QTest>
 
 namespace bench {
@@ -90,8 +89,11 @@ bool WindowDriver::select(const char* list, int row)
 
 QStringList WindowDriver::entries(const char* list)
 {
-    auto* model = qobject_cast<QStringListModel*>(child<QListView>(list)->model());
-    return model ? model->stringList() : QStringList();
+    QStringList names;
+    const QAbstractItemModel* model = child<QListView>(list)->model();
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString());
+    return names;
 }
 
 } // namespace bench

@@ -4,43 +4,29 @@
 
 #include "store/recordform.h"
 #include "store/rowfiles.h"
-#include "text/cp932.h"
 
+#include "browse/namemodel.h"
 #include "window/namelist.h"
+
 #include <QPushButton>
-#include <QStringListModel>
 
 namespace window {
-namespace {
-
-// A name entry: the 名前 field as decoded, untrimmed, up to its first NUL.
-// A zero byte is never half of a character, so the bytes are cut there and
-// only what comes before it is decoded.
-QString nameEntry(QByteArrayView record)
-{
-    const QByteArrayView name = store::fieldBytes(record, store::Field::Namae);
-    const qsizetype nul = name.indexOf('\0');
-    return text::decodeCp932(nul < 0 ? name : name.first(nul));
-}
-
-} // namespace
 
 void MainWindow::listload()
 {
-    QStringList names; // List1 is filled from this in one go below
+    NameModel::Builder names; // List1 is filled from this in one go below
     m_n = 1;
     store::RowFile file(rowPath(m_fname));
     if (file.open()) {
         while (!file.atEnd()) {
-            names.append(nameEntry(file.readRecordView(m_n)));
+            names.add(store::fieldBytes(file.readRecordView(m_n), store::Field::Namae));
             ++m_n;
         }
         file.close();
     }
     if (file.hasError())
         reportReadError(m_fname, file.errorString());
-    names.removeAll(QString());
-    m_list1Model->setStringList(names);
+    m_list1Model->setNames(std::move(names));
     m_n = 1;
 }
 

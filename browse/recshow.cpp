@@ -2,13 +2,13 @@
 
 #include "window/mainwindow.h"
 
+#include "browse/namemodel.h"
 #include "store/recordform.h"
 #include "text/trim.h"
 #include "window/cardedit.h"
+#include "window/namelist.h"
 
 #include <QCoreApplication>
-#include "window/namelist.h"
-#include <QStringListModel>
 
 namespace window {
 namespace {
@@ -66,7 +66,7 @@ void MainWindow::onList1Selected()
     const int position = selectedPosition();
     if (position < 0)
         return;
-    const QString selected = m_list1Model->index(position).data().toString();
+    const QString selected = m_list1Model->name(position);
 
     tclear();
     setEditingButtons(true, false, true, true);

@@ -11,6 +11,7 @@ add_library(velunka_gui STATIC
   window/settings.cpp window/settings.h
   window/startup.cpp
   browse/listload.cpp
+  browse/namemodel.cpp browse/namemodel.h
   browse/recshow.cpp
   edit/lengthchecks.cpp
   edit/newentry.cpp

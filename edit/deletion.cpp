@@ -2,10 +2,9 @@
 
 #include "window/mainwindow.h"
 
+#include "browse/namemodel.h"
 #include "text/trim.h"
-
 #include "window/namelist.h"
-#include <QStringListModel>
 
 namespace window {
 
@@ -20,7 +19,7 @@ void MainWindow::onCommand13Clicked()
         return;
     }
     const qsizetype m = position + 1;
-    const QString selected = position < 0 ? QString() : m_list1Model->index(position).data().toString();
+    const QString selected = position < 0 ? QString() : m_list1Model->name(position);
 
     if (askYesNo(QStringLiteral("削除"), text::trimSpaces(selected) + QStringLiteral(" を削除しますか？"))) {
         std::optional<store::RowFileImage> file = readCurrentRowFile();

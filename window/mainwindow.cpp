@@ -1,5 +1,6 @@
 #include "window/mainwindow.h"
 
+#include "browse/namemodel.h"
 #include "store/rowfiles.h"
 #include "window/canvas.h"
 #include "window/cardedit.h"
@@ -75,7 +76,7 @@ QPushButton* makeButton(QWidget* parent, const layout::Button& design)
 }
 
 NameList* makeList(QWidget* parent, const char* name, const QString& accessibleName, const QRect& geometry,
-                   quint32 colour, QStringListModel* model)
+                   quint32 colour, QAbstractItemModel* model)
 {
     auto* list = new NameList(parent);
     list->setObjectName(QLatin1String(name));
@@ -170,7 +171,7 @@ void MainWindow::buildControls()
         }
     }
 
-    m_list1Model = new QStringListModel(this);
+    m_list1Model = new NameModel(this);
     m_list2Model = new QStringListModel(this);
     m_list1 = makeList(canvas, "List1", QStringLiteral("人物一覧"), layout::kList1, layout::kPaleCream, m_list1Model);
     m_list1->setFocusPolicy(Qt::ClickFocus);

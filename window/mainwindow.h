@@ -18,6 +18,10 @@ class QPushButton;
 class QStringListModel;
 
 namespace window {
+class NameModel;
+}
+
+namespace window {
 
 class CardLineEdit;
 class CardTextEdit;
@@ -122,7 +126,7 @@ private:
     CardTextEdit* m_bikou = nullptr;
     NameList* m_list1 = nullptr;
     NameList* m_list2 = nullptr;
-    QStringListModel* m_list1Model = nullptr;
+    NameModel* m_list1Model = nullptr;
     QStringListModel* m_list2Model = nullptr;
     std::array<QPushButton*, 10> m_rowButtons{};
     QPushButton* m_command1 = nullptr;  // 上書

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
-#include <QStringListModel>
 #include <QtTest>
 
 QStringList DialogLog::texts() const
@@ -82,7 +81,11 @@ void clickRow(QListView* list, int row)
 
 QStringList entries(QListView* list)
 {
-    return static_cast<QStringListModel*>(list->model())->stringList();
+    QStringList names;
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString());
+    return names;
 }
 
 void WindowTestCase::initTestCase()
