@@ -21,9 +21,23 @@ opaque() { # svg width height format:target
         -type TrueColor "${nostamp[@]}" "$4"
 }
 
-# The background is an uncompressed 24-bit BMP: start-up shows it without
-# inflating anything (the resource file keeps it uncompressed too).
-opaque background.svg 783 531 "BMP3:$out/background.bmp"
+# The background is a top-down 32-bit BMP (BI_BITFIELDS, B G R and 0xFF in
+# each pixel): its pixel array is laid out as the window draws pictures, so
+# start-up shows it straight from the resource data without decoding it.
+opaque background.svg 783 531 "$tmp/background.png"
+convert "$tmp/background.png" -depth 8 bgra:"$tmp/background.bgra"
+python3 - "$tmp/background.bgra" 783 531 "$out/background.bmp" <<'PY'
+import struct, sys
+src, width, height, dst = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+pixels = bytearray(open(src, 'rb').read())
+assert len(pixels) == width * height * 4
+pixels[3::4] = b'\xff' * (width * height)  # opaque, as the window expects
+offset = 14 + 40 + 12 + 2  # two spare bytes: the pixels start on a 4-byte boundary
+header = struct.pack('<2sIHHI', b'BM', offset + len(pixels), 0, 0, offset)
+info = struct.pack('<IiiHHIIiiII', 40, width, -height, 1, 32, 3, len(pixels), 3780, 3780, 0, 0)
+masks = struct.pack('<III', 0x00FF0000, 0x0000FF00, 0x000000FF)
+open(dst, 'wb').write(header + info + masks + bytes(2) + pixels)
+PY
 opaque search.svg 50 40 "PNG24:$out/search.png"
 
 # icons keep their alpha; the 32 px one is snapped to a small fixed palette

@@ -8,6 +8,7 @@ add_library(velunka_gui STATIC
   window/mainwindow.cpp window/mainwindow.h
   window/messages.cpp window/messages.h
   window/namelist.h
+  window/picture.cpp window/picture.h
   window/settings.cpp window/settings.h
   window/startup.cpp
   browse/listload.cpp

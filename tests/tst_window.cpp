@@ -1,6 +1,7 @@
 #include "support/fsguard.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
+#include "window/picture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -56,6 +57,9 @@ private slots:
     void unwritableSettingsStillEnds();
     void noticeBox();
     void japaneseButtons();
+    void backgroundShownInPlace();
+    void otherBitmaps_data();
+    void otherBitmaps();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -449,6 +453,63 @@ void TestWindow::japaneseButtons()
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&').left(2), QStringLiteral("はい"));
     QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&').left(3), QStringLiteral("いいえ"));
+}
+
+void TestWindow::backgroundShownInPlace()
+{
+    const QString path = QStringLiteral(":/background.bmp");
+    const QResource resource(path);
+    const QImage picture = window::loadPicture(path);
+    QCOMPARE(picture.size(), QSize(783, 531));
+    // Shown from the resource's own bytes: nothing was decoded or copied.
+    const uchar* begin = resource.data();
+    QVERIFY(picture.constBits() > begin && picture.constBits() < begin + resource.size());
+    // The same pixels as Qt's bitmap reader gives, and every one opaque.
+    const QImage decoded = QImage(path, "BMP").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(picture, decoded);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            QCOMPARE(line[x] >> 24, 0xFFu);
+    }
+}
+
+void TestWindow::otherBitmaps_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("cut");
+
+    QTest::newRow("not a bitmap") << 0 << QByteArray("XM") << 0;
+    QTest::newRow("bottom-up rows") << 22 << QByteArray::fromHex("13020000") << 0;
+    QTest::newRow("24 bits") << 28 << QByteArray::fromHex("1800") << 0;
+    QTest::newRow("uncompressed, no masks") << 30 << QByteArray::fromHex("00000000") << 0;
+    QTest::newRow("red and blue swapped") << 54 << QByteArray::fromHex("ff000000") << 0;
+    QTest::newRow("pixels cut short") << 0 << QByteArray() << 4;
+    QTest::newRow("pixel offset past the end") << 10 << QByteArray::fromHex("ffffff7f") << 0;
+}
+
+// A bitmap laid out any other way is never shown over its bytes; the loader
+// hands it to Qt's reader.
+void TestWindow::otherBitmaps()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, cut);
+    QFile shipped(QStringLiteral(":/background.bmp"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QByteArray file = shipped.readAll();
+    QVERIFY(!window::rgb32BitmapInPlace(file).isNull());
+    file.replace(offset, bytes.size(), bytes);
+    file.chop(cut);
+    QVERIFY(window::rgb32BitmapInPlace(file).isNull());
+
+    // Qt's reader still shows a bitmap it can read.
+    const QImage original = window::loadPicture(QStringLiteral(":/background.bmp"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bottom-up.bmp"));
+    QVERIFY(original.save(path, "BMP"));
+    QCOMPARE(window::loadPicture(path).convertToFormat(QImage::Format_RGB32), original);
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QPixmap>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -17,7 +17,7 @@ public:
     explicit Canvas(QWidget* parent = nullptr);
 
     void setBackColour(const QColor& colour);
-    void setPicture(const QPixmap& picture) { m_picture = picture; }
+    void setPicture(const QImage& picture) { m_picture = picture; }
     void setPanel(const QRect& rect, const QColor& colour);
 
 signals:
@@ -29,7 +29,7 @@ protected:
 
 private:
     QColor m_backColour;
-    QPixmap m_picture;
+    QImage m_picture;
     QRect m_panel;
     QColor m_panelColour;
 };

@@ -8,6 +8,7 @@
 #include "window/layout.h"
 #include "window/messages.h"
 #include "window/namelist.h"
+#include "window/picture.h"
 #include "window/settings.h"
 
 #include <QItemSelectionModel>
@@ -123,7 +124,7 @@ void MainWindow::buildControls()
     auto* canvas = new Canvas(this);
     m_canvas = canvas;
     canvas->setFixedSize(layout::kClientSize);
-    canvas->setPicture(QPixmap(QStringLiteral(":/background.bmp")));
+    canvas->setPicture(loadPicture(QStringLiteral(":/background.bmp")));
     canvas->setBackColour(layout::colour(layout::kDarkGrey));
     canvas->setPanel(layout::kShape1, layout::colour(layout::kTeal));
     setCentralWidget(canvas);
