@@ -56,49 +56,24 @@ private:
 };
 
 // The decoding of every one- and two-byte CP932 code, taken from glibc's
-// converter once and then looked up, so that decoding a field costs no
-// converter call per character. 0 marks a code that does not decode (the
-// NUL byte is handled before the lookup).
+// converter when the program was built, so that decoding a field costs no
+// converter call per character. 0 marks a code that does not decode (the NUL
+// byte is handled before the lookup).
+#include "text/cp932table.inc"
+
 class DecodeTable
 {
 public:
-    DecodeTable() : m_double(0x10000, 0)
+    char16_t single(unsigned char b) const { return kSingleBytes[b]; }
+    char16_t pair(unsigned char lead, unsigned char trail) const
     {
-        Iconv cd("UTF-16LE", "CP932");
-        Q_ASSERT(cd.valid());
-        char16_t out[4];
-        size_t written = 0;
-        for (int b = 1; b < 0x100; ++b) {
-            const char in = static_cast<char>(b);
-            if (isLeadByte(static_cast<unsigned char>(b)))
-                continue;
-            const auto r = cd.convert(&in, 1, reinterpret_cast<char*>(out), sizeof out, &written);
-            if (r.error == 0 && written == 2)
-                m_single[static_cast<size_t>(b)] = out[0];
-        }
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!isLeadByte(static_cast<unsigned char>(lead)))
-                continue;
-            for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                const auto r = cd.convert(in, 2, reinterpret_cast<char*>(out), sizeof out, &written);
-                if (r.error == 0 && written == 2)
-                    m_double[static_cast<size_t>(lead << 8 | trail)] = out[0];
-            }
-        }
+        return lead < 0x80 ? char16_t(0) : kByteRows[static_cast<size_t>((lead - 0x80) << 8 | trail)];
     }
-
-    char16_t single(unsigned char b) const { return m_single[b]; }
-    char16_t pair(unsigned char lead, unsigned char trail) const { return m_double[static_cast<size_t>(lead << 8 | trail)]; }
-
-private:
-    std::array<char16_t, 0x100> m_single{};
-    std::vector<char16_t> m_double;
 };
 
 const DecodeTable& decodeTable()
 {
-    static const DecodeTable table;
+    static constexpr DecodeTable table;
     return table;
 }
 
