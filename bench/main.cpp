@@ -75,6 +75,9 @@ Figures and baselines:
   6  start-up to the shown window (velunka_startup_probe, whole process)
                                  vs. an empty QMainWindow (velunka_bare_probe)
   7  peak memory of those two processes
+  For reference, no goal: the real window on empty row files, and the bare
+  window with one Japanese label (velunka_label_probe), against the same bare
+  probe.
 
 External baselines (grep, cat, the probes) are timed as whole processes.
 The program exits 0 whatever the ratios; 1 when the benchmark itself fails.
@@ -426,10 +429,17 @@ private:
         const QList<QByteArray> startupProbe{QFile::encodeName(dir + QStringLiteral("/velunka_startup_probe")),
                                              QFile::encodeName(m_data.dir.absolutePath())};
         const QList<QByteArray> bareProbe{QFile::encodeName(dir + QStringLiteral("/velunka_bare_probe"))};
+        // For reference: the real window on row files that are all empty,
+        // and the bare window with one Japanese label.
+        const QString emptyFolder = m_work.filePath(QStringLiteral("empty"));
+        if (!QDir().mkpath(emptyFolder))
+            fail(QStringLiteral("cannot make %1").arg(emptyFolder));
+        const QList<QByteArray> emptyProbe{startupProbe.first(), QFile::encodeName(emptyFolder)};
+        const QList<QByteArray> labelProbe{QFile::encodeName(dir + QStringLiteral("/velunka_label_probe"))};
 
-        probe(startupProbe);
-        probe(bareProbe);
-        QList<double> times, baseTimes, peaks, basePeaks;
+        for (const QList<QByteArray>& argv : {startupProbe, bareProbe, emptyProbe, labelProbe})
+            probe(argv);
+        QList<double> times, baseTimes, peaks, basePeaks, emptyTimes, labelTimes;
         QByteArrayList said;
         for (int i = 0; i < m_options.runs; ++i) {
             const ProbeRun real = probe(startupProbe);
@@ -439,6 +449,8 @@ private:
             const ProbeRun bare = probe(bareProbe);
             baseTimes.append(bare.wallMs);
             basePeaks.append(bare.peakMiB);
+            emptyTimes.append(probe(emptyProbe).wallMs);
+            labelTimes.append(probe(labelProbe).wallMs);
         }
         const QByteArray expected = "List1 " + QByteArray::number(m_data.recordsPerFile);
         check(6, said == QByteArrayList{expected},
@@ -456,6 +468,15 @@ private:
         memory.limit = 20;
         memory.memory = true;
         addRow(memory, peaks, basePeaks);
+
+        Row empty{QStringLiteral("6′ for reference: the same, all ten row files empty"), 0,
+                  QStringLiteral("bare QMainWindow probe (whole process)"), 0, QStringLiteral("—"), 0};
+        empty.reference = true;
+        addRow(empty, emptyTimes, baseTimes);
+        Row label{QStringLiteral("6″ for reference: bare probe + one Japanese label"), 0,
+                  QStringLiteral("bare QMainWindow probe (whole process)"), 0, QStringLiteral("—"), 0};
+        label.reference = true;
+        addRow(label, labelTimes, baseTimes);
     }
 
     const Options& m_options;

@@ -67,7 +67,10 @@ void printTable(QTextStream& out, const QList<Row>& rows)
                                                .arg(row.median - row.baselineMedian, 0, 'f', 1)
                                          : QString::number(row.ratio(), 'f', 2);
         cells.append({row.figure, amount(row.median, row.memory), row.baseline, amount(row.baselineMedian, row.memory),
-                      ratio, row.goal, row.met() ? QStringLiteral("yes") : QStringLiteral("no")});
+                      ratio, row.goal,
+                      row.reference ? QStringLiteral("—")
+                      : row.met()   ? QStringLiteral("yes")
+                                    : QStringLiteral("no")});
     }
     QList<qsizetype> widths(header.size(), 0);
     for (const QStringList& line : cells) {
