@@ -3,7 +3,6 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
-#include <array>
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -61,20 +60,14 @@ private:
 // byte is handled before the lookup).
 #include "text/cp932table.inc"
 
-class DecodeTable
+char16_t decodeSingle(unsigned char b)
 {
-public:
-    char16_t single(unsigned char b) const { return kSingleBytes[b]; }
-    char16_t pair(unsigned char lead, unsigned char trail) const
-    {
-        return lead < 0x80 ? char16_t(0) : kByteRows[static_cast<size_t>((lead - 0x80) << 8 | trail)];
-    }
-};
+    return kSingleBytes[b];
+}
 
-const DecodeTable& decodeTable()
+char16_t decodePair(unsigned char lead, unsigned char trail)
 {
-    static constexpr DecodeTable table;
-    return table;
+    return lead < 0x80 ? char16_t(0) : kByteRows[static_cast<size_t>((lead - 0x80) << 8 | trail)];
 }
 
 // The code that decodes to each character of the BMP when it has only one;
@@ -85,13 +78,13 @@ public:
     static constexpr quint16 kNone = 0;
     static constexpr quint16 kSeveral = 0xFFFF;
 
-    explicit SingleCodes(const DecodeTable& table) : m_codes(0x10000, kNone)
+    SingleCodes() : m_codes(0x10000, kNone)
     {
         for (int b = 1; b < 0x100; ++b)
-            add(table.single(static_cast<unsigned char>(b)), quint16(b));
+            add(decodeSingle(static_cast<unsigned char>(b)), quint16(b));
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
             for (int trail = 0x40; trail <= 0xFC; ++trail)
-                add(table.pair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)),
+                add(decodePair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)),
                     quint16(lead << 8 | trail));
         }
     }
@@ -112,7 +105,7 @@ private:
 // Only searches need them; start-up does not build them.
 const SingleCodes& singleCodes()
 {
-    static const SingleCodes codes(decodeTable());
+    static const SingleCodes codes;
     return codes;
 }
 
@@ -134,7 +127,6 @@ char16_t* writeEscape(char16_t* out, unsigned char b)
 
 qsizetype decodeCp932(QByteArrayView bytes, char16_t* out)
 {
-    const DecodeTable& table = decodeTable();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     char16_t* const begin = out;
@@ -143,11 +135,11 @@ qsizetype decodeCp932(QByteArrayView bytes, char16_t* out)
         if (b == 0) {
             *out++ = u'\0';
         } else if (!isLeadByte(b)) {
-            if (const char16_t c = table.single(b))
+            if (const char16_t c = decodeSingle(b))
                 *out++ = c;
             else
                 out = writeEscape(out, b);
-        } else if (const char16_t c = i + 1 < size ? table.pair(b, data[i + 1]) : char16_t(0)) {
+        } else if (const char16_t c = i + 1 < size ? decodePair(b, data[i + 1]) : char16_t(0)) {
             *out++ = c;
             ++i;
         } else {
@@ -188,15 +180,14 @@ Cp932Encoding encodeCp932(QStringView text)
                                       sizeof buffer, &written);
             result.bytes.append(buffer, qsizetype(written));
             pos += qsizetype(r.consumed / 2);
-            if (r.error == E2BIG || (r.error == EINVAL && pos < to && QChar::isHighSurrogate(text[pos].unicode()) &&
-                                     pos + 1 < to)) {
+            if (r.error == E2BIG ||
+                (r.error == EINVAL && pos < to && QChar::isHighSurrogate(text[pos].unicode()) && pos + 1 < to)) {
                 continue; // a surrogate pair split by the chunk: go on from it
             }
             if (r.error != 0) {
                 const QChar c = text[pos];
-                result.unencodable = (c.isHighSurrogate() && pos + 1 < to)
-                                         ? QChar::surrogateToUcs4(c, text[pos + 1])
-                                         : char32_t(c.unicode());
+                result.unencodable = (c.isHighSurrogate() && pos + 1 < to) ? QChar::surrogateToUcs4(c, text[pos + 1])
+                                                                           : char32_t(c.unicode());
                 return false;
             }
         }
@@ -236,7 +227,6 @@ std::optional<QByteArray> singleCp932Code(QChar c)
 
 QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes)
 {
-    const DecodeTable& table = decodeTable();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
@@ -246,11 +236,11 @@ QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes)
     while (i < size) {
         const unsigned char b = data[i];
         if (!isLeadByte(b)) {
-            if (!isSpace(table.single(b)))
+            if (!isSpace(decodeSingle(b)))
                 break;
             ++i;
         } else {
-            if (i + 1 >= size || !isSpace(table.pair(b, data[i + 1])))
+            if (i + 1 >= size || !isSpace(decodePair(b, data[i + 1])))
                 break;
             i += 2;
         }
