@@ -457,9 +457,10 @@ private:
               QStringLiteral("the probe's window listed all of あ行.txt (it said \"%1\")")
                   .arg(QString::fromLatin1(said.join(' '))));
 
+        const QString bareBaseline = QStringLiteral("bare QMainWindow probe (whole process)");
         addRow({QStringLiteral("6 start-up to shown window, あ行.txt of %L1 records (whole process)")
                     .arg(m_data.recordsPerFile),
-                0, QStringLiteral("bare QMainWindow probe (whole process)"), 0, QStringLiteral("≤ 1.2"), 1.2},
+                0, bareBaseline, 0, QStringLiteral("≤ 1.2"), 1.2},
                times, baseTimes);
         Row memory;
         memory.figure = QStringLiteral("7 peak memory (VmHWM) of the start-up probe");
@@ -469,14 +470,16 @@ private:
         memory.memory = true;
         addRow(memory, peaks, basePeaks);
 
-        Row empty{QStringLiteral("6′ for reference: the same, all ten row files empty"), 0,
-                  QStringLiteral("bare QMainWindow probe (whole process)"), 0, QStringLiteral("—"), 0};
-        empty.reference = true;
-        addRow(empty, emptyTimes, baseTimes);
-        Row label{QStringLiteral("6″ for reference: bare probe + one Japanese label"), 0,
-                  QStringLiteral("bare QMainWindow probe (whole process)"), 0, QStringLiteral("—"), 0};
-        label.reference = true;
-        addRow(label, labelTimes, baseTimes);
+        auto addReference = [&](const QString& figure, const QList<double>& referenceTimes) {
+            Row row;
+            row.figure = figure;
+            row.baseline = bareBaseline;
+            row.goal = QStringLiteral("—");
+            row.reference = true;
+            addRow(row, referenceTimes, baseTimes);
+        };
+        addReference(QStringLiteral("6′ for reference: the same, all ten row files empty"), emptyTimes);
+        addReference(QStringLiteral("6″ for reference: bare probe + one Japanese label"), labelTimes);
     }
 
     const Options& m_options;
