@@ -21,11 +21,11 @@ QMessageBox::StandardButton AnsweringMessages::show(QWidget*, QMessageBox::Icon,
     return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
 }
 
-WindowDriver::WindowDriver(const QDir& dataDir) : m_window(std::make_unique<window::MainWindow>(dataDir))
+WindowDriver::WindowDriver(const QDir& dataDir)
 {
     auto messages = std::make_unique<AnsweringMessages>();
     m_messages = messages.get();
-    m_window->setMessages(std::move(messages));
+    m_window = std::make_unique<window::MainWindow>(dataDir, std::move(messages));
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         fail(QStringLiteral("the window was never shown"));

@@ -7,6 +7,7 @@
 #include "bench/probe.h"
 #include "window/app.h"
 #include "window/mainwindow.h"
+#include "window/messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +24,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     window::setUpApplication(app);
-    window::MainWindow w(QDir(QString::fromLocal8Bit(argv[1])));
+    window::MainWindow w(QDir(QString::fromLocal8Bit(argv[1])), std::make_unique<window::MessageBoxes>());
     w.show();
     if (!bench::waitUntilShown(w))
         return 1;

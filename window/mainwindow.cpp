@@ -94,20 +94,16 @@ NameList* makeList(QWidget* parent, const char* name, const QString& accessibleN
 
 } // namespace
 
-MainWindow::MainWindow(const QDir& dataDir, QWidget* parent)
-    : QMainWindow(parent), m_dataDir(dataDir), m_messages(std::make_unique<MessageBoxes>())
+MainWindow::MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent)
+    : QMainWindow(parent), m_dataDir(dataDir), m_messages(std::move(messages))
 {
+    Q_ASSERT(m_messages);
     buildControls();
     buildMenu();
     startUp();
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::setMessages(std::unique_ptr<Messages> messages)
-{
-    m_messages = std::move(messages);
-}
 
 void MainWindow::buildControls()
 {

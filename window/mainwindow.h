@@ -36,12 +36,11 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // Runs start-up on the row files and settings in dataDir.
-    explicit MainWindow(const QDir& dataDir, QWidget* parent = nullptr);
+    // Runs start-up on the row files and settings in dataDir. Every message
+    // box and beep, those of start-up included, goes through messages (tests
+    // answer through a recorder).
+    MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent = nullptr);
     ~MainWindow() override;
-
-    // Replaces the message boxes and the beep (tests answer through this).
-    void setMessages(std::unique_ptr<Messages> messages);
 
     // Window state, readable for tests and the benchmark.
     store::RecordNumber n() const { return m_n; }

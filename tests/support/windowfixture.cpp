@@ -40,8 +40,7 @@ QMessageBox::StandardButton RecordingMessages::show(QWidget*, QMessageBox::Icon 
 
 std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log)
 {
-    auto w = std::make_unique<window::MainWindow>(dir);
-    w->setMessages(std::make_unique<RecordingMessages>(log));
+    auto w = std::make_unique<window::MainWindow>(dir, std::make_unique<RecordingMessages>(log));
     w->show();
     return w;
 }
