@@ -197,4 +197,49 @@ bool replaceRowFile(const QString& path, QByteArrayView content, QString* error)
     return true;
 }
 
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
+{
+    QString error;
+    std::optional<RowFileImage> file = readRowFileImage(path, &error);
+    if (!file)
+        return {RewriteStatus::ReadFailed, error};
+    const qsizetype whole = file->recordCount();
+    const bool partial = !file->tail().isEmpty();
+    if (!edit.expected.isEmpty()) {
+        QByteArray record = edit.n >= 1 && edit.n <= whole ? file->record(edit.n).toByteArray()
+                            : edit.n == whole + 1          ? file->tail().toByteArray()
+                                                           : QByteArray();
+        record.append(kRecordSize - record.size(), '\0');
+        if (!record.startsWith(edit.expected))
+            return {RewriteStatus::Changed, {}};
+    }
+    switch (edit.kind) {
+    case RowEdit::Kind::InsertAfter:
+        file->insertRecord(std::min<qsizetype>(edit.n, whole), edit.form);
+        break;
+    case RowEdit::Kind::Remove:
+        if (edit.n >= 1 && edit.n <= whole)
+            file->removeRecord(edit.n);
+        else if (edit.n == whole + 1 && partial)
+            file->removeTail();
+        else
+            return {RewriteStatus::Changed, {}};
+        break;
+    case RowEdit::Kind::Replace:
+        if (edit.n >= 1 && edit.n <= whole) {
+            file->removeRecord(edit.n);
+            file->insertRecord(edit.n - 1, edit.form);
+        } else if (edit.n == whole + 1 && partial) {
+            file->removeTail();
+            file->insertRecord(whole, edit.form);
+        } else {
+            return {RewriteStatus::Changed, {}};
+        }
+        break;
+    }
+    if (!replaceRowFile(path, file->bytes(), &error))
+        return {RewriteStatus::WriteFailed, error};
+    return {};
+}
+
 } // namespace store

@@ -109,4 +109,36 @@ std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error
 // or it keeps its old bytes and the call returns false with *error set.
 bool replaceRowFile(const QString& path, QByteArrayView content, QString* error = nullptr);
 
+// One change to a row file, made while the file is copied into the file that
+// replaces it.
+struct RowEdit
+{
+    enum class Kind { InsertAfter, Remove, Replace };
+    Kind kind;
+    // InsertAfter: the new record goes right after record n (0: first); at or
+    //   past the last whole record it goes after the last whole record, in
+    //   front of any bytes that follow it.
+    // Remove: record n goes; n = N + 1 after N whole records and a partial
+    //   one: those partial bytes go.
+    // Replace: record n becomes form; n = N + 1 with a partial last record:
+    //   the partial bytes are replaced by the whole form.
+    RecordNumber n = 0;
+    QByteArray form; // InsertAfter, Replace: the 638 bytes of a record
+    // What record n must still begin with for the edit to go ahead (record n
+    // as a walk reads it). Empty: nothing checked.
+    QByteArray expected;
+};
+
+enum class RewriteStatus { Done, ReadFailed, WriteFailed, Changed, OutOfMemory };
+
+struct RewriteResult
+{
+    RewriteStatus status = RewriteStatus::Done;
+    QString reason;
+    bool ok() const { return status == RewriteStatus::Done; }
+};
+
+// Replaces the row file at path by its copy with edit applied, all or nothing.
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit);
+
 } // namespace store
