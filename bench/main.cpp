@@ -13,6 +13,7 @@
 #include "text/cp932.h"
 #include "text/trim.h"
 #include "window/app.h"
+#include "window/layout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -283,7 +284,7 @@ private:
         measure(
             {QStringLiteral("4 row button すそ: %L1 names → List1").arg(m_data.recordsPerFile), 0,
              QStringLiteral("cat すそ.txt > /dev/null (whole process)"), 0, QStringLiteral("≤ 3"), 3},
-            [&] { return m_window.click(store::kRowFiles[suso].button); },
+            [&] { return m_window.click(window::layout::kRowButtons[suso].name); },
             [&] {
                 return process({QByteArrayLiteral("cat"), QFile::encodeName(path(suso))});
             });
@@ -346,7 +347,7 @@ private:
             const QByteArray now = readAll(file);
             if (now != original)
                 writeAll(file, original);
-            m_window.click(store::kRowFiles[ka].button);
+            m_window.click(window::layout::kRowButtons[ka].name);
             selected = m_window.select("List1", position) && selected;
             m_window.click("Command14");
             m_window.type("namae", newName);

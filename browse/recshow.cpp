@@ -1,140 +1,76 @@
-// Showing a record on the card: the name-list selection and recshow.
+#include "browse/recshow.h"
 
-#include "window/mainwindow.h"
-
-#include "browse/namemodel.h"
 #include "store/recordform.h"
 #include "text/trim.h"
-#include "window/cardedit.h"
-#include "window/namelist.h"
 
-#include <QCoreApplication>
+#include <algorithm>
+#include <charconv>
+#include <limits>
 
-namespace window {
-namespace {
+namespace browse {
 
-// The one name whose card first shows its 諡号 in a message box.
-const QString kNoticeName = QStringLiteral("関羽");
-
-bool isDigit(QChar c, int* value)
+store::PersonRecord cardTexts(QByteArrayView record, ShownFrom from)
 {
-    if (c >= u'0' && c <= u'9') {
-        *value = c.unicode() - u'0';
-        return true;
+    store::PersonRecord texts;
+    for (const store::FieldInfo& info : store::kFields) {
+        QString value =
+            info.field == store::Field::Saku ? store::decodeSakuText(record) : store::decodeField(record, info.field);
+        value = text::trimSpaces(value);
+        if (from == ShownFrom::SearchResult && info.field == store::Field::Gaiji && value == u"\r\n")
+            value.clear();
+        texts[info.field] = value;
     }
-    if (c >= u'０' && c <= u'９') { // full-width digits count as digits too
-        *value = c.unicode() - u'０';
-        return true;
-    }
-    return false;
+    return texts;
 }
 
-// The number a year text begins with: spaces, tabs and line feeds are
-// skipped anywhere; then a sign, digits and a decimal fraction are read up to
-// the first other character. A text that does not begin with a number is 0.
-double yearValue(const QString& text)
+// The characters that spell the number are gathered first and converted
+// once, so that 1.7 is the double nearest to 1.7: adding up its digits one
+// by one gives another. The conversion does not depend on the user's locale.
+double yearValue(QStringView text)
 {
-    QString s;
-    for (QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\n')
-            s.append(c);
-    }
-    qsizetype i = 0;
-    double sign = 1;
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
-        sign = s[i] == u'-' ? -1 : 1;
-        ++i;
-    }
-    double value = 0;
-    int digit = 0;
-    while (i < s.size() && isDigit(s[i], &digit)) {
-        value = value * 10 + digit;
-        ++i;
-    }
-    if (i < s.size() && s[i] == u'.') {
-        double scale = 0.1;
-        for (++i; i < s.size() && isDigit(s[i], &digit); ++i, scale /= 10)
-            value += digit * scale;
-    }
-    return sign * value;
-}
-
-} // namespace
-
-void MainWindow::onList1Selected()
-{
-    const int position = selectedPosition();
-    if (position < 0)
-        return;
-    const QString selected = m_list1Model->name(position);
-
-    tclear();
-    setEditingButtons(true, false, true, true);
-    store::RowFile file(rowPath(m_fname));
-    if (!file.open()) {
-        // Nothing was shown, so there is nothing to overwrite or delete.
-        setEditingButtons(false, false, false, false);
-        reportReadError(m_fname, file.errorString());
-        return;
-    }
-    const int c = m_list1Model->rowCount();
-    const QString wanted = text::trimSpaces(selected);
-    QByteArray record;
-    store::RecordNumber i = 1;
-    for (; i <= c; ++i) {
-        record = file.readRecord(i);
-        m_kname = store::decodeField(record, store::Field::Namae);
-        if (text::trimSpaces(m_kname) == wanted)
+    QByteArray spelled; // ASCII digits and at most one point
+    bool negative = false;
+    bool started = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n')
+            continue;
+        if (!started && (u == u'-' || u == u'+')) {
+            negative = u == u'-';
+            started = true;
+            continue;
+        }
+        started = true;
+        if (u >= u'0' && u <= u'9')
+            spelled.append(char(u));
+        else if (u >= u'０' && u <= u'９')
+            spelled.append(char(u - u'０' + u'0'));
+        else if (u == u'.' && !spelled.contains('.'))
+            spelled.append('.');
+        else
             break;
     }
-    if (file.hasError())
-        reportReadError(m_fname, file.errorString());
-    if (i > c)
-        return;
-
-    recshowFields(record, false);
-    if (boxText(store::Field::Namae) == kNoticeName)
-        inform(kTitle, boxText(store::Field::Sigo), QMessageBox::NoIcon);
-    m_n = i;
-    recshowAge();
-    file.close();
-    QCoreApplication::processEvents();
-}
-
-int MainWindow::selectedPosition() const
-{
-    const QModelIndexList rows = m_list1->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-// Field step: every box gets its field trimmed; 著作 shows only its text
-// area, never the record's line break. Opened from a search, a 外字 that is
-// only a line break shows as empty.
-void MainWindow::recshowFields(QByteArrayView record, bool fromSearch)
-{
-    for (const store::FieldInfo& info : store::kFields) {
-        QString value = info.field == store::Field::Saku ? store::decodeSakuText(record)
-                                                          : store::decodeField(record, info.field);
-        value = text::trimSpaces(value);
-        if (fromSearch && info.field == store::Field::Gaiji && value == u"\r\n")
-            value.clear();
-        setBoxText(info.field, value);
+    double value = 0; // stays 0 when nothing spells a number
+    const char* begin = spelled.constData();
+    if (std::from_chars(begin, begin + spelled.size(), value).ec == std::errc::result_out_of_range) {
+        // Too large, or so small that it is 0: only the latter has no whole part.
+        const qsizetype point = spelled.indexOf('.');
+        const QByteArrayView whole = QByteArrayView(spelled).first(point < 0 ? spelled.size() : point);
+        const bool small = std::all_of(whole.begin(), whole.end(), [](char c) { return c == '0'; });
+        value = small ? 0 : std::numeric_limits<double>::infinity();
     }
+    return negative ? -value : value;
 }
 
-// Age step: 享年 = 没年 - 生年 + 1, counting the year of birth as the first
-// year; "?" follows when either year holds a half-width question mark.
-void MainWindow::recshowAge()
+QString ageText(QStringView seinen, QStringView botunen)
 {
-    const QString seinen = boxText(store::Field::Seinen);
-    const QString botunen = boxText(store::Field::Botunen);
-    if (text::trimSpaces(seinen).isEmpty() || text::trimSpaces(botunen).isEmpty())
-        return;
+    if (text::trimSpacesView(seinen).isEmpty() || text::trimSpacesView(botunen).isEmpty())
+        return {};
     const double age = yearValue(botunen) - yearValue(seinen) + 1;
     QString shown = QString::number(age, 'g', 15);
     if (seinen.contains(u'?') || botunen.contains(u'?'))
         shown += u'?';
-    m_kyounen->setText(shown);
+    return shown;
 }
 
-} // namespace window
+} // namespace browse

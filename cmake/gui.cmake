@@ -11,18 +11,13 @@ add_library(velunka_gui STATIC
   window/picture.cpp window/picture.h
   window/settings.cpp window/settings.h
   window/startup.cpp
-  browse/listload.cpp
   browse/namemodel.cpp browse/namemodel.h
-  browse/recshow.cpp
-  edit/lengthchecks.cpp
+  browse/rowbuttons.cpp
+  browse/nameselection.cpp
   edit/newentry.cpp
   edit/overwrite.cpp
   edit/deletion.cpp
-  edit/rowrewrite.cpp
-  search/fieldsearch.cpp
-  search/rowwalk.h
-  search/searchmodes.h
-  search/readingsearch.cpp
+  search/searchbutton.cpp
   search/resultselection.cpp
   resources/resources.qrc
 )

@@ -2,44 +2,40 @@
 
 #include "window/mainwindow.h"
 
-#include "browse/namemodel.h"
 #include "text/trim.h"
 #include "window/namelist.h"
 
 namespace window {
 
-// Removes the record at the selected position from the current row file,
-// after the user said yes to a question that names it. The first person of a
-// row file is never deleted; the button only beeps.
-void MainWindow::onCommand13Clicked()
+// Removes the chosen person from the current row file, after the user said
+// yes to a question that names them. The first person of a row file is never
+// deleted; the button only beeps.
+void MainWindow::onDeleteClicked()
 {
-    const int position = selectedPosition();
-    if (position == 0) {
+    const std::optional<qsizetype> entry = selectedEntry();
+    if (entry == 0) {
         beep();
         return;
     }
-    const qsizetype m = position + 1;
-    const QString selected = position < 0 ? QString() : m_list1Model->name(position);
-
-    if (askYesNo(QStringLiteral("削除"), text::trimSpaces(selected) + QStringLiteral(" を削除しますか？"))) {
-        std::optional<store::RowFileImage> file = readCurrentRowFile();
-        if (!file)
-            return;
-        // Record m goes. When m lies one past the last whole record, the entry
-        // was made from the bytes after it, and those bytes go. A point
-        // further out, or no selection (m = 0), removes nothing and the file
-        // is written back as it was.
-        if (m >= 1 && m <= file->recordCount())
-            file->removeRecord(m);
-        else if (m == file->recordCount() + 1)
-            file->removeTail();
-        if (!replaceCurrentRowFile(*file))
-            return; // the card, the list and the buttons stay, to try again
-
-        setEditingButtons(false, false, false, false);
-        m_list1->setEnabled(false);
+    if (!entry)
+        return; // 削除 is armed only while a person is chosen
+    const QString name = text::trimSpaces(m_cardFile.entries().name(*entry));
+    if (!askYesNo(QStringLiteral("削除"), name + QStringLiteral(" を削除しますか？"))) {
+        refillNames();
+        setEditingState(EditingState::Blank); // no one is chosen or shown now
+        return;
     }
-    refillList1();
+    if (const std::optional<Problem> problem = m_cardFile.remove(*entry)) {
+        showProblem(*problem);
+        if (problem->kind == Problem::Kind::Changed) {
+            refillNames();
+            setEditingState(EditingState::Blank);
+        }
+        return; // otherwise the card, the list and the buttons stay, to try again
+    }
+    setEditingState(EditingState::Idle);
+    m_nameList->setEnabled(false);
+    refillNames();
 }
 
 } // namespace window

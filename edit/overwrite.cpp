@@ -4,30 +4,29 @@
 
 namespace window {
 
-// Writes the card back over record n, the record it was read from, in place.
-// Every outcome leaves the buttons, the list and the card as they were.
-void MainWindow::onCommand1Clicked()
+// Writes the card back over the record it shows. Every outcome leaves the
+// buttons, the list and the card as they were, unless the file no longer
+// holds what was shown: then nothing is written and the list is read again.
+void MainWindow::onOverwriteClicked()
 {
-    const std::optional<QByteArray> form = checkedCardForm();
-    if (!form)
+    const edit::Card card = currentCard();
+    if (const std::optional<Problem> refused = m_cardFile.check(card)) {
+        showProblem(*refused);
         return;
+    }
     if (!askYesNo(QStringLiteral("上書"), QStringLiteral("上書しますか？")))
         return;
-
-    store::RowFile file(rowPath(m_fname));
-    if (!file.open(store::RowFile::Mode::ReadWrite)) {
-        reportSaveError(m_fname, file.errorString());
+    if (const std::optional<Problem> problem = m_cardFile.overwrite(card)) {
+        showProblem(*problem);
+        if (problem->kind == Problem::Kind::Changed) {
+            // The typed card stays, to copy from; it belongs to no record now.
+            showNames(m_cardFile.loadNames());
+            m_shownTexts.reset();
+            setEditingState(EditingState::Blank);
+        }
         return;
     }
-    if (boxText(store::Field::Namae).isEmpty()) { // a name of spaces is a name
-        inform(kTitle, QStringLiteral("名前が記入されていません。"), QMessageBox::Warning);
-        return;
-    }
-    if (!file.writeRecord(m_n, *form)) {
-        reportSaveError(m_fname, file.errorString());
-        return;
-    }
-    file.close();
+    rememberShownTexts(); // the record now holds what the card shows
     beep();
 }
 

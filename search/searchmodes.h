@@ -9,11 +9,24 @@
 
 namespace search {
 
+// The search modes by their numbers (kop 1 to 8); the menu shows them in
+// another order.
+enum class SearchMode {
+    Reading = 1, // 読み: the reading search through one row file
+    Name,        // 名前
+    Kani,        // 官位 1 to 3, each on its own
+    Phrase,      // 語句: 備考
+    Place,       // 出身地
+    Azana,       // 字
+    Works,       // 著作
+    Province,    // 出身州
+};
+
 // Every message of the search carries this title.
 inline const QString kSearchTitle = QStringLiteral("検索");
 
-// What a search mode (kop 1 to 8) tells the user and which fields it tests.
-struct SearchMode
+// What a search mode tells the user and which fields it tests.
+struct SearchModeInfo
 {
     const char16_t* prompt;   // caption of lblken
     const char16_t* notFound; // message when nothing is found
@@ -33,8 +46,8 @@ using store::Field;
 constexpr const char16_t* kNameNotFound = u"その名前の人物は見つかりません。";
 constexpr const char16_t* kPhraseNotFound = u"その語句は見つかりません。";
 
-// By kop; the menu shows them in another order.
-constexpr std::array<SearchMode, 8> kSearchModes{{
+// In the order of the mode numbers.
+constexpr std::array<SearchModeInfo, 8> kSearchModes{{
     {u"読みを入力", kNameNotFound, {Field::Yomi}, 1},
     {u"名前を入力", kNameNotFound, {Field::Namae}, 1},
     {u"官位を入力", u"その官位の人物は見つかりません。", {Field::Kani1, Field::Kani2, Field::Kani3}, 3},
@@ -47,10 +60,9 @@ constexpr std::array<SearchMode, 8> kSearchModes{{
 
 } // namespace detail
 
-// kop is 1 to 8.
-inline const SearchMode& searchMode(int kop)
+inline const SearchModeInfo& modeInfo(SearchMode mode)
 {
-    return detail::kSearchModes[static_cast<size_t>(kop - 1)];
+    return detail::kSearchModes[static_cast<size_t>(mode) - 1];
 }
 
 } // namespace search

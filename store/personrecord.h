@@ -38,35 +38,20 @@ constexpr int kRecordSize = 638;
 struct FieldInfo
 {
     Field field;
-    const char16_t* name; // the field's Japanese name, as messages use it
-    const char* box;      // object name of the text box that shows it
+    const char16_t* name; // the field's Japanese name
     int offset;           // byte offset in the record
     int width;            // bytes
 };
 
 constexpr std::array<FieldInfo, kFieldCount> kFields{{
-    {Field::Namae, u"名前", "namae", 0, 20},
-    {Field::Azana, u"字", "azana", 20, 10},
-    {Field::Seinen, u"生年", "seinen", 30, 8},
-    {Field::Botunen, u"没年", "botunen", 38, 8},
-    {Field::Siin, u"死因", "siin", 46, 10},
-    {Field::Syu, u"出身州", "syu", 56, 10},
-    {Field::Gun, u"出身地", "gun", 66, 20},
-    {Field::Ketuen, u"血縁", "ketuen", 86, 20},
-    {Field::Kankei, u"関係", "kankei", 106, 10},
-    {Field::Sikan1, u"仕官1", "sikan1", 116, 20},
-    {Field::Sikan2, u"仕官2", "sikan2", 136, 20},
-    {Field::Sikan3, u"仕官3", "sikan3", 156, 20},
-    {Field::Kani1, u"官位1", "kani1", 176, 20},
-    {Field::Kani2, u"官位2", "kani2", 196, 20},
-    {Field::Kani3, u"官位3", "kani3", 216, 20},
-    {Field::Sigo, u"諡号", "sigo", 236, 20},
-    {Field::Bikou, u"備考", "bikou", 256, 200},
-    {Field::Kubun, u"区分", "kubun", 456, 10},
-    {Field::Yomi, u"読み", "yomi", 466, 30},
-    {Field::Gaiji, u"外字", "gaiji", 496, 40},
-    {Field::Ay, u"字読み", "ay", 536, 20},
-    {Field::Saku, u"著作", "saku", 556, 82},
+    {Field::Namae, u"名前", 0, 20},     {Field::Azana, u"字", 20, 10},      {Field::Seinen, u"生年", 30, 8},
+    {Field::Botunen, u"没年", 38, 8},   {Field::Siin, u"死因", 46, 10},     {Field::Syu, u"出身州", 56, 10},
+    {Field::Gun, u"出身地", 66, 20},    {Field::Ketuen, u"血縁", 86, 20},   {Field::Kankei, u"関係", 106, 10},
+    {Field::Sikan1, u"仕官1", 116, 20}, {Field::Sikan2, u"仕官2", 136, 20}, {Field::Sikan3, u"仕官3", 156, 20},
+    {Field::Kani1, u"官位1", 176, 20},  {Field::Kani2, u"官位2", 196, 20},  {Field::Kani3, u"官位3", 216, 20},
+    {Field::Sigo, u"諡号", 236, 20},    {Field::Bikou, u"備考", 256, 200},  {Field::Kubun, u"区分", 456, 10},
+    {Field::Yomi, u"読み", 466, 30},    {Field::Gaiji, u"外字", 496, 40},   {Field::Ay, u"字読み", 536, 20},
+    {Field::Saku, u"著作", 556, 82},
 }};
 
 constexpr const FieldInfo& fieldInfo(Field f)

@@ -1,6 +1,7 @@
 #include "store/recordform.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
+#include "window/layout.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,7 +34,12 @@ private slots:
     void rowButtonEmptiesCardAndSearchBox();
     void sameNameShowsFirstRecord();
     void namesCompareTrimmed();
-    void lookupStopsAtListLength();
+    void lookupReadsTheWholeFile_data();
+    void lookupReadsTheWholeFile();
+    void lookupFindingNothingLeavesNothingToWrite();
+    void choiceCannotBeCleared();
+    void emptyRowFileTakesItsFirstPerson();
+    void startUpErrorsGoThroughTheSeam();
     void fieldsShowTrimmed();
     void clickOnSelectedNameShowsItAgain();
     void saku_data();
@@ -174,21 +180,103 @@ void TestBrowse::namesCompareTrimmed()
     QCOMPARE(m_window->n(), 2);
 }
 
-void TestBrowse::lookupStopsAtListLength()
+void TestBrowse::lookupReadsTheWholeFile_data()
 {
-    // An empty name before the person leaves one entry, so only record 1 is
-    // looked at: the card stays empty and n keeps its value.
-    QByteArray empty = *store::buildRecordForm(person(QStringLiteral("甲")));
-    empty.replace(0, 20, QByteArray(20, '\0'));
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("siin");
+    QTest::addColumn<int>("n");
+
+    // A record whose name begins with zero bytes is left out of the list, so
+    // the list is shorter than the file.
+    QByteArray unnamed = *store::buildRecordForm(person(QStringLiteral("消")));
+    unnamed.replace(0, 4, QByteArray(4, '\0'));
+    const auto rec = [](const QString& name, const QString& siin) {
+        return *store::buildRecordForm(person(name, {{Field::Siin, siin}}));
+    };
+    const QByteArray gap =
+        rec(QStringLiteral("甲"), QStringLiteral("一")) + unnamed + rec(QStringLiteral("乙"), QStringLiteral("三")) +
+        rec(QStringLiteral("丙"), QStringLiteral("四")) + rec(QStringLiteral("丁"), QStringLiteral("五"));
+    QTest::newRow("past an unnamed record") << gap << 2 << QStringLiteral("四") << 4;
+    QTest::newRow("beyond the list's length") << gap << 3 << QStringLiteral("五") << 5;
+    // A name filled up with zero bytes, not spaces: the list cuts it at the first.
+    QByteArray nulPadded = rec(QStringLiteral("乙"), QStringLiteral("二"));
+    nulPadded.replace(2, 18, QByteArray(18, '\0'));
+    QTest::newRow("name padded with NULs")
+        << rec(QStringLiteral("甲"), QStringLiteral("一")) + nulPadded << 1 << QStringLiteral("二") << 2;
+}
+
+void TestBrowse::lookupReadsTheWholeFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, row);
+    QFETCH(QString, siin);
+    QFETCH(int, n);
     QFile f(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(empty + *store::buildRecordForm(person(QStringLiteral("乙"))));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
     f.close();
     m_window = openWindow(m_dir->path(), &m_log);
-    clickRow(child<QListView>(m_window.get(), "List1"), 0);
-    QCOMPARE(box("namae"), QString());
-    QCOMPARE(m_window->n(), 1);
+    clickRow(child<QListView>(m_window.get(), "List1"), row);
+    QCOMPARE(box("siin"), siin);
+    QCOMPARE(m_window->n(), n);
     QVERIFY(child<QPushButton>(m_window.get(), "Command1")->isEnabled());
+}
+
+// The file changed after the list was filled and no longer holds the name:
+// the card stays empty, and nothing can be overwritten or deleted.
+void TestBrowse::lookupFindingNothingLeavesNothingToWrite()
+{
+    m_window = open({person(QStringLiteral("甲")), person(QStringLiteral("乙"))});
+    writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"), {person(QStringLiteral("甲"))});
+    clickRow(child<QListView>(m_window.get(), "List1"), 1);
+    QCOMPARE(box("namae"), QString());
+    QVERIFY(!child<QPushButton>(m_window.get(), "Command1")->isEnabled());
+    QVERIFY(!child<QPushButton>(m_window.get(), "Command13")->isEnabled());
+    QVERIFY(child<QPushButton>(m_window.get(), "Command14")->isEnabled());
+}
+
+// Once a name is chosen, neither Ctrl+click nor Ctrl+Space nor a click below
+// the names takes the choice away while its card stays editable.
+void TestBrowse::choiceCannotBeCleared()
+{
+    m_window = open({person(QStringLiteral("甲")), person(QStringLiteral("乙"))});
+    auto* list1 = child<QListView>(m_window.get(), "List1");
+    clickRow(list1, 1);
+    const QModelIndex chosen = list1->model()->index(1, 0);
+    QTest::mouseClick(list1->viewport(), Qt::LeftButton, Qt::ControlModifier, list1->visualRect(chosen).center());
+    QVERIFY(list1->selectionModel()->isSelected(chosen));
+    list1->setFocus();
+    QTest::keyClick(list1, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(list1->selectionModel()->isSelected(chosen));
+    QTest::mouseClick(list1->viewport(), Qt::LeftButton, {}, QPoint(5, list1->viewport()->height() - 5));
+    QVERIFY(list1->selectionModel()->isSelected(chosen));
+    QCOMPARE(box("namae"), QStringLiteral("乙"));
+}
+
+// A new user's empty folder: 新規 is there from the start, and 登録 writes
+// the row file's first person.
+void TestBrowse::emptyRowFileTakesItsFirstPerson()
+{
+    m_window = openWindow(m_dir->path(), &m_log);
+    QTest::mouseClick(child<QPushButton>(m_window.get(), "Command14"), Qt::LeftButton);
+    child<QLineEdit>(m_window.get(), "namae")->setText(QStringLiteral("孔子"));
+    QTest::mouseClick(child<QPushButton>(m_window.get(), "Command15"), Qt::LeftButton);
+    QCOMPARE(m_log.beeps, 1);
+    QCOMPARE(readBytes(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt"))),
+             *store::buildRecordForm(person(QStringLiteral("孔子"))));
+    QCOMPARE(entries(child<QListView>(m_window.get(), "List1")), QStringList{padded(QStringLiteral("孔子"))});
+}
+
+// あ行.txt cannot be read at start-up: the window says so through its
+// message seam, as every later handler does, and still opens.
+void TestBrowse::startUpErrorsGoThroughTheSeam()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("あ行.txt")));
+    m_window = openWindow(m_dir->path(), &m_log);
+    QCOMPARE(m_log.shown.size(), 1);
+    QCOMPARE(m_log.shown[0].title, QStringLiteral("エラー"));
+    QVERIFY(m_log.shown[0].text.startsWith(QStringLiteral("「あ行.txt」を読み込めませんでした。")));
+    QVERIFY(m_window->isVisible());
 }
 
 void TestBrowse::fieldsShowTrimmed()
@@ -204,7 +292,7 @@ void TestBrowse::fieldsShowTrimmed()
     for (const store::FieldInfo& info : store::kFields) {
         const QString expected =
             info.field == Field::Bikou ? QStringLiteral("一行\r\n二行") : QStringLiteral("値%1").arg(i);
-        QCOMPARE(box(info.box), expected);
+        QCOMPARE(box(window::layout::boxName(info.field)), expected);
         ++i;
     }
 }
@@ -255,6 +343,9 @@ void TestBrowse::age_data()
     QTest::newRow("suffix and spaces") << QStringLiteral("1 84年") << QStringLiteral("220") << QStringLiteral("37");
     QTest::newRow("fraction") << QStringLiteral("0.5") << QStringLiteral("0") << QStringLiteral("0.5");
     QTest::newRow("full-width digits") << QStringLiteral("１５５") << QStringLiteral("220") << QStringLiteral("66");
+    // The number the text spells, not its digits added up one by one.
+    QTest::newRow("fractions 1.7 and .8") << QStringLiteral("1.7") << QStringLiteral(".8") << QStringLiteral("0.1");
+    QTest::newRow("fractions 3 and 2.356") << QStringLiteral("3") << QStringLiteral("2.356") << QStringLiteral("0.356");
 }
 
 void TestBrowse::age()

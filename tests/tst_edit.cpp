@@ -3,6 +3,7 @@
 #include "support/windowfixture.h"
 #include "text/cp932.h"
 #include "window/app.h"
+#include "window/layout.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -72,6 +73,12 @@ private slots:
     void firstEntryOnlyBeeps_data();
     void firstEntryOnlyBeeps();
     void deletionDeclined();
+    void writesGoToTheChosenRecord_data();
+    void writesGoToTheChosenRecord();
+    void fileChangedByAnotherWindow();
+    void emptyNameComesBeforeTheFile();
+    void uneditedFieldsKeepTheirBytes();
+    void noHandlerStartsInsideAnother();
     void fileTrouble_data();
     void fileTrouble();
     void partialRecordKept_data();
@@ -83,6 +90,7 @@ private:
     QListView* list1() const { return child<QListView>(m_window.get(), "List1"); }
     void click(const char* button);
     void fill(const char* name, const QString& text);
+    void act(Action action);
     QStringList card() const;
     QString buttons() const;
     void verifyRefilled(const QStringList& names, const QList<int>& listed);
@@ -101,6 +109,24 @@ void TestEdit::click(const char* button)
     QTest::mouseClick(child<QPushButton>(m_window.get(), button), Qt::LeftButton);
 }
 
+// One write as a user does it, questions answered Yes: 上書 of the 死因 病死,
+// 登録 of 新人 after 新規, or 削除.
+void TestEdit::act(Action action)
+{
+    if (action == Action::Overwrite) {
+        fill("siin", QStringLiteral("病死"));
+        m_log.answers = {QMessageBox::Yes};
+        click("Command1");
+    } else if (action == Action::Register) {
+        click("Command14");
+        fill("namae", QStringLiteral("新人"));
+        click("Command15");
+    } else {
+        m_log.answers = {QMessageBox::Yes};
+        click("Command13");
+    }
+}
+
 // Puts text into a box of the card; 備考 takes its line breaks as CR LF.
 void TestEdit::fill(const char* name, const QString& text)
 {
@@ -115,7 +141,7 @@ QStringList TestEdit::card() const
 {
     QStringList texts;
     for (const store::FieldInfo& info : store::kFields)
-        texts.append(box(info.box));
+        texts.append(box(window::layout::boxName(info.field)));
     return texts;
 }
 
@@ -210,7 +236,7 @@ void TestEdit::lengthChecks_data()
 
     QVariantMap empty;
     for (const store::FieldInfo& info : store::kFields)
-        empty.insert(QLatin1String(info.box), QString());
+        empty.insert(QLatin1String(window::layout::boxName(info.field)), QString());
     QTest::newRow("22 empty boxes") << empty << QString();
 }
 
@@ -429,8 +455,8 @@ void TestEdit::firstEntryOnlyBeeps()
     QCOMPARE(list1()->selectionModel()->selectedRows().size(), 1);
 }
 
-// No refills the list and empties the card; a second 削除 with nothing
-// selected asks about no one and writes the file back as it was.
+// No refills the list and empties the card. No one is chosen or shown then,
+// so 上書 and 削除 go off; 新規 stays, and its 登録 puts the person first.
 void TestEdit::deletionDeclined()
 {
     const QByteArray file = forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}).join();
@@ -440,18 +466,172 @@ void TestEdit::deletionDeclined()
     click("Command13");
     QCOMPARE(m_log.texts(), QStringList{QStringLiteral("乙 を削除しますか？")});
     QCOMPARE(readBytes(path()), file);
-    QCOMPARE(buttons(), QStringLiteral("1011"));
+    QCOMPARE(buttons(), QStringLiteral("0001"));
     QCOMPARE(card(), QStringList(store::kFieldCount, QString()));
     QCOMPARE(entries(list1()).size(), 3);
     QVERIFY(list1()->selectionModel()->selectedRows().isEmpty());
 
+    // Typing into the empty card writes nothing anywhere.
+    m_log.clear();
+    fill("namae", QStringLiteral("乙"));
+    click("Command1");
+    click("Command13");
+    QVERIFY(m_log.shown.isEmpty());
+    QCOMPARE(readBytes(path()), file);
+
+    click("Command14");
+    fill("namae", QStringLiteral("新人"));
+    click("Command15");
+    QCOMPARE(readBytes(path()), form(person(QStringLiteral("新人"))) + file);
+}
+
+void TestEdit::writesGoToTheChosenRecord_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("question"); // 削除's
+
+    // 甲, a record whose name begins with zero bytes (left out of the list), 乙, 丙, 丁.
+    QList<QByteArray> parts = forms(
+        {QStringLiteral("甲"), QStringLiteral("消"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁")});
+    parts[1].replace(0, 4, QByteArray(4, '\0'));
+    const QByteArray changedTei = form(person(QStringLiteral("丁"), {{Field::Siin, QStringLiteral("病死")}}));
+    const QByteArray fresh = form(person(QStringLiteral("新人")));
+    QTest::newRow("削除 丙, past an unnamed record")
+        << Action::Delete << pick(parts, {0, 1, 2, 3, 4}) << 2 << pick(parts, {0, 1, 2, 4})
+        << QStringLiteral("丙 を削除しますか？");
+    QTest::newRow("上書 丁, beyond the list's length") << Action::Overwrite << pick(parts, {0, 1, 2, 3, 4}) << 3
+                                                       << pick(parts, {0, 1, 2, 3}) + changedTei << QString();
+    QTest::newRow("登録 after 乙, past an unnamed record")
+        << Action::Register << pick(parts, {0, 1, 2, 3, 4}) << 1 << pick(parts, {0, 1, 2}) + fresh + pick(parts, {3, 4})
+        << QString();
+    // 乙 filled up with zero bytes: its card is its own, not 甲's.
+    QByteArray nulPadded = parts[2];
+    nulPadded.replace(2, 18, QByteArray(18, '\0'));
+    QByteArray nulPaddedChanged = form(person(QStringLiteral("乙"), {{Field::Siin, QStringLiteral("病死")}}));
+    nulPaddedChanged.replace(0, 20, nulPadded.first(20)); // the name, unedited, keeps its bytes
+    QTest::newRow("上書 a name padded with NULs")
+        << Action::Overwrite << parts[0] + nulPadded << 1 << parts[0] + nulPaddedChanged << QString();
+}
+
+// A write goes to the record of the entry the user chose, wherever the list
+// and the file disagree on positions.
+void TestEdit::writesGoToTheChosenRecord()
+{
+    QFETCH(Action, action);
+    QFETCH(QByteArray, file);
+    QFETCH(int, row);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, question);
+    open(file);
+    clickRow(list1(), row);
+    act(action);
+    if (action == Action::Delete)
+        QCOMPARE(m_log.texts(), QStringList{question});
+    QCOMPARE(readBytes(path()), expected);
+}
+
+// Another window (or program) deletes a person while this one shows the
+// card after it: neither 上書 nor 削除 then touches a record it did not show.
+void TestEdit::fileChangedByAnotherWindow()
+{
+    const QList<QByteArray> parts =
+        forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁")});
+    open(pick(parts, {0, 1, 2, 3}));
+    DialogLog otherLog;
+    auto other = openWindow(m_dir->path(), &otherLog);
+    clickRow(list1(), 2); // 丙, record 3
+    clickRow(child<QListView>(other.get(), "List1"), 1);
+    otherLog.answers = {QMessageBox::Yes};
+    QTest::mouseClick(child<QPushButton>(other.get(), "Command13"), Qt::LeftButton); // 乙 goes: 丙 is record 2
+    const QByteArray afterOther = pick(parts, {0, 2, 3});
+    QCOMPARE(readBytes(path()), afterOther);
+
+    fill("siin", QStringLiteral("病死"));
+    m_log.answers = {QMessageBox::Yes};
+    click("Command1");
+    QCOMPARE(readBytes(path()), afterOther);
+    QCOMPARE(m_log.shown.last().title, QStringLiteral("エラー"));
+    QVERIFY2(m_log.shown.last().text.contains(kRowFile), qPrintable(m_log.shown.last().text));
+    QCOMPARE(m_log.beeps, 0);
+    QCOMPARE(entries(list1()).size(), 3); // read again
+    QCOMPARE(buttons(), QStringLiteral("0001"));
+
+    // 丁 chosen here; the other window deletes 丙 first.
+    clickRow(list1(), 2);
+    clickRow(child<QListView>(other.get(), "List1"), 1);
+    otherLog.answers = {QMessageBox::Yes};
+    QTest::mouseClick(child<QPushButton>(other.get(), "Command13"), Qt::LeftButton);
     m_log.clear();
     m_log.answers = {QMessageBox::Yes};
     click("Command13");
-    QCOMPARE(m_log.texts(), QStringList{QStringLiteral(" を削除しますか？")});
+    QCOMPARE(m_log.texts().first(), QStringLiteral("丁 を削除しますか？"));
+    QCOMPARE(readBytes(path()), pick(parts, {0, 3}));
+    QCOMPARE(m_log.shown.last().title, QStringLiteral("エラー"));
+    QCOMPARE(entries(list1()).size(), 2);
+}
+
+// An empty 名前 is reported as such, after the question, even where the file
+// could not be written.
+void TestEdit::emptyNameComesBeforeTheFile()
+{
+    const QByteArray file = forms({QStringLiteral("甲")}).join();
+    open(file);
+    clickRow(list1(), 0);
+    ReadOnlyGuard readOnly(path());
+    QVERIFY(readOnly.ok());
+    fill("namae", QString());
+    m_log.answers = {QMessageBox::Yes};
+    click("Command1");
+    QCOMPARE(m_log.texts(),
+             (QStringList{QStringLiteral("上書しますか？"), QStringLiteral("名前が記入されていません。")}));
     QCOMPARE(readBytes(path()), file);
-    QCOMPARE(buttons(), QStringLiteral("0000"));
-    QCOMPARE(m_log.beeps, 0);
+}
+
+// Fields the user did not touch go back with the bytes they were read from:
+// a stray byte before a duplicate code, bare line breaks, undecodable bytes.
+void TestEdit::uneditedFieldsKeepTheirBytes()
+{
+    QByteArray record = form(person(QStringLiteral("甲")));
+    const QByteArray bikou("\xEE\xED\x48\x78\x79 a\nb\rc", 12);
+    record.replace(256, bikou.size(), bikou);
+    const QByteArray bareLines(200, '\n'); // 200 bytes: as CR LF it would be too long for 備考
+    QByteArray second = form(person(QStringLiteral("乙")));
+    second.replace(256, 200, bareLines);
+    open(record + second);
+    for (int row : {0, 1}) {
+        clickRow(list1(), row);
+        fill("siin", QStringLiteral("病死"));
+        m_log.clear();
+        m_log.answers = {QMessageBox::Yes};
+        click("Command1");
+        QCOMPARE(m_log.texts(), QStringList{QStringLiteral("上書しますか？")});
+    }
+    const QByteArray written = readBytes(path());
+    QCOMPARE(written.sliced(256, 200), record.sliced(256, 200));
+    QCOMPARE(written.sliced(638 + 256, 200), bareLines);
+    QCOMPARE(written.sliced(46, 4), QByteArray("\x95\x61\x8E\x80", 4)); // 病死
+}
+
+// The name list lets pending events run after it shows a card. A click that
+// comes then must not run 削除 in the middle of it.
+void TestEdit::noHandlerStartsInsideAnother()
+{
+    const QByteArray file = forms({QStringLiteral("甲"), QStringLiteral("乙")}).join();
+    open(file);
+    clickRow(list1(), 0);
+    bool clicked = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        clicked = true;
+        click("Command13");
+    });
+    clickRow(list1(), 1);
+    QVERIFY(clicked);
+    QVERIFY(m_log.shown.isEmpty());
+    QCOMPARE(readBytes(path()), file);
+    QCOMPARE(box("namae"), QStringLiteral("乙"));
 }
 
 void TestEdit::fileTrouble_data()
@@ -463,8 +643,8 @@ void TestEdit::fileTrouble_data()
     const QString save = QStringLiteral("「あ行.txt」を保存できませんでした。");
     const QString read = QStringLiteral("「あ行.txt」を読み込めませんでした。");
     QTest::newRow("上書, read-only file") << Action::Overwrite << Obstacle::ReadOnlyFile << save;
-    QTest::newRow("上書, read-only folder, file gone") << Action::Overwrite << Obstacle::ReadOnlyFolder << save;
-    QTest::newRow("上書, not a file") << Action::Overwrite << Obstacle::NotAFile << save;
+    QTest::newRow("上書, read-only folder") << Action::Overwrite << Obstacle::ReadOnlyFolder << save;
+    QTest::newRow("上書, not a file") << Action::Overwrite << Obstacle::NotAFile << read;
     QTest::newRow("登録, read-only file") << Action::Register << Obstacle::ReadOnlyFile << save;
     QTest::newRow("登録, read-only folder") << Action::Register << Obstacle::ReadOnlyFolder << save;
     QTest::newRow("登録, unreadable") << Action::Register << Obstacle::NotAFile << read;
@@ -498,10 +678,6 @@ void TestEdit::fileTrouble()
     if (obstacle == Obstacle::ReadOnlyFile) {
         guard = std::make_unique<ReadOnlyGuard>(path());
     } else if (obstacle == Obstacle::ReadOnlyFolder) {
-        // A record written in place needs only its file: 上書 fails in a
-        // read-only folder when the file has gone and cannot be made again.
-        if (action == Action::Overwrite)
-            QVERIFY(QFile::remove(path()));
         guard = std::make_unique<ReadOnlyGuard>(m_dir->path());
     } else {
         QVERIFY(QFile::remove(path()));
@@ -553,14 +729,7 @@ void TestEdit::partialRecordKept()
     open(pick(parts, {0, 1, 2, 4}));
     QCOMPARE(entries(list1()).size(), 4);
     clickRow(list1(), selected);
-    if (action == Action::Register) {
-        click("Command14");
-        fill("namae", QStringLiteral("新人"));
-        click("Command15");
-    } else {
-        m_log.answers = {QMessageBox::Yes};
-        click("Command13");
-    }
+    act(action);
     QCOMPARE(readBytes(path()), pick(parts, order));
 }
 

@@ -1,6 +1,7 @@
 #include "support/fsguard.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
+#include "window/layout.h"
 #include "window/picture.h"
 
 #include <QApplication>
@@ -163,6 +164,7 @@ void TestWindow::layout()
     QFETCH(bool, shown);
     QFETCH(bool, enabled);
 
+    writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"), {person(QStringLiteral("晏嬰"))});
     auto w = openWindow(m_dir->path(), &m_log);
     auto* widget = w->findChild<QWidget*>(name);
     QVERIFY(widget);
@@ -291,7 +293,7 @@ void TestWindow::inputMethod()
     const QStringList off = {QStringLiteral("seinen"), QStringLiteral("botunen"), QStringLiteral("kyounen")};
     QStringList boxes = {QStringLiteral("kensaku")};
     for (const store::FieldInfo& f : store::kFields)
-        boxes.append(QLatin1String(f.box));
+        boxes.append(QLatin1String(window::layout::boxName(f.field)));
     boxes.append(QStringLiteral("kyounen"));
     for (const QString& name : boxes) {
         QWidget* box = w->findChild<QWidget*>(name);
@@ -340,9 +342,9 @@ void TestWindow::editingStatesByClicks()
     clickRow(child<QListView>(w.get(), "List1"), 0);
     QCOMPARE(state(), QStringLiteral("1011")); // selected again
     QTest::mouseClick(child<QPushButton>(w.get(), "Command3"), Qt::LeftButton);
-    QCOMPARE(state(), QStringLiteral("0000"));       // a row button: idle
-    clickRow(child<QListView>(w.get(), "List1"), 0); // か.txt is empty: nothing to click
-    QCOMPARE(state(), QStringLiteral("0000"));
+    QCOMPARE(state(), QStringLiteral("0001"));       // an empty row file offers its first card
+    clickRow(child<QListView>(w.get(), "List1"), 0); // and has no name to click
+    QCOMPARE(state(), QStringLiteral("0001"));
     QTest::mouseClick(child<QPushButton>(w.get(), "Command2"), Qt::LeftButton);
     clickRow(child<QListView>(w.get(), "List1"), 0);
     QTest::mouseClick(child<QPushButton>(w.get(), "Command12"), Qt::LeftButton);

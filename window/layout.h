@@ -77,6 +77,17 @@ constexpr std::array<Box, 23> kBoxes{{
     {"kyounen", rect(1920, 3000, 975, 300), Family::Gothic, 9.75},
 }};
 
+// The box that shows each field, by field.
+constexpr std::array<const char*, store::kFieldCount> kFieldBoxes{{
+    "namae",  "azana", "seinen", "botunen", "siin", "syu",   "gun",   "ketuen", "kankei", "sikan1", "sikan2",
+    "sikan3", "kani1", "kani2",  "kani3",   "sigo", "bikou", "kubun", "yomi",   "gaiji",  "ay",     "saku",
+}};
+
+constexpr const char* boxName(store::Field field)
+{
+    return kFieldBoxes[static_cast<size_t>(field)];
+}
+
 struct Label
 {
     const char* name;
@@ -114,7 +125,7 @@ struct Button
     double points;
 };
 
-// The row buttons, in the order of the row files.
+// The row buttons, in the order of the row files they make current.
 constexpr std::array<Button, 10> kRowButtons{{
     {"Command2", u"あお", rect(9840, 720, 615, 615), kPaleKhaki, 11.25},
     {"Command3", u"か", rect(10440, 720, 615, 615), kPaleKhaki, 11.25},

@@ -1,7 +1,6 @@
 #include "window/mainwindow.h"
 
 #include "browse/namemodel.h"
-#include "store/rowfiles.h"
 #include "window/canvas.h"
 #include "window/cardedit.h"
 #include "window/fonts.h"
@@ -17,6 +16,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStringListModel>
 
 // The pictures are compiled into this static library and must be registered.
@@ -95,7 +95,7 @@ NameList* makeList(QWidget* parent, const char* name, const QString& accessibleN
 } // namespace
 
 MainWindow::MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent)
-    : QMainWindow(parent), m_dataDir(dataDir), m_messages(std::move(messages))
+    : QMainWindow(parent), m_cardFile(dataDir), m_messages(std::move(messages))
 {
     Q_ASSERT(m_messages);
     buildControls();
@@ -137,15 +137,15 @@ void MainWindow::buildControls()
         const QString name = QLatin1String(design.name);
         QWidget* box;
         if (name == u"bikou") {
-            m_bikou = new CardTextEdit(canvas);
-            box = m_bikou;
+            m_notesBox = new CardTextEdit(canvas);
+            box = m_notesBox;
         } else {
             auto* edit = new CardLineEdit(canvas);
             edit->setJapaneseInput(name != u"seinen" && name != u"botunen" && name != u"kyounen");
             edit->setFrame(true);
             box = edit;
             if (name == u"kyounen")
-                m_kyounen = edit;
+                m_ageBox = edit;
         }
         box->setObjectName(name);
         box->setGeometry(design.geometry);
@@ -153,12 +153,12 @@ void MainWindow::buildControls()
         setBaseColour(box, layout::kLightGrey);
         box->setAccessibleName(QStringLiteral("享年"));
         for (const store::FieldInfo& field : store::kFields) {
-            if (name == QLatin1String(field.box)) {
+            if (name == QLatin1String(layout::boxName(field.field))) {
                 m_boxes[static_cast<size_t>(field.field)] = box;
                 box->setAccessibleName(QString::fromUtf16(field.name));
             }
         }
-        if (box == m_kyounen) {
+        if (box == m_ageBox) {
             box->setFocusPolicy(Qt::ClickFocus);
         } else {
             box->setFocusPolicy(Qt::StrongFocus);
@@ -168,66 +168,79 @@ void MainWindow::buildControls()
         }
     }
 
-    m_list1Model = new NameModel(this);
-    m_list2Model = new QStringListModel(this);
-    m_list1 = makeList(canvas, "List1", QStringLiteral("人物一覧"), layout::kList1, layout::kPaleCream, m_list1Model);
-    m_list1->setFocusPolicy(Qt::ClickFocus);
-    m_list2 = makeList(canvas, "List2", QStringLiteral("検索結果"), layout::kList2, layout::kPalePeach, m_list2Model);
-    m_list2->setFocusPolicy(Qt::StrongFocus);
-    m_list2->hide();
+    m_nameModel = new NameModel(this);
+    m_resultModel = new QStringListModel(this);
+    m_nameList = makeList(canvas, "List1", QStringLiteral("人物一覧"), layout::kList1, layout::kPaleCream, m_nameModel);
+    m_nameList->setFocusPolicy(Qt::ClickFocus);
+    m_resultList =
+        makeList(canvas, "List2", QStringLiteral("検索結果"), layout::kList2, layout::kPalePeach, m_resultModel);
+    m_resultList->setFocusPolicy(Qt::StrongFocus);
+    m_resultList->hide();
     // Tab visits the result list between 備考 and 著作, only while it is shown.
     QWidget* saku = m_boxes[static_cast<size_t>(store::Field::Saku)];
-    setTabOrder(m_bikou, m_list2);
-    setTabOrder(m_list2, saku);
-    connect(m_list1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::onList1Selected);
-    connect(m_list2->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::onList2Selected);
-    connect(m_list1, &NameList::reselected, this, &MainWindow::onList1Selected);
-    connect(m_list2, &NameList::reselected, this, &MainWindow::onList2Selected);
+    setTabOrder(m_notesBox, m_resultList);
+    setTabOrder(m_resultList, saku);
+    const auto nameSelected = [this] { runHandler([this] { onNameSelected(); }); };
+    const auto resultSelected = [this] { runHandler([this] { onResultSelected(); }); };
+    connect(m_nameList->selectionModel(), &QItemSelectionModel::selectionChanged, this, nameSelected);
+    connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this, resultSelected);
+    connect(m_nameList, &NameList::reselected, this, nameSelected);
+    connect(m_resultList, &NameList::reselected, this, resultSelected);
 
-    for (int i = 0; i < store::kRowFileCount; ++i) {
-        m_rowButtons[static_cast<size_t>(i)] = makeButton(canvas, layout::kRowButtons[static_cast<size_t>(i)]);
-        connect(m_rowButtons[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { onRowButton(i); });
+    for (int row = 0; row < int(m_rowButtons.size()); ++row) {
+        QPushButton* button = makeButton(canvas, layout::kRowButtons[static_cast<size_t>(row)]);
+        m_rowButtons[static_cast<size_t>(row)] = button;
+        connect(button, &QPushButton::clicked, this, [this, row] { runHandler([this, row] { onRowButton(row); }); });
     }
-    m_command14 = makeButton(canvas, layout::kCommand14);
-    m_command15 = makeButton(canvas, layout::kCommand15);
-    m_command1 = makeButton(canvas, layout::kCommand1);
-    m_command13 = makeButton(canvas, layout::kCommand13);
-    m_command12 = makeButton(canvas, layout::kCommand12);
-    m_command12->setIcon(QIcon(QStringLiteral(":/search.png")));
-    m_command12->setIconSize(QSize(50, 40));
-    m_command12->setAccessibleName(QStringLiteral("検索"));
-    connect(m_command14, &QPushButton::clicked, this, &MainWindow::onCommand14Clicked);
-    connect(m_command15, &QPushButton::clicked, this, &MainWindow::onCommand15Clicked);
-    connect(m_command1, &QPushButton::clicked, this, &MainWindow::onCommand1Clicked);
-    connect(m_command13, &QPushButton::clicked, this, &MainWindow::onCommand13Clicked);
-    connect(m_command12, &QPushButton::clicked, this, &MainWindow::onCommand12Clicked);
+    m_newButton = makeButton(canvas, layout::kCommand14);
+    m_registerButton = makeButton(canvas, layout::kCommand15);
+    m_overwriteButton = makeButton(canvas, layout::kCommand1);
+    m_deleteButton = makeButton(canvas, layout::kCommand13);
+    m_searchButton = makeButton(canvas, layout::kCommand12);
+    m_searchButton->setIcon(QIcon(QStringLiteral(":/search.png")));
+    m_searchButton->setIconSize(QSize(50, 40));
+    m_searchButton->setAccessibleName(QStringLiteral("検索"));
+    const std::pair<QPushButton*, void (MainWindow::*)()> handlers[] = {
+        {m_newButton, &MainWindow::onNewClicked},
+        {m_registerButton, &MainWindow::onRegisterClicked},
+        {m_overwriteButton, &MainWindow::onOverwriteClicked},
+        {m_deleteButton, &MainWindow::onDeleteClicked},
+        {m_searchButton, &MainWindow::onSearchClicked},
+    };
+    for (const auto& [button, handler] : handlers)
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
 
-    m_kensaku = new QLineEdit(canvas);
-    m_kensaku->setObjectName(QStringLiteral("kensaku"));
-    m_kensaku->setAccessibleName(QStringLiteral("検索語"));
-    m_kensaku->setGeometry(layout::kKensaku);
-    m_kensaku->setFont(windowFont(kGothic, 9.75));
-    m_kensaku->setFocusPolicy(Qt::ClickFocus);
-    m_lblken = makeLabel(canvas, "lblken", QStringLiteral("読みを入力"), layout::kLblken, windowFont(kGothic, 9));
-    m_lblken->setAlignment(Qt::AlignCenter);
+    m_searchBox = new QLineEdit(canvas);
+    m_searchBox->setObjectName(QStringLiteral("kensaku"));
+    m_searchBox->setAccessibleName(QStringLiteral("検索語"));
+    m_searchBox->setGeometry(layout::kKensaku);
+    m_searchBox->setFont(windowFont(kGothic, 9.75));
+    m_searchBox->setFocusPolicy(Qt::ClickFocus);
+    m_searchPrompt = makeLabel(canvas, "lblken", QStringLiteral("読みを入力"), layout::kLblken, windowFont(kGothic, 9));
+    m_searchPrompt->setAlignment(Qt::AlignCenter);
 
     // The notice box gets its text when ＨＰ first shows it: laying out a
     // line of Japanese is work that start-up need not do.
-    m_text1 = new QLineEdit(canvas);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setGeometry(layout::kText1);
-    m_text1->setFont(windowFont(kGothic, 11.25));
-    m_text1->setFocusPolicy(Qt::ClickFocus);
-    setBaseColour(m_text1, layout::kLightBlue);
-    m_text1->hide();
+    m_noticeBox = new QLineEdit(canvas);
+    m_noticeBox->setObjectName(QStringLiteral("Text1"));
+    m_noticeBox->setGeometry(layout::kText1);
+    m_noticeBox->setFont(windowFont(kGothic, 11.25));
+    m_noticeBox->setFocusPolicy(Qt::ClickFocus);
+    setBaseColour(m_noticeBox, layout::kLightBlue);
+    m_noticeBox->hide();
 
-    setEditingButtons(false, false, false, false);
+    setEditingState(EditingState::Idle);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QString MainWindow::rowPath(const QString& fileName) const
+void MainWindow::runHandler(const std::function<void()>& handler)
 {
-    return store::rowFilePath(m_dataDir, fileName);
+    if (m_handling)
+        return;
+    m_handling = true;
+    const auto done = qScopeGuard([this] { m_handling = false; });
+    handler();
 }
 
 void MainWindow::inform(const QString& title, const QString& text, QMessageBox::Icon icon)
@@ -246,62 +259,83 @@ void MainWindow::beep()
     m_messages->beep();
 }
 
-void MainWindow::reportReadError(const QString& fileName, const QString& reason)
+// A refused card carries the title エラー, as a file that cannot be read or
+// written does; an empty name the program's own title.
+void MainWindow::showProblem(const Problem& problem)
 {
-    reportFileError(QStringLiteral("「%1」を読み込めませんでした。").arg(fileName), reason);
-}
-
-void MainWindow::reportSaveError(const QString& fileName, const QString& reason)
-{
-    reportFileError(QStringLiteral("「%1」を保存できませんでした。").arg(fileName), reason);
-}
-
-void MainWindow::reportFileError(QString text, const QString& reason)
-{
-    if (!reason.isEmpty())
-        text += QStringLiteral("\n(%1)").arg(reason);
-    inform(QStringLiteral("エラー"), text, QMessageBox::Critical);
+    switch (problem.kind) {
+    case Problem::Kind::EmptyName:
+        inform(kTitle, problem.text(), QMessageBox::Warning);
+        break;
+    case Problem::Kind::CardRefused:
+        inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Warning);
+        break;
+    default:
+        inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Critical);
+    }
 }
 
 QString MainWindow::boxText(store::Field field) const
 {
     if (field == store::Field::Bikou)
-        return m_bikou->text();
+        return m_notesBox->text();
     return static_cast<QLineEdit*>(m_boxes[static_cast<size_t>(field)])->text();
 }
 
 void MainWindow::setBoxText(store::Field field, const QString& text)
 {
     if (field == store::Field::Bikou)
-        m_bikou->setText(text);
+        m_notesBox->setText(text);
     else
         static_cast<QLineEdit*>(m_boxes[static_cast<size_t>(field)])->setText(text);
 }
 
-store::PersonRecord MainWindow::card() const
+// The card as the boxes hold it; a field the user left as it was shown is
+// marked unchanged.
+edit::Card MainWindow::currentCard() const
 {
-    store::PersonRecord record;
+    edit::Card card;
+    for (const store::FieldInfo& info : store::kFields) {
+        card.texts[info.field] = boxText(info.field);
+        card.unchanged[static_cast<size_t>(info.field)] =
+            m_shownTexts && card.texts[info.field] == (*m_shownTexts)[info.field];
+    }
+    return card;
+}
+
+void MainWindow::showFields(const store::PersonRecord& texts)
+{
     for (const store::FieldInfo& info : store::kFields)
-        record[info.field] = boxText(info.field);
-    return record;
+        setBoxText(info.field, texts[info.field]);
+}
+
+// The boxes may hold a text in their own form (備考 turns a lone LF into CR
+// LF), so what they hold is what counts as shown.
+void MainWindow::rememberShownTexts()
+{
+    store::PersonRecord shown;
+    for (const store::FieldInfo& info : store::kFields)
+        shown[info.field] = boxText(info.field);
+    m_shownTexts = shown;
 }
 
 // Empties the card and the search box. The notice box keeps its text, so
 // that ＨＰ always has something to show.
-void MainWindow::tclear()
+void MainWindow::clearCard()
 {
     for (const store::FieldInfo& info : store::kFields)
         setBoxText(info.field, QString());
-    m_kyounen->clear();
-    m_kensaku->clear();
+    m_ageBox->clear();
+    m_searchBox->clear();
+    m_shownTexts.reset();
 }
 
-void MainWindow::setEditingButtons(bool command1, bool command15, bool command13, bool command14)
+void MainWindow::setEditingState(EditingState state)
 {
-    m_command1->setEnabled(command1);
-    m_command15->setEnabled(command15);
-    m_command13->setEnabled(command13);
-    m_command14->setEnabled(command14);
+    m_overwriteButton->setEnabled(state == EditingState::Selected);
+    m_registerButton->setEnabled(state == EditingState::NewEntry);
+    m_deleteButton->setEnabled(state == EditingState::Selected);
+    m_newButton->setEnabled(state != EditingState::Idle);
 }
 
 } // namespace window

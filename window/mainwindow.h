@@ -1,25 +1,23 @@
 #pragma once
 
+#include "edit/cardcheck.h"
+#include "search/searchmodes.h"
 #include "store/personrecord.h"
-#include "store/rowfile.h"
+#include "window/cardfile.h"
 
 #include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
-class QAction;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QStringListModel;
-
-namespace window {
-class NameModel;
-}
 
 namespace window {
 
@@ -27,10 +25,13 @@ class CardLineEdit;
 class CardTextEdit;
 class Messages;
 class NameList;
+class NameModel;
 
 // The program's one window. Its controls bear the names of the design
-// (namae, List1, Command12 ...) as object names; its handlers live in the
-// folders of what they do: browse/, edit/ and search/.
+// (namae, List1, Command12 ...) as object names. The card file (which row
+// file, which entry is which record, the verbs) is a CardFile; the handlers,
+// in the folders of what they do (browse/, edit/, search/), call it and show
+// what it returns.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -43,9 +44,10 @@ public:
     ~MainWindow() override;
 
     // Window state, readable for tests and the benchmark.
-    store::RecordNumber n() const { return m_n; }
-    QString fname() const { return m_fname; }
-    int kop() const { return m_kop; }
+    const CardFile& cardFile() const { return m_cardFile; }
+    store::RecordNumber n() const { return m_cardFile.n(); }
+    QString fname() const { return m_cardFile.fname(); }
+    int kop() const { return static_cast<int>(m_cardFile.searchMode()); }
     qint32 backColour() const { return m_backColour; }
     QString num() const { return m_num; }
 
@@ -55,88 +57,87 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Which of the four editing buttons (上書, 登録, 削除, 新規) are enabled.
+    enum class EditingState {
+        Idle,     // none
+        Selected, // a card shown from the name list: 上書, 削除, 新規
+        NewEntry, // a new card being typed: 登録, 新規
+        Blank,    // nothing of the file on the card: 新規 alone
+    };
+
     // window/
     void buildControls();
     void buildMenu();
     void startUp();
-    void tclear();
-    void setEditingButtons(bool command1, bool command15, bool command13, bool command14);
+    void clearCard(); // tclear
+    void setEditingState(EditingState state);
     void showNotice();
     void hideNotice();
     void endProgram();
-    QString rowPath(const QString& fileName) const;
+    // Runs a handler to its end. While one lets pending events run, another
+    // event cannot start a second handler halfway through it.
+    void runHandler(const std::function<void()>& handler);
 
     // The seam for message boxes and the beep.
     void inform(const QString& title, const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
     bool askYesNo(const QString& title, const QString& text);
     void beep();
-    // Tell the user a row file could not be read or saved, and why.
-    void reportReadError(const QString& fileName, const QString& reason);
-    void reportSaveError(const QString& fileName, const QString& reason);
-    void reportFileError(QString text, const QString& reason);
+    void showProblem(const Problem& problem);
 
     // The 22 record boxes.
     QString boxText(store::Field field) const;
     void setBoxText(store::Field field, const QString& text);
-    store::PersonRecord card() const;
+    edit::Card currentCard() const;
+    void showFields(const store::PersonRecord& texts); // recshow's field step
+    void rememberShownTexts();
 
     // browse/
-    void listload();
-    void onRowButton(int index);
-    void onList1Selected();
-    void recshowFields(QByteArrayView record, bool fromSearch);
-    void recshowAge();
+    void showNames(const std::optional<Problem>& problem); // after listload
+    void offerFirstCard();
+    void onRowButton(int row);
+    void onNameSelected();
+    std::optional<qsizetype> selectedEntry() const;
 
     // edit/
-    bool runLengthChecks();
-    std::optional<QByteArray> checkedCardForm();
-    void onCommand14Clicked(); // 新規
-    void onCommand15Clicked(); // 登録
-    void onCommand1Clicked();  // 上書
-    void onCommand13Clicked(); // 削除
-    int selectedPosition() const;
-    std::optional<store::RowFileImage> readCurrentRowFile();
-    bool replaceCurrentRowFile(const store::RowFileImage& file);
-    void refillList1();
+    void onNewClicked();
+    void onRegisterClicked();
+    void onOverwriteClicked();
+    void onDeleteClicked();
+    void refillNames();
 
     // search/
-    void onSearchMode(int kop);
-    void onCommand12Clicked(); // the search button
-    void fieldSearch();
-    void readingSearch();
-    void showSearchResults(const QStringList& names, const QStringList& unreadable, const QString& notFound);
-    void onList2Selected();
-    void chooseRowFileHolding(const QString& name);
+    void onSearchModeChosen(search::SearchMode mode);
+    void onSearchClicked();
+    void onResultSelected();
 
-    QDir m_dataDir;
+    CardFile m_cardFile;
     std::unique_ptr<Messages> m_messages;
+    bool m_handling = false;
 
-    // Window state.
-    store::RecordNumber m_n = 1;
-    QString m_fname;
-    int m_kop = 1;
     qint32 m_backColour = 0x404040;
-    QString m_kname; // scratch for a value just read
-    QString m_num;   // record number of the card opened from a search
+    QString m_num; // record number of the card opened from a search
+    // The box texts right after a record was shown: a field whose text is
+    // still this is written back with the bytes it was read from.
+    std::optional<store::PersonRecord> m_shownTexts;
 
     // Controls.
     std::array<QWidget*, store::kFieldCount> m_boxes{};
-    CardLineEdit* m_kyounen = nullptr;
-    CardTextEdit* m_bikou = nullptr;
-    NameList* m_list1 = nullptr;
-    NameList* m_list2 = nullptr;
-    NameModel* m_list1Model = nullptr;
-    QStringListModel* m_list2Model = nullptr;
+    CardLineEdit* m_ageBox = nullptr;   // kyounen
+    CardTextEdit* m_notesBox = nullptr; // bikou
+    NameList* m_nameList = nullptr;     // List1
+    NameList* m_resultList = nullptr;   // List2
+    NameModel* m_nameModel = nullptr;
+    QStringListModel* m_resultModel = nullptr;
     std::array<QPushButton*, 10> m_rowButtons{};
-    QPushButton* m_command1 = nullptr;  // 上書
-    QPushButton* m_command13 = nullptr; // 削除
-    QPushButton* m_command14 = nullptr; // 新規
-    QPushButton* m_command15 = nullptr; // 登録
-    QPushButton* m_command12 = nullptr; // search
-    QLineEdit* m_kensaku = nullptr;
-    QLabel* m_lblken = nullptr;
-    QLineEdit* m_text1 = nullptr; // the notice box
-    bool m_noticeFilled = false;  // it has been given its text
+    QPushButton* m_overwriteButton = nullptr; // Command1
+    QPushButton* m_deleteButton = nullptr;    // Command13
+    QPushButton* m_newButton = nullptr;       // Command14
+    QPushButton* m_registerButton = nullptr;  // Command15
+    QPushButton* m_searchButton = nullptr;    // Command12
+    QLineEdit* m_searchBox = nullptr;         // kensaku
+    QLabel* m_searchPrompt = nullptr;         // lblken
+    QLineEdit* m_noticeBox = nullptr;         // Text1
+    bool m_noticeFilled = false;              // it has been given its text
     QWidget* m_canvas = nullptr;
 };
 

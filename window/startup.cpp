@@ -2,7 +2,6 @@
 
 #include "window/mainwindow.h"
 
-#include "store/rowfiles.h"
 #include "window/canvas.h"
 #include "window/layout.h"
 #include "window/settings.h"
@@ -22,19 +21,22 @@ void MainWindow::buildMenu()
     {
         const char* name;
         const char16_t* caption;
-        int kop;
+        search::SearchMode mode;
     };
     // In menu order; the mode numbers do not follow it.
+    using search::SearchMode;
     static constexpr Entry kEntries[] = {
-        {"mnuyomi", u"読み検索", 1}, {"mnunamae", u"名前検索", 2},  {"mnuaza", u"字検索", 6},
-        {"mnukani", u"官位検索", 3}, {"mnusyu2", u"出身州検索", 8}, {"mnusyu", u"出身地検索", 5},
-        {"mnugoku", u"語句検索", 4}, {"mnucho", u"著作検索", 7},
+        {"mnuyomi", u"読み検索", SearchMode::Reading},    {"mnunamae", u"名前検索", SearchMode::Name},
+        {"mnuaza", u"字検索", SearchMode::Azana},         {"mnukani", u"官位検索", SearchMode::Kani},
+        {"mnusyu2", u"出身州検索", SearchMode::Province}, {"mnusyu", u"出身地検索", SearchMode::Place},
+        {"mnugoku", u"語句検索", SearchMode::Phrase},     {"mnucho", u"著作検索", SearchMode::Works},
     };
     for (const Entry& entry : kEntries) {
         QAction* action = mnuken->addAction(QString::fromUtf16(entry.caption));
         action->setObjectName(QLatin1String(entry.name));
-        const int kop = entry.kop;
-        connect(action, &QAction::triggered, this, [this, kop] { onSearchMode(kop); });
+        const SearchMode mode = entry.mode;
+        connect(action, &QAction::triggered, this,
+                [this, mode] { runHandler([this, mode] { onSearchModeChosen(mode); }); });
     }
     QAction* mnuhp = menuBar()->addAction(QStringLiteral("ＨＰ"));
     mnuhp->setObjectName(QStringLiteral("mnuhp"));
@@ -44,14 +46,13 @@ void MainWindow::buildMenu()
     connect(mnuend, &QAction::triggered, this, &MainWindow::endProgram);
 }
 
+// In this order: the names of あ行.txt, the search mode, the back colour.
 void MainWindow::startUp()
 {
-    m_n = 1;
-    m_fname = store::rowFileName(0);
-    listload();
-    m_n = 1;
-    m_kop = 1;
-    if (const std::optional<qint32> colour = readBackColour(m_dataDir.filePath(kSettingsFile))) {
+    showNames(m_cardFile.loadRow(0));
+    offerFirstCard();
+    m_cardFile.setSearchMode(search::SearchMode::Reading);
+    if (const std::optional<qint32> colour = readBackColour(m_cardFile.dataDir().filePath(kSettingsFile))) {
         m_backColour = *colour;
         static_cast<Canvas*>(m_canvas)->setBackColour(layout::colour(quint32(m_backColour)));
     }
@@ -63,7 +64,7 @@ void MainWindow::startUp()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A settings file that cannot be written is passed over; the program ends.
-    writeBackColour(m_dataDir.filePath(kSettingsFile), m_backColour);
+    writeBackColour(m_cardFile.dataDir().filePath(kSettingsFile), m_backColour);
     event->accept();
 }
 
@@ -85,16 +86,16 @@ const QString kNotice = QStringLiteral("Velunka　中国古代人物カード　
 void MainWindow::showNotice()
 {
     if (!m_noticeFilled) {
-        m_text1->setText(kNotice);
+        m_noticeBox->setText(kNotice);
         m_noticeFilled = true;
     }
-    m_text1->raise();
-    m_text1->show();
+    m_noticeBox->raise();
+    m_noticeBox->show();
 }
 
 void MainWindow::hideNotice()
 {
-    m_text1->hide();
+    m_noticeBox->hide();
 }
 
 } // namespace window

@@ -1,0 +1,69 @@
+#include "browse/nameentries.h"
+
+#include "store/recordform.h"
+#include "store/rowwalk.h"
+#include "text/cp932.h"
+#include "text/trim.h"
+
+namespace browse {
+namespace {
+
+constexpr qsizetype kNameWidth = store::fieldInfo(store::Field::Namae).width;
+
+} // namespace
+
+void NameEntries::add(QByteArrayView nameField, store::RecordNumber record)
+{
+    if (nameField.isEmpty() || nameField.front() == '\0')
+        return;
+    const QByteArrayView name = nameField.first(std::min(nameField.size(), kNameWidth));
+    m_names.append(name);
+    m_names.append(kNameWidth - name.size(), '\0');
+    m_records.append(record);
+}
+
+QByteArrayView NameEntries::nameBytes(qsizetype i) const
+{
+    return QByteArrayView(m_names).sliced(i * kNameWidth, kNameWidth);
+}
+
+QString NameEntries::name(qsizetype i) const
+{
+    return listedName(nameBytes(i));
+}
+
+// A zero byte is never half of a character, so a name is cut at its first NUL
+// before decoding.
+QString listedName(QByteArrayView nameField)
+{
+    const qsizetype nul = nameField.indexOf('\0');
+    return text::decodeCp932(nul < 0 ? nameField : nameField.first(nul));
+}
+
+NameListing readNameEntries(const QString& path)
+{
+    NameListing listing;
+    const auto add = [&](QByteArrayView record, store::RecordNumber n) {
+        listing.entries.add(store::fieldBytes(record, store::Field::Namae), n);
+        return false;
+    };
+    store::walkRowFile(path, add, &listing.error, store::WalkReads::All);
+    return listing;
+}
+
+FoundRecord findListedRecord(const QString& path, const QString& trimmedName)
+{
+    FoundRecord found;
+    const auto test = [&](QByteArrayView record, store::RecordNumber n) {
+        const QByteArrayView name = store::fieldBytes(record, store::Field::Namae);
+        if (name.front() == '\0' || text::trimSpaces(listedName(name)) != trimmedName)
+            return false;
+        found.n = n;
+        found.bytes = record.toByteArray();
+        return true;
+    };
+    store::walkRowFile(path, test, &found.error, store::WalkReads::All);
+    return found;
+}
+
+} // namespace browse

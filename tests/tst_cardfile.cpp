@@ -1,0 +1,433 @@
+// The card file's verbs, without a window: which record each of them reads
+// and writes.
+
+#include "store/recordform.h"
+#include "support/fsguard.h"
+#include "window/cardfile.h"
+
+#include <QtTest>
+
+using store::Field;
+using window::CardFile;
+using window::Problem;
+
+namespace {
+
+const QString kRowFile = QStringLiteral("あ行.txt");
+
+// A record of a person with this name; its 死因 tells records apart.
+QByteArray rec(const QString& name, const QString& siin = {})
+{
+    store::PersonRecord r;
+    r[Field::Namae] = name;
+    r[Field::Siin] = siin;
+    return *store::buildRecordForm(r);
+}
+
+// A record whose name begins with zero bytes: the name list leaves it out.
+QByteArray unnamed()
+{
+    QByteArray r = rec(QStringLiteral("消"), QStringLiteral("無名"));
+    r.replace(0, 4, QByteArray(4, '\0'));
+    return r;
+}
+
+// 乙 with zero bytes instead of spaces after it.
+QByteArray nulPadded(const QString& siin)
+{
+    QByteArray r = rec(QStringLiteral("乙"), siin);
+    r.replace(2, 18, QByteArray(18, '\0'));
+    return r;
+}
+
+QByteArray join(const QList<QByteArray>& records)
+{
+    QByteArray bytes;
+    for (const QByteArray& r : records)
+        bytes += r;
+    return bytes;
+}
+
+edit::Card card(const QString& name, const QString& siin = {})
+{
+    edit::Card c;
+    c.texts[Field::Namae] = name;
+    c.texts[Field::Siin] = siin;
+    return c;
+}
+
+// The card as select() showed it, with one field changed.
+edit::Card shownWith(const window::ShownCard& shown, Field field, const QString& text)
+{
+    edit::Card c{shown.texts, {}};
+    c.unchanged.set();
+    c.texts[field] = text;
+    c.unchanged.reset(static_cast<size_t>(field));
+    return c;
+}
+
+} // namespace
+
+class TestCardFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void entriesKeepRecordNumbers_data();
+    void entriesKeepRecordNumbers();
+    void select_data();
+    void select();
+    void overwrite_data();
+    void overwrite();
+    void overwriteKeepsUneditedBytes();
+    void overwriteRefuses_data();
+    void overwriteRefuses();
+    void insertAfter_data();
+    void insertAfter();
+    void remove_data();
+    void remove();
+    void removeAfterOverwriteOfTheName();
+    void search();
+    void unreadableFile();
+
+private:
+    QString path() const { return QDir(m_dir->path()).filePath(kRowFile); }
+    void write(const QByteArray& bytes);
+    QByteArray bytes() const;
+    CardFile open(const QByteArray& bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCardFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCardFile::write(const QByteArray& bytes)
+{
+    QFile f(path());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray TestCardFile::bytes() const
+{
+    QFile f(path());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+CardFile TestCardFile::open(const QByteArray& bytes)
+{
+    write(bytes);
+    CardFile file(m_dir->path());
+    if (const std::optional<Problem> problem = file.loadRow(0))
+        qWarning() << problem->text();
+    return file;
+}
+
+void TestCardFile::entriesKeepRecordNumbers_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<store::RecordNumber>>("records");
+
+    const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙");
+    QTest::newRow("empty") << QByteArray() << QStringList() << QList<store::RecordNumber>();
+    QTest::newRow("in order") << join({rec(ko), rec(otsu)}) << QStringList{ko, otsu}
+                              << QList<store::RecordNumber>{1, 2};
+    QTest::newRow("unnamed records left out") << join({unnamed(), rec(ko), unnamed(), unnamed(), rec(otsu)})
+                                              << QStringList{ko, otsu} << QList<store::RecordNumber>{2, 5};
+    QTest::newRow("partial last record") << join({rec(ko), rec(hei).first(10)}) << QStringList{ko, hei}
+                                         << QList<store::RecordNumber>{1, 2};
+}
+
+void TestCardFile::entriesKeepRecordNumbers()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(QList<store::RecordNumber>, records);
+    const CardFile cards = open(file);
+    QCOMPARE(cards.entries().size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QCOMPARE(cards.entries().name(i).trimmed(), names[i]);
+        QCOMPARE(cards.entries().record(i), records[i]);
+    }
+    QCOMPARE(cards.n(), 1);
+    QCOMPARE(cards.fname(), kRowFile);
+}
+
+void TestCardFile::select_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<store::RecordNumber>("n"); // 0: nothing shown
+    QTest::addColumn<QString>("siin");
+
+    const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙"),
+                  tei = QStringLiteral("丁");
+    const QByteArray gap =
+        join({rec(ko, u"1"_qs), unnamed(), rec(otsu, u"3"_qs), rec(hei, u"4"_qs), rec(tei, u"5"_qs)});
+    QTest::newRow("after an unnamed record") << gap << 2 << store::RecordNumber(4) << u"4"_qs;
+    QTest::newRow("last, past the list's length") << gap << 3 << store::RecordNumber(5) << u"5"_qs;
+    QTest::newRow("name padded with NULs")
+        << join({rec(ko, u"1"_qs), nulPadded(u"2"_qs)}) << 1 << store::RecordNumber(2) << u"2"_qs;
+    QTest::newRow("same name twice: the first")
+        << join({rec(ko, u"1"_qs), rec(otsu, u"2"_qs), rec(otsu, u"3"_qs)}) << 2 << store::RecordNumber(2) << u"2"_qs;
+    QTest::newRow("names compare trimmed")
+        << join({rec(ko), rec(QStringLiteral("\u3000 乙"), u"2"_qs)}) << 1 << store::RecordNumber(2) << u"2"_qs;
+}
+
+void TestCardFile::select()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, entry);
+    QFETCH(store::RecordNumber, n);
+    QFETCH(QString, siin);
+    CardFile cards = open(file);
+    const window::Showing showing = cards.select(entry);
+    QVERIFY(showing.problems.isEmpty());
+    QVERIFY(showing.card);
+    QCOMPARE(showing.card->texts[Field::Siin], siin);
+    QCOMPARE(cards.n(), n);
+    QVERIFY(cards.hasShown());
+}
+
+void TestCardFile::overwrite_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QByteArray>("changedOnDisk"); // the file after it was listed; empty: unchanged
+    QTest::addColumn<QByteArray>("expected");      // the file afterwards; empty: refused as changed
+
+    const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙"),
+                  tei = QStringLiteral("丁");
+    const QList<QByteArray> four = {rec(ko, u"1"_qs), rec(otsu, u"2"_qs), rec(hei, u"3"_qs), rec(tei, u"4"_qs)};
+    QTest::newRow("the record shown") << join(four) << 2 << QByteArray()
+                                      << join({four[0], four[1], rec(hei, u"病死"_qs), four[3]});
+    QTest::newRow("NUL-padded name: its own record, not the first")
+        << join({four[0], nulPadded(u"2"_qs)}) << 1 << QByteArray() << join({four[0], nulPadded(u"病死"_qs)});
+    QTest::newRow("another program deleted a record before it")
+        << join(four) << 2 << join({four[0], four[2], four[3]}) << QByteArray();
+    QTest::newRow("the record was changed")
+        << join(four) << 2 << join({four[0], four[1], rec(hei, u"別"_qs), four[3]}) << QByteArray();
+    QTest::newRow("the file was emptied") << join(four) << 3 << QByteArray("") << QByteArray();
+}
+
+void TestCardFile::overwrite()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, entry);
+    QFETCH(QByteArray, changedOnDisk);
+    QFETCH(QByteArray, expected);
+    CardFile cards = open(file);
+    const window::Showing showing = cards.select(entry);
+    QVERIFY(showing.card);
+    if (!changedOnDisk.isNull())
+        write(changedOnDisk);
+    const QByteArray before = bytes();
+    const std::optional<Problem> problem = cards.overwrite(shownWith(*showing.card, Field::Siin, u"病死"_qs));
+    if (expected.isEmpty()) {
+        QVERIFY(problem);
+        QCOMPARE(problem->kind, Problem::Kind::Changed);
+        QCOMPARE(problem->fileName, kRowFile);
+        QVERIFY(problem->text().contains(kRowFile));
+        QCOMPARE(bytes(), before);
+    } else {
+        QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
+        QCOMPARE(bytes(), expected);
+        // Again: the record now holds what was written, so a second write goes ahead.
+        QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Siin, u"戦死"_qs)));
+    }
+}
+
+// A field the user did not edit goes back with exactly the bytes it was read
+// from, whatever they are; only the edited field is encoded afresh.
+void TestCardFile::overwriteKeepsUneditedBytes()
+{
+    QByteArray odd = rec(QStringLiteral("甲"));
+    const QByteArray bikou("\xEE\xED\x48\x78\x79 line\nbreak\rhere", 25);
+    odd.replace(256, bikou.size(), bikou);
+    odd.replace(456, 2, QByteArray("\x80\xFF", 2)); // 区分: bytes CP932 does not decode
+    odd.replace(616, 2, QByteArray("ab"));          // no line break where the record form has one
+    CardFile cards = open(odd + rec(QStringLiteral("乙")));
+    const window::Showing showing = cards.select(0);
+    QVERIFY(showing.card);
+    QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Siin, u"病死"_qs)));
+    QByteArray expected = odd;
+    expected.replace(46, 10, rec(QStringLiteral("甲"), u"病死"_qs).sliced(46, 10));
+    QCOMPARE(bytes().first(638), expected);
+}
+
+void TestCardFile::overwriteRefuses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("siin");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty name") << QString() << QString() << int(Problem::Kind::EmptyName)
+                                << QStringLiteral("名前が記入されていません。");
+    QTest::newRow("too long") << QStringLiteral("甲") << QStringLiteral("六文字の死因")
+                              << int(Problem::Kind::CardRefused) << QStringLiteral("死因が長過ぎます。");
+    QTest::newRow("unencodable") << QStringLiteral("甲") << QStringLiteral("刘") << int(Problem::Kind::CardRefused)
+                                 << QStringLiteral("死因に保存できない文字「刘」があります。");
+}
+
+// Refused cards write nothing; the empty name is found before any file is
+// touched, so a read-only file does not hide it.
+void TestCardFile::overwriteRefuses()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, siin);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    CardFile cards = open(rec(QStringLiteral("甲")));
+    QVERIFY(cards.select(0).card);
+    ReadOnlyGuard readOnly(path());
+    QVERIFY(readOnly.ok());
+    const std::optional<Problem> problem = cards.overwrite(card(name, siin));
+    QVERIFY(problem);
+    QCOMPARE(int(problem->kind), kind);
+    QCOMPARE(problem->text(), text);
+    QCOMPARE(bytes(), rec(QStringLiteral("甲")));
+}
+
+void TestCardFile::insertAfter_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("entry"); // -1: no entry chosen
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray a = rec(QStringLiteral("甲")), b = rec(QStringLiteral("乙")), c = rec(QStringLiteral("丙"));
+    const QByteArray fresh = rec(QStringLiteral("新人"), u"病死"_qs);
+    QTest::newRow("after the chosen record, past an unnamed one")
+        << join({a, unnamed(), b, c}) << 1 << join({a, unnamed(), b, fresh, c});
+    QTest::newRow("after the last") << join({a, b}) << 1 << join({a, b, fresh});
+    QTest::newRow("no entry: first") << join({a, b}) << -1 << join({fresh, a, b});
+    QTest::newRow("empty file: its first record") << QByteArray() << -1 << fresh;
+    QTest::newRow("after a partial record: before its bytes")
+        << join({a, b.first(100)}) << 1 << join({a, fresh, b.first(100)});
+}
+
+void TestCardFile::insertAfter()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, entry);
+    QFETCH(QByteArray, expected);
+    CardFile cards = open(file);
+    const std::optional<qsizetype> chosen = entry < 0 ? std::nullopt : std::optional<qsizetype>(entry);
+    const std::optional<Problem> problem = cards.insertAfter(chosen, card(QStringLiteral("新人"), u"病死"_qs));
+    QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
+    QCOMPARE(bytes(), expected);
+}
+
+void TestCardFile::remove_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QByteArray>("changedOnDisk");
+    QTest::addColumn<QByteArray>("expected"); // empty: refused as changed
+
+    const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙"),
+                  tei = QStringLiteral("丁");
+    const QByteArray a = rec(ko), b = rec(otsu), c = rec(hei), d = rec(tei);
+    QTest::newRow("the chosen record, past an unnamed one")
+        << join({a, unnamed(), b, c, d}) << 2 << QByteArray() << join({a, unnamed(), b, d});
+    QTest::newRow("the later of two with one name") << join({a, rec(otsu, u"1"_qs), c, rec(otsu, u"2"_qs)}) << 3
+                                                    << QByteArray() << join({a, rec(otsu, u"1"_qs), c});
+    QTest::newRow("a partial last record") << join({a, b, c.first(100)}) << 2 << QByteArray() << join({a, b});
+    QTest::newRow("another program deleted a record before it")
+        << join({a, b, c, d}) << 2 << join({a, c, d}) << QByteArray();
+    QTest::newRow("the file was cut short") << join({a, b, c, d}) << 3 << join({a, b, c}) << QByteArray();
+}
+
+void TestCardFile::remove()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, entry);
+    QFETCH(QByteArray, changedOnDisk);
+    QFETCH(QByteArray, expected);
+    CardFile cards = open(file);
+    if (!changedOnDisk.isNull())
+        write(changedOnDisk);
+    const QByteArray before = bytes();
+    const std::optional<Problem> problem = cards.remove(entry);
+    if (expected.isEmpty()) {
+        QVERIFY(problem);
+        QCOMPARE(problem->kind, Problem::Kind::Changed);
+        QCOMPARE(bytes(), before);
+    } else {
+        QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
+        QCOMPARE(bytes(), expected);
+    }
+}
+
+// The list still shows the old name after 上書 renamed a person; deleting
+// that entry deletes the person it stands for.
+void TestCardFile::removeAfterOverwriteOfTheName()
+{
+    CardFile cards = open(join({rec(QStringLiteral("甲")), rec(QStringLiteral("乙")), rec(QStringLiteral("丙"))}));
+    const window::Showing showing = cards.select(1);
+    QVERIFY(showing.card);
+    QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Namae, u"乙改"_qs)));
+    QCOMPARE(cards.entries().name(1).trimmed(), QStringLiteral("乙"));
+    QVERIFY(!cards.remove(1));
+    QCOMPARE(bytes(), join({rec(QStringLiteral("甲")), rec(QStringLiteral("丙"))}));
+}
+
+void TestCardFile::search()
+{
+    write(join({rec(QStringLiteral("甲"), u"病死"_qs)}));
+    QFile other(QDir(m_dir->path()).filePath(QStringLiteral("すそ.txt")));
+    store::PersonRecord r;
+    r[Field::Namae] = QStringLiteral("曹操");
+    r[Field::Yomi] = QStringLiteral("そうそう");
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(*store::buildRecordForm(r)) == 638);
+    other.close();
+    CardFile cards(m_dir->path());
+    QVERIFY(!cards.loadRow(0));
+
+    // The reading search makes the row file it read current.
+    window::SearchResult result = cards.search(QStringLiteral("そう"));
+    QCOMPARE(result.names, QStringList{QStringLiteral("曹操")});
+    QCOMPARE(cards.fname(), QStringLiteral("すそ.txt"));
+    QVERIFY(!cards.hasShown());
+    window::Showing opened = cards.openResult(0);
+    QVERIFY(opened.card);
+    QCOMPARE(opened.card->texts[Field::Yomi], QStringLiteral("そうそう"));
+    QCOMPARE(cards.n(), 1);
+    QVERIFY(!cards.hasShown()); // a result is for reading only
+
+    cards.setSearchMode(search::SearchMode::Name);
+    result = cards.search(QStringLiteral("甲"));
+    QCOMPARE(result.names, QStringList{QStringLiteral("甲")});
+    QVERIFY(cards.openResult(0).card);
+    QCOMPARE(cards.fname(), kRowFile);
+
+    result = cards.search(QStringLiteral("無い"));
+    QVERIFY(result.names.isEmpty());
+    QCOMPARE(result.notice, QStringLiteral("その名前の人物は見つかりません。"));
+    cards.setSearchMode(search::SearchMode::Reading);
+    QCOMPARE(cards.search(QStringLiteral("ソ")).notice, QStringLiteral("入力文字が不正です。"));
+}
+
+void TestCardFile::unreadableFile()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(kRowFile)); // a folder cannot be read as a row file
+    CardFile cards(m_dir->path());
+    const std::optional<Problem> problem = cards.loadRow(0);
+    QVERIFY(problem);
+    QCOMPARE(problem->kind, Problem::Kind::Unreadable);
+    QVERIFY(problem->text().startsWith(QStringLiteral("「あ行.txt」を読み込めませんでした。")));
+    QVERIFY(cards.entries().isEmpty());
+    const std::optional<Problem> insert = cards.insertAfter(std::nullopt, card(QStringLiteral("新人")));
+    QVERIFY(insert);
+    QCOMPARE(insert->kind, Problem::Kind::Unreadable);
+}
+
+QTEST_GUILESS_MAIN(TestCardFile)
+#include "tst_cardfile.moc"

@@ -1,0 +1,236 @@
+#include "window/cardfile.h"
+
+#include "browse/recshow.h"
+#include "search/rowsearch.h"
+#include "store/rowfiles.h"
+#include "text/trim.h"
+
+#include <new>
+
+namespace window {
+namespace {
+
+Problem fileProblem(Problem::Kind kind, const QString& fileName, const QString& reason = {})
+{
+    return Problem{kind, fileName, reason};
+}
+
+ShownCard shownCard(QByteArrayView record, browse::ShownFrom from)
+{
+    ShownCard card{browse::cardTexts(record, from), {}};
+    card.age = browse::ageText(card.texts[store::Field::Seinen], card.texts[store::Field::Botunen]);
+    return card;
+}
+
+} // namespace
+
+QString Problem::text() const
+{
+    QString message;
+    switch (kind) {
+    case Kind::CardRefused:
+        return card.message();
+    case Kind::EmptyName:
+        return QStringLiteral("名前が記入されていません。");
+    case Kind::Unreadable:
+        message = QStringLiteral("「%1」を読み込めませんでした。").arg(fileName);
+        break;
+    case Kind::Unsaveable:
+        message = QStringLiteral("「%1」を保存できませんでした。").arg(fileName);
+        break;
+    case Kind::Changed:
+        message = QStringLiteral("「%1」は、カードを表示した後にほかのプログラムで書き換えられています。"
+                                 "何も書き込まずに、名前の一覧を読み込み直しました。")
+                      .arg(fileName);
+        break;
+    case Kind::OutOfMemory:
+        message =
+            QStringLiteral("メモリが足りないため、「%1」を扱えませんでした。何も書き込んでいません。").arg(fileName);
+        break;
+    }
+    if (!reason.isEmpty())
+        message += QStringLiteral("\n(%1)").arg(reason);
+    return message;
+}
+
+CardFile::CardFile(const QDir& dataDir) : m_dataDir(dataDir), m_fname(store::rowFileName(0)) {}
+
+QString CardFile::pathOf(const QString& fileName) const
+{
+    return store::rowFilePath(m_dataDir, fileName);
+}
+
+std::optional<Problem> CardFile::loadRow(int row)
+{
+    m_fname = store::rowFileName(row);
+    return loadNames();
+}
+
+std::optional<Problem> CardFile::loadNames()
+{
+    m_shown.reset();
+    m_renamed.clear();
+    m_entries = {};
+    m_listedFile = m_fname;
+    m_n = 1;
+    try {
+        browse::NameListing listing = browse::readNameEntries(pathOf(m_fname));
+        m_entries = std::move(listing.entries);
+        m_n = 1;
+        if (!listing.error.isEmpty())
+            return fileProblem(Problem::Kind::Unreadable, m_fname, listing.error);
+    } catch (const std::bad_alloc&) {
+        m_entries = {};
+        return fileProblem(Problem::Kind::OutOfMemory, m_fname);
+    }
+    return std::nullopt;
+}
+
+Showing CardFile::select(qsizetype entry)
+{
+    Showing showing;
+    m_shown.reset();
+    if (entry < 0 || entry >= m_entries.size())
+        return showing;
+    try {
+        const browse::FoundRecord found =
+            browse::findListedRecord(pathOf(m_listedFile), text::trimSpaces(m_entries.name(entry)));
+        if (!found.error.isEmpty())
+            showing.problems.append(fileProblem(Problem::Kind::Unreadable, m_listedFile, found.error));
+        if (found.n == 0)
+            return showing;
+        m_n = found.n;
+        m_shown = Shown{m_listedFile, found.n, found.bytes};
+        showing.card = shownCard(found.bytes, browse::ShownFrom::NameList);
+    } catch (const std::bad_alloc&) {
+        showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, m_listedFile));
+    }
+    return showing;
+}
+
+std::optional<Problem> CardFile::check(const edit::Card& card) const
+{
+    if (const std::optional<edit::CardProblem> refused = edit::checkCard(card)) {
+        Problem problem = fileProblem(Problem::Kind::CardRefused, {});
+        problem.card = *refused;
+        return problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<Problem> CardFile::overwrite(const edit::Card& card)
+{
+    if (!m_shown) // nothing shown, nothing to write over
+        return fileProblem(Problem::Kind::Changed, m_fname);
+    if (std::optional<Problem> refused = check(card))
+        return refused;
+    if (card.texts[store::Field::Namae].isEmpty()) // a name of spaces is a name
+        return fileProblem(Problem::Kind::EmptyName, {});
+    const std::optional<QByteArray> form = edit::cardForm(card, m_shown->bytes);
+    store::RowEdit edit{store::RowEdit::Kind::Replace, m_shown->n, *form, m_shown->bytes};
+    if (std::optional<Problem> problem = rewrite(m_shown->fileName, edit))
+        return problem;
+    // Written: the record now holds the card, under whatever name it has.
+    m_shown->bytes = *form;
+    m_renamed.insert(m_shown->n, form->first(store::fieldInfo(store::Field::Namae).width));
+    return std::nullopt;
+}
+
+std::optional<Problem> CardFile::insertAfter(std::optional<qsizetype> entry, const edit::Card& card)
+{
+    edit::Card fresh = card;
+    fresh.unchanged.reset(); // a new record has no bytes of its own yet
+    if (std::optional<Problem> refused = check(fresh))
+        return refused;
+    const store::RecordNumber after = entry ? m_entries.record(*entry) : 0;
+    return rewrite(m_listedFile, {store::RowEdit::Kind::InsertAfter, after, *edit::cardForm(fresh, {}), {}});
+}
+
+std::optional<Problem> CardFile::remove(qsizetype entry)
+{
+    const store::RecordNumber n = m_entries.record(entry);
+    return rewrite(m_listedFile, {store::RowEdit::Kind::Remove, n, {}, nameAt(entry)});
+}
+
+// The name the file should hold at the record of an entry: the listed one,
+// unless this program has written another over it since.
+QByteArray CardFile::nameAt(qsizetype entry) const
+{
+    const store::RecordNumber n = m_entries.record(entry);
+    return m_renamed.value(n, m_entries.nameBytes(entry).toByteArray());
+}
+
+std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::RowEdit& edit)
+{
+    store::RewriteResult result;
+    try {
+        result = store::rewriteRowFile(pathOf(fileName), edit);
+    } catch (const std::bad_alloc&) {
+        result = {store::RewriteStatus::OutOfMemory, {}};
+    }
+    switch (result.status) {
+    case store::RewriteStatus::Done:
+        return std::nullopt;
+    case store::RewriteStatus::ReadFailed:
+        return fileProblem(Problem::Kind::Unreadable, fileName, result.reason);
+    case store::RewriteStatus::WriteFailed:
+        return fileProblem(Problem::Kind::Unsaveable, fileName, result.reason);
+    case store::RewriteStatus::Changed:
+        return fileProblem(Problem::Kind::Changed, fileName);
+    case store::RewriteStatus::OutOfMemory:
+        return fileProblem(Problem::Kind::OutOfMemory, fileName);
+    }
+    Q_UNREACHABLE();
+}
+
+SearchResult CardFile::search(const QString& text)
+{
+    m_found.clear();
+    m_shown.reset();
+    try {
+        search::SearchOutcome outcome;
+        if (m_searchMode == search::SearchMode::Reading) {
+            outcome = search::readingSearch(m_dataDir, text);
+            if (outcome.rowFile >= 0)
+                m_fname = store::rowFileName(outcome.rowFile);
+        } else {
+            outcome = search::fieldSearch(m_dataDir, m_searchMode, text);
+        }
+        m_found = outcome.names;
+        return {outcome.names, outcome.warning, outcome.notice};
+    } catch (const std::bad_alloc&) {
+        m_found.clear();
+        return {{}, QStringLiteral("メモリが足りないため、検索できませんでした。"), {}};
+    }
+}
+
+Showing CardFile::openResult(qsizetype result)
+{
+    Showing showing;
+    m_shown.reset();
+    if (result < 0 || result >= m_found.size())
+        return showing;
+    const QString name = m_found.at(result);
+    try {
+        if (m_searchMode != search::SearchMode::Reading) {
+            QList<search::Unreadable> unreadable;
+            if (const int row = search::lastRowFileHolding(m_dataDir, name, &unreadable); row >= 0)
+                m_fname = store::rowFileName(row);
+            for (const search::Unreadable& file : unreadable)
+                showing.problems.append(fileProblem(Problem::Kind::Unreadable, file.fileName, file.reason));
+        }
+        m_n = 1;
+        const search::ResultRecord found = search::findResultRecord(pathOf(m_fname), name);
+        if (!found.error.isEmpty())
+            showing.problems.append(fileProblem(Problem::Kind::Unreadable, m_fname, found.error));
+        if (found.n == 0)
+            return showing;
+        m_n = found.n;
+        showing.card = shownCard(found.bytes, browse::ShownFrom::SearchResult);
+    } catch (const std::bad_alloc&) {
+        showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, m_fname));
+    }
+    return showing;
+}
+
+} // namespace window

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "browse/nameentries.h"
+#include "edit/cardcheck.h"
+#include "search/searchmodes.h"
+#include "store/personrecord.h"
+#include "store/rowfile.h"
+
+#include <QDir>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace window {
+
+// Why a verb of the card file did not do its work. Each names the file it
+// concerns (where there is one) and the reason the system gave.
+struct Problem
+{
+    enum class Kind {
+        CardRefused, // a text too long, or a character CP932 cannot hold
+        EmptyName,   // 上書 of a card without a name
+        Unreadable,  // the row file could not be read
+        Unsaveable,  // the row file could not be written; it keeps its old bytes
+        Changed,     // the row file no longer holds what the user was shown
+        OutOfMemory, // too little memory to do the work; nothing was written
+    };
+    Kind kind;
+    QString fileName;
+    QString reason;
+    edit::CardProblem card{}; // CardRefused
+
+    // The message for the user, in Japanese.
+    QString text() const;
+};
+
+// A record to show on the card: its 22 texts as the card shows them, and the
+// age worked out from its years.
+struct ShownCard
+{
+    store::PersonRecord texts;
+    QString age;
+};
+
+// The outcome of a verb that shows a card: the card, when a record was found,
+// and what went wrong on the way (a search result may meet several files).
+struct Showing
+{
+    std::optional<ShownCard> card;
+    QList<Problem> problems;
+};
+
+// What a search found and what it has to say (title 検索).
+struct SearchResult
+{
+    QStringList names;
+    QString warning; // row files left out because they could not be read
+    QString notice;  // nothing found, or a reading that selects no row file
+};
+
+// The card file: the data folder, the current row file and which list entry
+// stands for which record, the record shown and what a search found; and the
+// program's verbs on them. No widgets: the window calls these and shows what
+// they return.
+//
+// Nothing is written to a record the user was not shown. An entry carries the
+// number of the record it was read from; 上書 writes only the record that
+// select() showed, and only while the file still holds the bytes shown;
+// 削除 removes only the record of the chosen entry, and only while it still
+// holds that entry's name.
+class CardFile
+{
+public:
+    explicit CardFile(const QDir& dataDir);
+
+    const QDir& dataDir() const { return m_dataDir; }
+
+    // Window state: the current row file, the current record (also the
+    // counter of a list being filled) and the search mode.
+    const QString& fname() const { return m_fname; }
+    store::RecordNumber n() const { return m_n; }
+    search::SearchMode searchMode() const { return m_searchMode; }
+    void setSearchMode(search::SearchMode mode) { m_searchMode = mode; }
+
+    // The name list.
+    const browse::NameEntries& entries() const { return m_entries; }
+
+    // Start-up and the row buttons: makes row file `row` (0 to 9) current and
+    // lists its names. n is 1 afterwards.
+    std::optional<Problem> loadRow(int row);
+    // Lists the names of the current row file again. Nothing is shown then.
+    std::optional<Problem> loadNames();
+
+    // A name chosen in the list: the first record of the row file whose name
+    // is the entry's, as the list shows names, trimmed. It becomes the record
+    // that 上書 may write, and n its number. No card when no record has the
+    // name (the file changed since it was listed).
+    Showing select(qsizetype entry);
+    // The card shows nothing of the file any more (新規, a search, a refill):
+    // 上書 has nothing to write.
+    void forgetShown() { m_shown.reset(); }
+    bool hasShown() const { return m_shown.has_value(); }
+
+    // The checks that guard every write of a card (the first failing field).
+    std::optional<Problem> check(const edit::Card& card) const;
+    // 上書: writes the card over the record shown, in place of the bytes shown.
+    std::optional<Problem> overwrite(const edit::Card& card);
+    // 登録: the card becomes a new record right after the record of `entry`,
+    // or first in the file with no entry.
+    std::optional<Problem> insertAfter(std::optional<qsizetype> entry, const edit::Card& card);
+    // 削除: the record of `entry` goes.
+    std::optional<Problem> remove(qsizetype entry);
+
+    // The search button, in the current mode; the reading search makes the
+    // row file it read current.
+    SearchResult search(const QString& text);
+    const QStringList& found() const { return m_found; }
+    // A result chosen: the person found again by name, for reading only.
+    Showing openResult(qsizetype result);
+
+private:
+    struct Shown
+    {
+        QString fileName;
+        store::RecordNumber n;
+        QByteArray bytes; // the record as read when it was shown
+    };
+
+    QString pathOf(const QString& fileName) const;
+    std::optional<Problem> rewrite(const QString& fileName, const store::RowEdit& edit);
+    QByteArray nameAt(qsizetype entry) const;
+
+    QDir m_dataDir;
+    QString m_fname;
+    store::RecordNumber m_n = 1;
+    search::SearchMode m_searchMode = search::SearchMode::Reading;
+
+    browse::NameEntries m_entries;
+    QString m_listedFile; // the row file the entries come from
+    // Names this program wrote over records since the list was filled: the
+    // list still shows the old name, the file holds this one.
+    QHash<store::RecordNumber, QByteArray> m_renamed;
+
+    std::optional<Shown> m_shown;
+    QStringList m_found;
+};
+
+} // namespace window
