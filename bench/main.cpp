@@ -145,6 +145,7 @@ public:
 
     const QList<Row>& rows() const { return m_rows; }
     const QStringList& checks() const { return m_checks; }
+    bool allChecksPassed() const { return m_failedChecks == 0; }
     const QStringList& samples() const { return m_samples; }
 
 private:
@@ -183,6 +184,8 @@ private:
 
     void check(int figure, bool ok, const QString& what)
     {
+        if (!ok)
+            ++m_failedChecks;
         m_checks.append(QStringLiteral("figure %1: %2 %3")
                             .arg(figure)
                             .arg(ok ? QStringLiteral("ok  ") : QStringLiteral("FAIL"), what));
@@ -489,6 +492,7 @@ private:
     bench::WindowDriver m_window;
     QList<Row> m_rows;
     QStringList m_checks;
+    int m_failedChecks = 0;
     QStringList m_samples;
 };
 
@@ -589,6 +593,9 @@ void runBenchmark(const Options& options)
             out << QStringLiteral("  ") << s << u'\n';
     }
     out.flush();
+    // A figure whose handler did not do its job measured nothing.
+    if (!benchmark.allChecksPassed())
+        fail(QStringLiteral("a check failed: the figures above mean nothing"));
 }
 
 } // namespace

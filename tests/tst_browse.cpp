@@ -1,4 +1,5 @@
 #include "store/recordform.h"
+#include "support/records.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
 #include "window/layout.h"
@@ -63,12 +64,12 @@ void TestBrowse::listload_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("expected");
 
-    QByteArray zeroName = *store::buildRecordForm(person(QStringLiteral("x")));
+    QByteArray zeroName = recordBytes(person(QStringLiteral("x")));
     zeroName.replace(0, 20, QByteArray(20, '\0'));
-    QByteArray nulInside = *store::buildRecordForm(person(QStringLiteral("ab")));
+    QByteArray nulInside = recordBytes(person(QStringLiteral("ab")));
     nulInside[1] = '\0';
-    const QByteArray a = *store::buildRecordForm(person(QStringLiteral("曹操")));
-    const QByteArray spaces = *store::buildRecordForm(person(QStringLiteral(" ")));
+    const QByteArray a = recordBytes(person(QStringLiteral("曹操")));
+    const QByteArray spaces = recordBytes(person(QStringLiteral(" ")));
 
     QTest::newRow("empty file") << QByteArray() << QStringList();
     QTest::newRow("records in order") << a + spaces << QStringList{padded(QStringLiteral("曹操")), QString(20, u' ')};
@@ -189,10 +190,10 @@ void TestBrowse::lookupReadsTheWholeFile_data()
 
     // A record whose name begins with zero bytes is left out of the list, so
     // the list is shorter than the file.
-    QByteArray unnamed = *store::buildRecordForm(person(QStringLiteral("消")));
+    QByteArray unnamed = recordBytes(person(QStringLiteral("消")));
     unnamed.replace(0, 4, QByteArray(4, '\0'));
     const auto rec = [](const QString& name, const QString& siin) {
-        return *store::buildRecordForm(person(name, {{Field::Siin, siin}}));
+        return recordBytes(person(name, {{Field::Siin, siin}}));
     };
     const QByteArray gap =
         rec(QStringLiteral("甲"), QStringLiteral("一")) + unnamed + rec(QStringLiteral("乙"), QStringLiteral("三")) +
@@ -263,7 +264,7 @@ void TestBrowse::emptyRowFileTakesItsFirstPerson()
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command15"), Qt::LeftButton);
     QCOMPARE(m_log.beeps, 1);
     QCOMPARE(readBytes(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt"))),
-             *store::buildRecordForm(person(QStringLiteral("孔子"))));
+             recordBytes(person(QStringLiteral("孔子"))));
     QCOMPARE(entries(child<QListView>(m_window.get(), "List1")), QStringList{padded(QStringLiteral("孔子"))});
 }
 

@@ -3,6 +3,7 @@
 
 #include "store/recordform.h"
 #include "support/fsguard.h"
+#include "support/records.h"
 #include "window/cardfile.h"
 
 #include <QtTest>
@@ -21,7 +22,7 @@ QByteArray rec(const QString& name, const QString& siin = {})
     store::PersonRecord r;
     r[Field::Namae] = name;
     r[Field::Siin] = siin;
-    return *store::buildRecordForm(r);
+    return recordBytes(r);
 }
 
 // A record whose name begins with zero bytes: the name list leaves it out.
@@ -386,7 +387,7 @@ void TestCardFile::search()
     store::PersonRecord r;
     r[Field::Namae] = QStringLiteral("曹操");
     r[Field::Yomi] = QStringLiteral("そうそう");
-    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(*store::buildRecordForm(r)) == 638);
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(recordBytes(r)) == 638);
     other.close();
     CardFile cards(m_dir->path());
     QVERIFY(!cards.loadRow(0));

@@ -1,5 +1,6 @@
 #include "store/recordform.h"
 #include "support/fsguard.h"
+#include "support/records.h"
 #include "support/windowfixture.h"
 #include "text/cp932.h"
 #include "window/app.h"
@@ -23,7 +24,7 @@ const QString kRowFile = QStringLiteral("あ行.txt");
 
 QByteArray form(const store::PersonRecord& record)
 {
-    return *store::buildRecordForm(record);
+    return recordBytes(record);
 }
 
 // Persons with the given names, each with its own 死因 so that records with

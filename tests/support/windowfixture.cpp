@@ -1,6 +1,7 @@
 #include "support/windowfixture.h"
 
 #include "store/recordform.h"
+#include "support/records.h"
 #include "window/app.h"
 #include "window/cardedit.h"
 
@@ -58,7 +59,7 @@ QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<st
 {
     QByteArray bytes;
     for (const store::PersonRecord& r : records)
-        bytes.append(*store::buildRecordForm(r));
+        bytes.append(recordBytes(r));
     QFile f(dir.filePath(fileName));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write fixture");

@@ -64,11 +64,13 @@ QByteArray readBytes(const QString& path);
 void clickRow(QListView* list, int row);
 QStringList entries(QListView* list);
 
-// Finds a child by object name, failing loudly when it is missing.
+// Finds a child by object name. A missing one ends the test run there and
+// then, in every build type: the test cannot go on without it.
 template <typename T> T* child(QWidget* window, const char* name)
 {
     T* found = window->findChild<T*>(QLatin1String(name));
-    Q_ASSERT_X(found, "child", name);
+    if (!found)
+        qFatal("the window has no %s of that kind", name);
     return found;
 }
 
