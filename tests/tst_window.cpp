@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QtTest>
 
 namespace {
@@ -57,7 +59,9 @@ private slots:
     void closeBoxAndEndWriteTheSame();
     void unwritableSettingsStillEnds();
     void noticeBox();
+    void keyboard();
     void japaneseButtons();
+    void sampleCardsFitTheirBoxes();
     void backgroundShownInPlace();
     void otherBitmaps_data();
     void otherBitmaps();
@@ -428,7 +432,8 @@ void TestWindow::noticeBox()
     hp->trigger();
     hp->trigger();
     QVERIFY(notice->isVisible());
-    QVERIFY(!notice->text().isEmpty());
+    QVERIFY2(notice->text().contains(QDir::toNativeSeparators(QDir(m_dir->path()).absolutePath())),
+             qPrintable(notice->text())); // it says where the cards are
     const QString before = notice->text();
 
     // Clicks on controls leave it shown: a box, a list, a button, a label.
@@ -448,6 +453,28 @@ void TestWindow::noticeBox()
     QVERIFY(!notice->isVisible());
 }
 
+// Enter in the search box searches; Ctrl+Q ends the program as 終了 does.
+void TestWindow::keyboard()
+{
+    writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"),
+                 {person(QStringLiteral("晏嬰"), {{store::Field::Yomi, QStringLiteral("あんえい")}})});
+    auto w = openWindow(m_dir->path(), &m_log);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto* kensaku = child<QLineEdit>(w.get(), "kensaku");
+    kensaku->setFocus();
+    kensaku->setText(QStringLiteral("あん"));
+    QTest::keyClick(kensaku, Qt::Key_Return);
+    QCOMPARE(entries(child<QListView>(w.get(), "List2")), QStringList{QStringLiteral("晏嬰")});
+    QVERIFY(!child<QListView>(w.get(), "List1")->isVisible());
+
+    const QString settings = QDir(m_dir->path()).filePath(QStringLiteral("settei.txt"));
+    QVERIFY(!QFileInfo::exists(settings));
+    QTest::keyClick(w->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(readBytes(settings), QByteArray("0\r\n"));
+}
+
 void TestWindow::japaneseButtons()
 {
     // Qt's own Japanese translation names the standard buttons.
@@ -455,6 +482,48 @@ void TestWindow::japaneseButtons()
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&').left(2), QStringLiteral("はい"));
     QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&').left(3), QStringLiteral("いいえ"));
+}
+
+// Whether a one-line box shows all of its text: Qt scrolls the text of a
+// line edit whose text is wider than the room inside its frame and margins.
+bool showsWhole(QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect inside =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    const int horizontalMargin = 2; // QLineEdit's own, on either side
+    return QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 1 <= inside.width() - 2 * horizontalMargin;
+}
+
+// Every card of the sample data fits its boxes: no box cuts its text.
+void TestWindow::sampleCardsFitTheirBoxes()
+{
+    for (const QFileInfo& file : QDir(QStringLiteral(SAMPLE_DIR)).entryInfoList({QStringLiteral("*.txt")}))
+        QVERIFY(QFile::copy(file.filePath(), QDir(m_dir->path()).filePath(file.fileName())));
+    auto w = openWindow(m_dir->path(), &m_log);
+    auto* list1 = child<QListView>(w.get(), "List1");
+    int cards = 0;
+    QStringList clipped;
+    for (const window::layout::Button& rowButton : window::layout::kRowButtons) {
+        QTest::mouseClick(child<QPushButton>(w.get(), rowButton.name), Qt::LeftButton);
+        for (int row = 0; row < list1->model()->rowCount(); ++row) {
+            clickRow(list1, row);
+            ++cards;
+            for (QLineEdit* edit : w->findChildren<QLineEdit*>()) {
+                if (edit->isVisible() && !edit->text().isEmpty() && !showsWhole(edit))
+                    clipped.append(edit->objectName() + u'=' + edit->text());
+            }
+            auto* bikou = child<QPlainTextEdit>(w.get(), "bikou");
+            if (bikou->verticalScrollBar()->maximum() > 0)
+                clipped.append(QStringLiteral("bikou=") + bikou->toPlainText());
+        }
+    }
+    QVERIFY(cards > 50);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
 }
 
 void TestWindow::backgroundShownInPlace()

@@ -13,6 +13,9 @@ CardTextEdit::CardTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Three lines of notes fit the box with a narrow margin.
+    setFrameShape(QFrame::NoFrame);
+    document()->setDocumentMargin(2);
 }
 
 QString CardTextEdit::text() const

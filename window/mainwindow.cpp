@@ -31,6 +31,9 @@ const QString MainWindow::kTitle = QStringLiteral("Velunka");
 
 namespace {
 
+// The room QLineEdit keeps on either side of its text, inside the frame.
+constexpr int kLineEditMargin = 2;
+
 QFont fontOf(layout::Family family, double points)
 {
     return windowFont(family == layout::Family::Mincho ? kMincho : kGothic, points);
@@ -142,7 +145,10 @@ void MainWindow::buildControls()
         } else {
             auto* edit = new CardLineEdit(canvas);
             edit->setJapaneseInput(name != u"seinen" && name != u"botunen" && name != u"kyounen");
-            edit->setFrame(true);
+            // The boxes are narrow for their fonts (two kanji fill 区分, five
+            // 関係): no frame and no inner margin, so the text has all the room.
+            edit->setFrame(false);
+            edit->setTextMargins(-kLineEditMargin, 0, -kLineEditMargin, 0);
             box = edit;
             if (name == u"kyounen")
                 m_ageBox = edit;
@@ -217,6 +223,8 @@ void MainWindow::buildControls()
     m_searchBox->setGeometry(layout::kKensaku);
     m_searchBox->setFont(windowFont(kGothic, 9.75));
     m_searchBox->setFocusPolicy(Qt::ClickFocus);
+    // Enter in the search box searches, as the search button does.
+    connect(m_searchBox, &QLineEdit::returnPressed, m_searchButton, &QPushButton::click);
     m_searchPrompt = makeLabel(canvas, "lblken", QStringLiteral("読みを入力"), layout::kLblken, windowFont(kGothic, 9));
     m_searchPrompt->setAlignment(Qt::AlignCenter);
 

@@ -71,6 +71,7 @@ private:
     void startUp();
     void clearCard(); // tclear
     void setEditingState(EditingState state);
+    QString noticeText() const;
     void showNotice();
     void hideNotice();
     void endProgram();

@@ -6,8 +6,7 @@
 namespace window {
 namespace {
 
-template <typename T>
-T at(const uchar* data, qsizetype offset)
+template <typename T> T at(const uchar* data, qsizetype offset)
 {
     return qFromLittleEndian<T>(data + offset);
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace window {
 
@@ -44,6 +45,10 @@ void MainWindow::buildMenu()
     QAction* mnuend = menuBar()->addAction(QStringLiteral("終了"));
     mnuend->setObjectName(QStringLiteral("mnuend"));
     connect(mnuend, &QAction::triggered, this, &MainWindow::endProgram);
+    // Ctrl+Q ends the program as 終了 does; the menu bar itself shows no keys.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setObjectName(QStringLiteral("quitShortcut"));
+    connect(quit, &QShortcut::activated, mnuend, &QAction::trigger);
 }
 
 // In this order: the names of あ行.txt, the search mode, the back colour.
@@ -76,17 +81,34 @@ void MainWindow::endProgram()
 
 namespace {
 
-// The notice that ＨＰ shows: one line across the top of the window.
-const QString kNotice = QStringLiteral("Velunka　中国古代人物カード　— 背景をクリックすると閉じます");
+// A folder as the user would type it: the home folder as ~.
+QString shownFolder(const QDir& folder)
+{
+    const QString path = QDir::toNativeSeparators(folder.absolutePath());
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (path == home || path.startsWith(home + QDir::separator()))
+        return u'~' + path.mid(home.size());
+    return path;
+}
 
 } // namespace
+
+// The notice that ＨＰ shows: one line across the top of the window, naming
+// the folder that holds the cards.
+QString MainWindow::noticeText() const
+{
+    return QStringLiteral("Velunka　データのフォルダー：%1　（背景をクリックすると閉じます）")
+        .arg(shownFolder(m_cardFile.dataDir()));
+}
 
 // The first ＨＰ gives the box its text; after that it keeps what it holds,
 // typed into or not.
 void MainWindow::showNotice()
 {
     if (!m_noticeFilled) {
-        m_noticeBox->setText(kNotice);
+        m_noticeBox->setText(noticeText());
+        m_noticeBox->setCursorPosition(0);
+        m_noticeBox->setToolTip(QDir::toNativeSeparators(m_cardFile.dataDir().absolutePath()));
         m_noticeFilled = true;
     }
     m_noticeBox->raise();
