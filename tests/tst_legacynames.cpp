@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@ private slots:
     void namesAreTheCp932Bytes();
     void oldNamesGetTheirProperOnes();
     void bothNamesAreLeftAlone();
+    void renameNeverReplaces();
     void onlyRegularFilesCount();
     void holdsRowFileSeesEitherName();
     void readingRefusesWhatIsNotAFile();
@@ -109,6 +111,23 @@ void TestLegacyNames::bothNamesAreLeftAlone()
     QVERIFY(report.renamed.isEmpty());
     QCOMPARE(readRaw(store::legacyRowFileNativePath(dir, 2)), QByteArray("old"));
     QCOMPARE(readRaw(nativePath(dir, store::rowFileName(2))), QByteArray("new"));
+}
+
+// Even when the proper name appears after the check, the rename does not
+// write over it.
+void TestLegacyNames::renameNeverReplaces()
+{
+    const QDir dir(m_dir->path());
+    const QByteArray from = store::legacyRowFileNativePath(dir, 5);
+    const QByteArray to = nativePath(dir, store::rowFileName(5));
+    writeRaw(from, "old");
+    writeRaw(to, "new");
+    QCOMPARE(store::renameNoReplace(from, to), EEXIST);
+    QCOMPARE(readRaw(from), QByteArray("old"));
+    QCOMPARE(readRaw(to), QByteArray("new"));
+    QVERIFY(::unlink(to.constData()) == 0);
+    QCOMPARE(store::renameNoReplace(from, to), 0);
+    QCOMPARE(readRaw(to), QByteArray("old"));
 }
 
 void TestLegacyNames::onlyRegularFilesCount()
