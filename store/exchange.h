@@ -27,7 +27,7 @@
 //         it (in 著作, those after \|) are exact, not filled up with spaces,
 //         and the cells after it are empty. Only in a row file's last line.
 //
-// Fill spaces are spaces at the end of a field (or of 著作's two parts); a
+// Fill spaces are spaces at the end of a field (or of each of 著作's two areas); a
 // cell never ends with one. Lines beginning with '#' and empty lines are
 // skipped; the first other line is the header. Without the 行ファイル column,
 // or with an empty cell in it, the reading chooses the row file.

@@ -138,14 +138,14 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
 {
     if (report.isEmpty())
         return;
-    QStringList parts;
+    QStringList paragraphs;
     if (!report.renamed.isEmpty()) {
-        parts.append(QStringLiteral("古い形式（Shift-JIS）の名前だった次の行ファイルを、今の名前に直しました。"
-                                    "中の人物はそのままです。") +
-                     bulleted(report.renamed));
+        paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前だった次の行ファイルを、今の名前に直しました。"
+                                         "中の人物はそのままです。") +
+                          bulleted(report.renamed));
     }
     if (!report.bothNames.isEmpty()) {
-        parts.append(
+        paragraphs.append(
             QStringLiteral("次の行ファイルは、古い形式（Shift-JIS）の名前のものと今の名前のものの両方があるため、"
                            "どちらにも手を付けていません。今の名前の方を開きます。") +
             bulleted(report.bothNames) +
@@ -153,13 +153,13 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
                            "もう一度起動してください。"));
     }
     if (!report.failed.isEmpty()) {
-        parts.append(QStringLiteral("古い形式（Shift-JIS）の名前の次の行ファイルは、名前を直せませんでした。"
-                                    "この行ファイルの人物は表示されません。") +
-                     bulleted(report.failed));
+        paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前の次の行ファイルは、名前を直せませんでした。"
+                                         "この行ファイルの人物は表示されません。") +
+                          bulleted(report.failed));
     }
     const bool problem = !report.bothNames.isEmpty() || !report.failed.isEmpty();
     tell(messages, problem ? QMessageBox::Warning : QMessageBox::Information,
-         QStringLiteral("フォルダー「%1」\n\n").arg(shown(dir)) + parts.join(QStringLiteral("\n\n")));
+         QStringLiteral("フォルダー「%1」\n\n").arg(shown(dir)) + paragraphs.join(QStringLiteral("\n\n")));
 }
 
 std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages)
