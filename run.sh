@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and opens Velunka on its own copy of the sample data.
-# The copy lives in $VELUNKA_HOME (default ~/.local/share/velunka) and is seeded
-# from data/sample on first use; the sample in the repository is never edited.
+# Sets up, builds and opens Velunka. Without arguments the program opens its
+# per-user data folder ($XDG_DATA_HOME/velunka, by default
+# ~/.local/share/velunka), which it creates and fills with the sample persons
+# on first use; the sample in the repository is never edited. Arguments go to
+# velunka as they are: ./run.sh FOLDER opens that folder instead.
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
-
-VELUNKA_HOME=${VELUNKA_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/velunka}
-if [[ ! -d $VELUNKA_HOME ]]; then
-  mkdir -p "$VELUNKA_HOME"
-  cp "$VELUNKA_ROOT"/data/sample/*.txt "$VELUNKA_HOME"/
-  echo "Seeded $VELUNKA_HOME from the sample data."
-fi
-cd "$VELUNKA_HOME"
-exec "$BUILD_DIR/velunka"
+# Started from the repository, which holds no row files: velunka does not take
+# the current folder for a data folder.
+cd "$VELUNKA_ROOT"
+exec "$BUILD_DIR/velunka" "$@"

@@ -67,3 +67,7 @@ rsvg-convert -w 16 -h 16 "$here/icon16.svg" -o "$tmp/icon16.png"
 convert "$tmp/icon16.png" "${nostamp[@]}" "PNG32:$out/icon16.png"
 
 echo "rendered: background.bmp search.png icon32.png icon16.png -> $out"
+
+# The desktop's icon theme: the two small icons as the window has them, the
+# larger sizes and the scalable one from the SVG (installed by cmake --install).
+"$here/render-icons.sh"

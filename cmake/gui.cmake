@@ -3,6 +3,9 @@ add_library(velunka_gui STATIC
   window/app.cpp window/app.h
   window/canvas.cpp window/canvas.h
   window/cardedit.cpp window/cardedit.h
+  window/commandline.cpp window/commandline.h
+  window/commands.cpp window/commands.h
+  window/datafolder.cpp window/datafolder.h
   window/fonts.cpp window/fonts.h
   window/layout.h
   window/mainwindow.cpp window/mainwindow.h
@@ -22,6 +25,15 @@ add_library(velunka_gui STATIC
   resources/resources.qrc
 )
 target_link_libraries(velunka_gui PUBLIC velunka_core Qt6::Widgets)
+target_compile_definitions(velunka_gui PRIVATE VELUNKA_VERSION="${PROJECT_VERSION}")
+
+# The sample persons that fill a new per-user data folder. Built in, so that
+# the program seeds the same sample from the build tree, run.sh and the
+# installed package, with no installed copy to look for.
+set(VELUNKA_ROW_FILES あ行.txt か.txt きこ.txt さし.txt すそ.txt たち.txt つの.txt は行.txt まよ.txt ら行.txt)
+list(TRANSFORM VELUNKA_ROW_FILES PREPEND ${PROJECT_SOURCE_DIR}/data/sample/ OUTPUT_VARIABLE velunka_sample_files)
+qt_add_resources(velunka_gui velunka_sample PREFIX /sample BASE ${PROJECT_SOURCE_DIR}/data/sample
+                 FILES ${velunka_sample_files})
 
 add_executable(velunka main.cpp)
 target_link_libraries(velunka PRIVATE velunka_gui)

@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   fonts-ipafont-mincho fonts-ipafont-gothic fontconfig
   e2fsprogs util-linux
+  desktop-file-utils appstream groff-base
 )
 read -r -a extra <<<"${EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

@@ -1,3 +1,6 @@
+// The sample data is what `velunka import` builds from its table, and it
+// goes through export and import unchanged.
+
 #include "search/readingroute.h"
 #include "store/recordform.h"
 #include "store/rowfile.h"
@@ -7,28 +10,57 @@
 #include <QProcess>
 #include <QtTest>
 
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
 class TestSample : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void sampleMatchesItsTable();
+    void sampleIsWhatImportBuilds();
+    void sampleSurvivesExportAndImport();
     void everyRowHoldsPersonsOfItsRow();
 };
 
-// The row files in data/sample are exactly what the table builds.
-void TestSample::sampleMatchesItsTable()
+void TestSample::sampleIsWhatImportBuilds()
 {
     QTemporaryDir out;
-    QProcess tool;
-    tool.start(QStringLiteral(MAKE_SAMPLE), {QStringLiteral(SAMPLE_DIR "/persons.tsv"), out.path()});
-    QVERIFY(tool.waitForFinished());
-    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QProcess velunka;
+    velunka.start(QStringLiteral(VELUNKA_BIN),
+                  {QStringLiteral("import"), QStringLiteral(SAMPLE_DIR "/persons.tsv"), out.path()});
+    QVERIFY(velunka.waitForFinished());
+    QVERIFY2(velunka.exitCode() == 0, velunka.readAllStandardError().constData());
     for (int i = 0; i < store::kRowFileCount; ++i) {
-        QFile built(out.filePath(store::rowFileName(i)));
-        QFile committed(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(i));
-        QVERIFY(built.open(QIODevice::ReadOnly) && committed.open(QIODevice::ReadOnly));
-        QVERIFY2(built.readAll() == committed.readAll(), qPrintable(store::rowFileName(i)));
+        const QByteArray committed = readAll(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(i));
+        QVERIFY(committed.size() >= 4 * store::kRecordSize);
+        QVERIFY2(readAll(out.filePath(store::rowFileName(i))) == committed, qPrintable(store::rowFileName(i)));
+    }
+}
+
+void TestSample::sampleSurvivesExportAndImport()
+{
+    QTemporaryDir out;
+    QProcess exporter;
+    QProcess importer;
+    exporter.setStandardOutputProcess(&importer);
+    exporter.start(QStringLiteral(VELUNKA_BIN), {QStringLiteral("export"), QStringLiteral(SAMPLE_DIR)});
+    importer.start(QStringLiteral(VELUNKA_BIN), {QStringLiteral("import"), QStringLiteral("-"), out.path()});
+    QVERIFY(exporter.waitForFinished());
+    QVERIFY(importer.waitForFinished());
+    QVERIFY2(exporter.exitCode() == 0, exporter.readAllStandardError().constData());
+    QVERIFY2(importer.exitCode() == 0, importer.readAllStandardError().constData());
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        QVERIFY2(readAll(out.filePath(store::rowFileName(i))) ==
+                     readAll(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(i)),
+                 qPrintable(store::rowFileName(i)));
     }
 }
 

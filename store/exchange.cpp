@@ -1,0 +1,452 @@
+#include "store/exchange.h"
+
+#include "search/readingroute.h"
+#include "store/recordform.h"
+#include "text/cp932.h"
+#include "text/trim.h"
+
+#include <QStringDecoder>
+
+#include <optional>
+
+namespace store {
+
+const QString kRowFileColumn = QStringLiteral("行ファイル");
+
+namespace {
+
+constexpr int kSakuTailWidth = 2 + kSakuTailSpaces; // CR LF and 20 spaces
+const QByteArray kSakuTail = QByteArray("\r\n") + QByteArray(kSakuTailSpaces, ' ');
+
+QByteArrayView withoutFillSpaces(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && bytes.back() == ' ')
+        bytes.chop(1);
+    return bytes;
+}
+
+void appendHex(QString& out, unsigned char byte)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    out += QStringLiteral("\\x");
+    out += QChar(kDigits[byte >> 4]);
+    out += QChar(kDigits[byte & 0xF]);
+}
+
+// Text decoded from bytes that it encodes back to, with what a table line
+// cannot show written as escapes.
+void appendEscapedText(QString& out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size()) {
+            const char32_t cp = QChar::surrogateToUcs4(c, text[i + 1]);
+            if (text::isEscape(cp)) {
+                appendHex(out, static_cast<unsigned char>(cp - text::kEscapeBase));
+                ++i;
+                continue;
+            }
+        }
+        if (c == u'\\') {
+            out += QStringLiteral("\\\\");
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            out += QStringLiteral("\\n");
+            ++i;
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            appendHex(out, static_cast<unsigned char>(c.unicode()));
+        } else {
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+QString exchangeCell(QByteArrayView bytes)
+{
+    QString out;
+    const QString decoded = text::decodeCp932(bytes);
+    if (text::encodeCp932(decoded).bytes == bytes) {
+        appendEscapedText(out, decoded);
+        return out;
+    }
+    // Some character is written back as other bytes than it was read from
+    // (the NEC/IBM duplicates): character by character, keeping each one
+    // that comes back as it was and writing the bytes of the others.
+    QString run;
+    for (qsizetype i = 0; i < bytes.size();) {
+        qsizetype taken = 0;
+        for (const qsizetype length : {2, 1}) {
+            if (i + length > bytes.size())
+                continue;
+            const QByteArrayView piece = bytes.sliced(i, length);
+            const QString c = text::decodeCp932(piece);
+            if (c.size() != 1)
+                continue;
+            if (text::encodeCp932(c).bytes == piece) {
+                run += c;
+            } else {
+                // One character, written back otherwise: its bytes as they are.
+                appendEscapedText(out, run);
+                run.clear();
+                for (const char byte : piece)
+                    appendHex(out, static_cast<unsigned char>(byte));
+            }
+            taken = length;
+            break;
+        }
+        if (taken == 0) {
+            appendEscapedText(out, run);
+            run.clear();
+            appendHex(out, static_cast<unsigned char>(bytes[i]));
+            taken = 1;
+        }
+        i += taken;
+    }
+    appendEscapedText(out, run);
+    return out;
+}
+
+namespace {
+
+// The cell of one field of a record; the record may end inside the field.
+QString fieldCell(QByteArrayView record, const FieldInfo& info)
+{
+    const QByteArrayView bytes = fieldBytes(record, info.field);
+    const bool whole = bytes.size() == info.width;
+    if (info.field != Field::Saku) {
+        if (whole)
+            return exchangeCell(withoutFillSpaces(bytes));
+        return exchangeCell(bytes) + QStringLiteral("\\.");
+    }
+    const QByteArrayView textArea = bytes.first(std::min<qsizetype>(bytes.size(), kSakuTextWidth));
+    if (whole && bytes.sliced(kSakuTextWidth) == kSakuTail)
+        return exchangeCell(withoutFillSpaces(textArea));
+    if (!whole && bytes.size() <= kSakuTextWidth)
+        return exchangeCell(bytes) + QStringLiteral("\\.");
+    QString cell = exchangeCell(withoutFillSpaces(textArea)) + QStringLiteral("\\|");
+    const QByteArrayView tail = bytes.sliced(kSakuTextWidth);
+    if (whole)
+        return cell + exchangeCell(withoutFillSpaces(tail));
+    return cell + exchangeCell(tail) + QStringLiteral("\\.");
+}
+
+} // namespace
+
+QByteArray exchangeHeader()
+{
+    QStringList names;
+    for (const FieldInfo& info : kFields)
+        names.append(QString::fromUtf16(info.name));
+    names.append(kRowFileColumn);
+    return names.join(u'\t').toUtf8() + '\n';
+}
+
+QByteArray exchangeRows(int rowFile, QByteArrayView fileBytes)
+{
+    QByteArray out;
+    const QByteArray fileName = rowFileName(rowFile).toUtf8();
+    for (qsizetype offset = 0; offset < fileBytes.size(); offset += kRecordSize) {
+        const QByteArrayView record =
+            fileBytes.sliced(offset, std::min<qsizetype>(kRecordSize, fileBytes.size() - offset));
+        QStringList cells;
+        for (const FieldInfo& info : kFields) {
+            if (info.offset > record.size())
+                cells.append(QString());
+            else if (info.offset == record.size())
+                cells.append(QStringLiteral("\\."));
+            else
+                cells.append(fieldCell(record, info));
+        }
+        // A line beginning with '#' would be read as a comment.
+        if (cells.front().startsWith(u'#'))
+            cells.front().replace(0, 1, QStringLiteral("\\x23"));
+        out += cells.join(u'\t').toUtf8();
+        out += '\t';
+        out += fileName;
+        out += '\n';
+    }
+    return out;
+}
+
+QString ExchangeError::text() const
+{
+    if (field.isEmpty())
+        return QStringLiteral("%1 行目: %2").arg(line).arg(message);
+    return QStringLiteral("%1 行目（%2）: %3").arg(line).arg(field, message);
+}
+
+namespace {
+
+// A cell read into bytes: the field's bytes up to \| (or all of them), those
+// after \|, and whether the record ends in the cell (\.).
+struct Cell
+{
+    QByteArray bytes;
+    std::optional<QByteArray> sakuTail;
+    bool endOfFile = false;
+};
+
+QString charText(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
+{
+    Cell result;
+    QByteArray* target = &result.bytes;
+    qsizetype runStart = 0;
+    auto flushRun = [&](qsizetype end) {
+        const QStringView run = cell.sliced(runStart, end - runStart);
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            // Bytes are given as \xHH, not as the code points decoding gives them.
+            if (run[i].isHighSurrogate() && i + 1 < run.size() &&
+                text::isEscape(QChar::surrogateToUcs4(run[i], run[i + 1]))) {
+                *error = QStringLiteral("「%1」は Shift-JIS（CP932）にない文字です。").arg(run.sliced(i, 2).toString());
+                return false;
+            }
+        }
+        const text::Cp932Encoding encoded = text::encodeCp932(run);
+        if (!encoded.ok()) {
+            *error = QStringLiteral("「%1」は Shift-JIS（CP932）にない文字です。").arg(charText(encoded.unencodable));
+            return false;
+        }
+        target->append(encoded.bytes);
+        return true;
+    };
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] != u'\\')
+            continue;
+        if (result.endOfFile) {
+            *error = QStringLiteral("\\. の後には何も書けません。");
+            return std::nullopt;
+        }
+        if (!flushRun(i))
+            return std::nullopt;
+        const QChar next = i + 1 < cell.size() ? cell[i + 1] : QChar();
+        qsizetype length = 2;
+        if (next == u'\\') {
+            target->append('\\');
+        } else if (next == u'n') {
+            target->append("\r\n");
+        } else if (next == u'x' && i + 3 < cell.size() && hexDigit(cell[i + 2]) >= 0 && hexDigit(cell[i + 3]) >= 0) {
+            target->append(static_cast<char>(hexDigit(cell[i + 2]) << 4 | hexDigit(cell[i + 3])));
+            length = 4;
+        } else if (next == u'|' && saku && !result.sakuTail) {
+            result.sakuTail = QByteArray();
+            target = &*result.sakuTail;
+        } else if (next == u'|') {
+            *error = saku ? QStringLiteral("\\| は一つしか書けません。")
+                          : QStringLiteral("\\| は著作の項目でだけ使えます。");
+            return std::nullopt;
+        } else if (next == u'.') {
+            result.endOfFile = true;
+        } else {
+            *error = QStringLiteral("「%1」は使えないエスケープです（使えるのは \\n \\\\ \\xHH \\| \\. です）。")
+                         .arg(cell.sliced(i, std::min<qsizetype>(next.isNull() ? 1 : 2, cell.size() - i)).toString());
+            return std::nullopt;
+        }
+        i += length - 1;
+        runStart = i + 1;
+    }
+    if (result.endOfFile && runStart < cell.size()) {
+        *error = QStringLiteral("\\. の後には何も書けません。");
+        return std::nullopt;
+    }
+    if (!flushRun(cell.size()))
+        return std::nullopt;
+    return result;
+}
+
+QString tooLong(qsizetype size, int width)
+{
+    return QStringLiteral("長すぎます（%1 バイト。入るのは %2 バイトまでです）。").arg(size).arg(width);
+}
+
+// The bytes of one field from its cell: filled up with spaces, unless the
+// record ends in it.
+std::optional<QByteArray> fieldForm(const Cell& cell, const FieldInfo& info, QString* error)
+{
+    auto fill = [](QByteArray bytes, int width) {
+        bytes.append(QByteArray(width - bytes.size(), ' '));
+        return bytes;
+    };
+    if (info.field != Field::Saku) {
+        if (cell.bytes.size() > info.width) {
+            *error = tooLong(cell.bytes.size(), info.width);
+            return std::nullopt;
+        }
+        return cell.endOfFile ? cell.bytes : fill(cell.bytes, info.width);
+    }
+    if (cell.bytes.size() > kSakuTextWidth) {
+        *error = tooLong(cell.bytes.size(), kSakuTextWidth);
+        return std::nullopt;
+    }
+    if (!cell.sakuTail)
+        return cell.endOfFile ? cell.bytes : fill(cell.bytes, kSakuTextWidth) + kSakuTail;
+    if (cell.sakuTail->size() > kSakuTailWidth) {
+        *error = QStringLiteral("\\| の後が長すぎます（%1 バイト。入るのは %2 バイトまでです）。")
+                     .arg(cell.sakuTail->size())
+                     .arg(kSakuTailWidth);
+        return std::nullopt;
+    }
+    const QByteArray tail = cell.endOfFile ? *cell.sakuTail : fill(*cell.sakuTail, kSakuTailWidth);
+    return fill(cell.bytes, kSakuTextWidth) + tail;
+}
+
+class TableReader
+{
+public:
+    ExchangeImport read(QByteArrayView table);
+
+private:
+    bool readHeader(const QStringList& cells);
+    void readRow(const QStringList& cells);
+    void fail(const QString& field, const QString& message) { m_result.errors.append({m_line, field, message}); }
+
+    ExchangeImport m_result;
+    int m_line = 0;
+    bool m_hasRowFileColumn = false;
+    // The line whose record ended its row file with \., for each row file.
+    std::array<int, kRowFileCount> m_endedAt{};
+};
+
+ExchangeImport TableReader::read(QByteArrayView table)
+{
+    if (table.startsWith("\xEF\xBB\xBF")) // a byte order mark, as some editors write
+        table = table.sliced(3);
+    bool header = true;
+    while (!table.isEmpty()) {
+        ++m_line;
+        const qsizetype end = table.indexOf('\n');
+        QByteArrayView line = end < 0 ? table : table.first(end);
+        table = end < 0 ? QByteArrayView() : table.sliced(end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(line);
+        if (utf8.hasError()) {
+            fail(QString(), QStringLiteral("UTF-8 として読めない文字があります。表は UTF-8 で保存してください。"));
+            continue;
+        }
+        const QStringList cells = text.split(u'\t');
+        if (header) {
+            header = false;
+            if (!readHeader(cells))
+                return m_result;
+        } else {
+            readRow(cells);
+        }
+    }
+    if (header)
+        m_result.errors.append({m_line, QString(), QStringLiteral("見出しの行がありません。")});
+    return m_result;
+}
+
+bool TableReader::readHeader(const QStringList& cells)
+{
+    QStringList expected;
+    for (const FieldInfo& info : kFields)
+        expected.append(QString::fromUtf16(info.name));
+    if (cells == expected)
+        return true;
+    expected.append(kRowFileColumn);
+    if (cells == expected) {
+        m_hasRowFileColumn = true;
+        return true;
+    }
+    fail(QString(), QStringLiteral("見出しの行が違います。見出しは次の項目名をタブで区切った一行です"
+                                   "（最後の 行ファイル は省けます）: %1")
+                        .arg(expected.join(u' ')));
+    return false;
+}
+
+void TableReader::readRow(const QStringList& cells)
+{
+    const qsizetype columns = kFieldCount + (m_hasRowFileColumn ? 1 : 0);
+    if (cells.size() != columns) {
+        fail(QString(), QStringLiteral("項目が %1 個あります（見出しでは %2 個）。").arg(cells.size()).arg(columns));
+        return;
+    }
+    QByteArray record;
+    bool ended = false;
+    bool ok = true;
+    for (const FieldInfo& info : kFields) {
+        const QString field = QString::fromUtf16(info.name);
+        const QString& text = cells[static_cast<int>(info.field)];
+        if (ended) {
+            if (!text.isEmpty()) {
+                fail(field, QStringLiteral("\\. で終わった後の項目は空にしてください。"));
+                ok = false;
+            }
+            continue;
+        }
+        QString error;
+        const std::optional<Cell> cell = parseCell(text, info.field == Field::Saku, &error);
+        const std::optional<QByteArray> form = cell ? fieldForm(*cell, info, &error) : std::nullopt;
+        if (!form) {
+            fail(field, error);
+            ok = false;
+            continue;
+        }
+        record += *form;
+        ended = cell->endOfFile;
+    }
+    if (!ok)
+        return;
+
+    int rowFile = -1;
+    const QString named = m_hasRowFileColumn ? cells.back() : QString();
+    if (!named.isEmpty()) {
+        for (int i = 0; i < kRowFileCount; ++i) {
+            if (named == rowFileName(i))
+                rowFile = i;
+        }
+        if (rowFile < 0) {
+            fail(kRowFileColumn, QStringLiteral("「%1」は十の行ファイルのどれでもありません。").arg(named));
+            return;
+        }
+    } else {
+        const QString yomi = text::decodeTrimmed(fieldBytes(record, Field::Yomi));
+        rowFile = search::readingRoute(yomi);
+        if (rowFile < 0) {
+            fail(
+                QString::fromUtf16(fieldInfo(Field::Yomi).name),
+                QStringLiteral("読み「%1」からは行ファイルが決まりません。行ファイルの列に書いてください。").arg(yomi));
+            return;
+        }
+    }
+    const auto slot = static_cast<size_t>(rowFile);
+    if (m_endedAt[slot] != 0) {
+        fail(kRowFileColumn,
+             QStringLiteral("%1 は %2 行目の \\. で終わっています。").arg(rowFileName(rowFile)).arg(m_endedAt[slot]));
+        return;
+    }
+    if (ended)
+        m_endedAt[slot] = m_line;
+    m_result.files[slot] += record;
+}
+
+} // namespace
+
+ExchangeImport readExchangeTable(QByteArrayView table)
+{
+    return TableReader().read(table);
+}
+
+} // namespace store

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "store/rowfiles.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <array>
+
+// The exchange table: all persons as one UTF-8 table, one person a line, the
+// 22 fields in record order and then the row file, separated by tabs.
+//
+// A record in the normal record form reads as plain text: each field its text
+// without the fill spaces, 著作 its text area. Whatever plain text cannot
+// carry is written with a backslash, so that any row file comes back byte for
+// byte:
+//
+//   \n    a line break (CR LF)
+//   \\    a backslash
+//   \xHH  the byte HH as it is (bytes CP932 does not decode, control
+//         characters, NULs used as padding, codes CP932 writes back otherwise)
+//   \|    in 著作 only: the end of its 60-byte text area. What follows stands
+//         in for the 22 bytes that normally hold CR LF and 20 spaces.
+//   \.    the file ends here, inside this record: the field's bytes before
+//         it (in 著作, those after \|) are exact, not filled up with spaces,
+//         and the cells after it are empty. Only in a row file's last line.
+//
+// Fill spaces are spaces at the end of a field (or of each of 著作's two areas); a
+// cell never ends with one. Lines beginning with '#' and empty lines are
+// skipped; the first other line is the header. Without the 行ファイル column,
+// or with an empty cell in it, the reading chooses the row file.
+namespace store {
+
+extern const QString kRowFileColumn; // 行ファイル
+
+// The header line, ending in LF.
+QByteArray exchangeHeader();
+
+// One line for each record of a row file's bytes, in record order. Bytes
+// after the last whole record give one more line, which ends with \.
+QByteArray exchangeRows(int rowFile, QByteArrayView fileBytes);
+
+// What a table line cannot be read as; field is empty when the whole line is meant.
+struct ExchangeError
+{
+    int line;
+    QString field;
+    QString message;
+
+    // "12 行目（名前）: ..." for the user.
+    QString text() const;
+};
+
+// The ten row files a table builds, or why not.
+struct ExchangeImport
+{
+    std::array<QByteArray, kRowFileCount> files;
+    QList<ExchangeError> errors;
+
+    bool ok() const { return errors.isEmpty(); }
+};
+
+ExchangeImport readExchangeTable(QByteArrayView table);
+
+// The cell of bytes (internal: exposed for the tests of the escape form).
+QString exchangeCell(QByteArrayView bytes);
+
+} // namespace store

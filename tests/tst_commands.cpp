@@ -1,0 +1,371 @@
+// The command line and the commands that run without a window.
+
+#include "store/exchange.h"
+#include "store/legacynames.h"
+#include "store/personrecord.h"
+#include "store/rowfiles.h"
+#include "window/commandline.h"
+#include "window/commands.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using window::CommandLine;
+
+namespace {
+
+// Remembers the texts instead of printing them.
+class TextLog final : public window::Messages
+{
+public:
+    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
+                                     QMessageBox::StandardButtons) override
+    {
+        texts.append(text);
+        return QMessageBox::Ok;
+    }
+    void beep() override {}
+
+    QString all() const { return texts.join(u'\n'); }
+    QStringList texts;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The environment of a terminal with no desktop at all: a program that
+// opens a window there fails to start.
+QProcessEnvironment noDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+struct Run
+{
+    int exitCode;
+    QByteArray out;
+    QString err;
+};
+
+Run velunka(const QStringList& arguments, const QString& stdoutFile = QString())
+{
+    QProcess p;
+    p.setProcessEnvironment(noDisplay());
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
+    p.start(QStringLiteral(VELUNKA_BIN), arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, QStringLiteral("did not end normally")};
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray sample(int rowFile)
+{
+    return readAll(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(rowFile));
+}
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
+    void helpDocumentsTheEscapes();
+    void wrongCommandLineExitsWithTwo();
+    void exportAndImportNeedNoDisplay();
+    void exportReportsAFullDisk();
+    void exportReadsOldNames();
+    void exportRefusesBothNames();
+    void exportOfAMissingFolderFails();
+    void importRefusesRowFilesWithPersons();
+    void importWritesOverEmptyRowFiles();
+    void importForceReplaces();
+    void importRefusesOldNamesEvenWithForce();
+    void importWithErrorsWritesNothing();
+};
+
+void TestCommands::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("force");
+    using A = CommandLine::Action;
+    const QString none;
+    QTest::newRow("nothing") << QStringList{} << int(A::Window) << none << none << false;
+    QTest::newRow("folder") << QStringList{QStringLiteral("/data")} << int(A::Window) << QStringLiteral("/data") << none
+                            << false;
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << int(A::Help) << none << none << false;
+    QTest::newRow("-h with a folder") << QStringList{QStringLiteral("x"), QStringLiteral("-h")} << int(A::Help) << none
+                                      << none << false;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << int(A::Version) << none << none << false;
+    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << int(A::Version) << none << none << false;
+    QTest::newRow("export") << QStringList{QStringLiteral("export")} << int(A::Export) << none << none << false;
+    QTest::newRow("export folder") << QStringList{QStringLiteral("export"), QStringLiteral("d")} << int(A::Export)
+                                   << QStringLiteral("d") << none << false;
+    QTest::newRow("import") << QStringList{QStringLiteral("import"), QStringLiteral("t.tsv"), QStringLiteral("d")}
+                            << int(A::Import) << QStringLiteral("d") << QStringLiteral("t.tsv") << false;
+    QTest::newRow("import --force") << QStringList{QStringLiteral("import"), QStringLiteral("--force"),
+                                                   QStringLiteral("-"), QStringLiteral("d")}
+                                    << int(A::Import) << QStringLiteral("d") << QStringLiteral("-") << true;
+    QTest::newRow("a folder called export")
+        << QStringList{QStringLiteral("./export")} << int(A::Window) << QStringLiteral("./export") << none << false;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << int(A::Error) << none << none << false;
+    QTest::newRow("two folders") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << int(A::Error) << none
+                                 << none << false;
+    QTest::newRow("import without a folder")
+        << QStringList{QStringLiteral("import"), QStringLiteral("t.tsv")} << int(A::Error) << none << none << false;
+    QTest::newRow("export of two folders")
+        << QStringList{QStringLiteral("export"), QStringLiteral("a"), QStringLiteral("b")} << int(A::Error) << none
+        << none << false;
+    QTest::newRow("--force on the window")
+        << QStringList{QStringLiteral("--force")} << int(A::Error) << none << none << false;
+}
+
+void TestCommands::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, folder);
+    QFETCH(QString, table);
+    QFETCH(bool, force);
+    const CommandLine line = window::parseCommandLine(QStringList{QStringLiteral("velunka")} + arguments);
+    QCOMPARE(int(line.action), action);
+    if (line.action == CommandLine::Action::Error) {
+        QVERIFY(!line.error.isEmpty());
+        return;
+    }
+    QCOMPARE(line.folder, folder);
+    QCOMPARE(line.table, table);
+    QCOMPARE(line.force, force);
+}
+
+void TestCommands::helpAndVersionNeedNoDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("使い方:");
+    QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("velunka export [フォルダー]");
+    QTest::newRow("--version") << QStringLiteral("--version") << QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n");
+    QTest::newRow("-v") << QStringLiteral("-v") << QStringLiteral("Velunka ");
+}
+
+void TestCommands::helpAndVersionNeedNoDisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, says);
+    QTemporaryDir cwd;
+    const Run run = velunka({option});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(QString::fromUtf8(run.out).contains(says), run.out.constData());
+    QVERIFY(run.err.isEmpty());
+}
+
+void TestCommands::helpDocumentsTheEscapes()
+{
+    const QString help = window::helpText();
+    for (const char* escape :
+         {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "--force", "--version", "--help", "XDG_DATA_HOME", "行ファイル"})
+        QVERIFY2(help.contains(QString::fromUtf8(escape)), escape);
+    QCOMPARE(window::versionText(), QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n"));
+}
+
+void TestCommands::wrongCommandLineExitsWithTwo()
+{
+    const Run run = velunka({QStringLiteral("--bogus")});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(u"--bogus") && run.err.contains(u"--help"), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestCommands::exportAndImportNeedNoDisplay()
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("persons.tsv"));
+    const Run exported = velunka({QStringLiteral("export"), QStringLiteral(SAMPLE_DIR)}, table);
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+    QVERIFY(readAll(table).startsWith(store::exchangeHeader()));
+    const Run imported = velunka({QStringLiteral("import"), table, dir.filePath(QStringLiteral("copy"))});
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+    QVERIFY2(imported.err.contains(u"書きました"), qPrintable(imported.err));
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("copy/")) + store::rowFileName(i)), sample(i));
+}
+
+// A table that could not be written is a failure, not a success.
+void TestCommands::exportReportsAFullDisk()
+{
+    const Run run = velunka({QStringLiteral("export"), QStringLiteral(SAMPLE_DIR)}, QStringLiteral("/dev/full"));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(u"書き出せませんでした"), qPrintable(run.err));
+
+    TextLog log;
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    QCOMPARE(window::runExport(QStringLiteral(SAMPLE_DIR), QDir::current(), readOnly, log), 1);
+    QVERIFY(log.all().contains(u"書き出せませんでした"));
+}
+
+void TestCommands::exportReadsOldNames()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QByteArray legacy = store::legacyRowFileNativePath(folder, 1);
+    const int fd = ::open(legacy.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray bytes = sample(1);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+
+    TextLog log;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(window::runExport(dir.path(), QDir::current(), out, log), 0);
+    QCOMPARE(out.data(), store::exchangeHeader() + store::exchangeRows(1, bytes));
+    // Export only reads: the old name stays.
+    QCOMPARE(store::rowFileNames(folder, 1), store::RowFileNames::Legacy);
+    ::unlink(legacy.constData());
+}
+
+void TestCommands::exportRefusesBothNames()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QByteArray legacy = store::legacyRowFileNativePath(folder, 0);
+    QVERIFY(::close(::open(legacy.constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+    write(folder.filePath(store::rowFileName(0)), sample(0));
+
+    TextLog log;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(window::runExport(dir.path(), QDir::current(), out, log), 1);
+    QVERIFY(out.data().isEmpty());
+    QVERIFY2(log.all().contains(store::rowFileName(0)), qPrintable(log.all()));
+    ::unlink(legacy.constData());
+}
+
+void TestCommands::exportOfAMissingFolderFails()
+{
+    QTemporaryDir dir;
+    TextLog log;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(window::runExport(dir.filePath(QStringLiteral("nowhere")), QDir::current(), out, log), 1);
+    QVERIFY(out.data().isEmpty());
+    QVERIFY(log.all().contains(u"nowhere"));
+}
+
+namespace {
+
+CommandLine importLine(const QString& table, const QString& folder, bool force = false)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::Import;
+    line.table = table;
+    line.folder = folder;
+    line.force = force;
+    return line;
+}
+
+QString sampleTable()
+{
+    return QStringLiteral(SAMPLE_DIR "/persons.tsv");
+}
+
+} // namespace
+
+void TestCommands::importRefusesRowFilesWithPersons()
+{
+    QTemporaryDir dir;
+    const QByteArray mine = sample(5).left(store::kRecordSize);
+    write(dir.filePath(store::rowFileName(5)), mine);
+    TextLog log;
+    QBuffer in;
+    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path()), in, log), 1);
+    QCOMPARE(readAll(dir.filePath(store::rowFileName(5))), mine);
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        if (i != 5)
+            QVERIFY(!QFileInfo::exists(dir.filePath(store::rowFileName(i))));
+    }
+    QVERIFY2(log.all().contains(store::rowFileName(5)) && log.all().contains(u"--force"), qPrintable(log.all()));
+}
+
+// An empty row file (as a first start leaves) holds nobody: import may fill it.
+void TestCommands::importWritesOverEmptyRowFiles()
+{
+    QTemporaryDir dir;
+    write(dir.filePath(store::rowFileName(0)), QByteArray());
+    TextLog log;
+    QBuffer in;
+    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path()), in, log), 0);
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        QCOMPARE(readAll(dir.filePath(store::rowFileName(i))), sample(i));
+}
+
+void TestCommands::importForceReplaces()
+{
+    QTemporaryDir dir;
+    write(dir.filePath(store::rowFileName(5)), "old bytes");
+    TextLog log;
+    QBuffer in;
+    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path(), true), in, log), 0);
+    QCOMPARE(readAll(dir.filePath(store::rowFileName(5))), sample(5));
+}
+
+void TestCommands::importRefusesOldNamesEvenWithForce()
+{
+    QTemporaryDir dir;
+    const QByteArray legacy = store::legacyRowFileNativePath(QDir(dir.path()), 3);
+    QVERIFY(::close(::open(legacy.constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+    TextLog log;
+    QBuffer in;
+    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path(), true), in, log), 1);
+    QVERIFY(!QFileInfo::exists(dir.filePath(store::rowFileName(0))));
+    QVERIFY2(log.all().contains(u"古い形式"), qPrintable(log.all()));
+    ::unlink(legacy.constData());
+}
+
+void TestCommands::importWithErrorsWritesNothing()
+{
+    QTemporaryDir dir;
+    QByteArray table = store::exchangeHeader();
+    table +=
+        QStringLiteral("あまりにも長すぎる名前の人物です\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tあ\t\t\t\t\n").toUtf8();
+    table += QStringLiteral("劉备\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tりゅうび\t\t\t\t\n").toUtf8();
+    QBuffer in(&table);
+    in.open(QIODevice::ReadOnly);
+    TextLog log;
+    const QString target = dir.filePath(QStringLiteral("new"));
+    QCOMPARE(window::runImport(importLine(QStringLiteral("-"), target), in, log), 1);
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY2(log.all().contains(QStringLiteral("2 行目（名前）")), qPrintable(log.all()));
+    QVERIFY2(log.all().contains(QStringLiteral("3 行目（名前）: 「备」")), qPrintable(log.all()));
+    QVERIFY(log.all().contains(u"何も書いていません"));
+}
+
+QTEST_GUILESS_MAIN(TestCommands)
+#include "tst_commands.moc"

@@ -1,0 +1,328 @@
+// Everything before the window: which folder, one Velunka per folder, old
+// row file names, and the sample in a new per-user folder.
+
+#include "store/legacynames.h"
+#include "store/rowfiles.h"
+#include "support/fsguard.h"
+#include "support/windowfixture.h"
+#include "window/app.h"
+#include "window/datafolder.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray sample(int rowFile)
+{
+    return readBytes(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(rowFile));
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// Every name and every byte in a folder (the lock file aside, whose content
+// its holder writes).
+QMap<QString, QByteArray> snapshot(const QDir& dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        files.insert(info.fileName(),
+                     info.fileName() == window::kLockFileName ? QByteArray("lock") : readBytes(info.filePath()));
+    }
+    return files;
+}
+
+void fillWithSample(const QDir& dir)
+{
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        write(dir.filePath(store::rowFileName(i)), sample(i));
+}
+
+void removeLegacyNames(const QDir& dir)
+{
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        ::unlink(store::legacyRowFileNativePath(dir, i).constData());
+}
+
+} // namespace
+
+class TestDataFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void userFolderFollowsXdg();
+    void chooseFolder_data();
+    void chooseFolder();
+    void firstUseSeedsTheUserFolder();
+    void aUsedUserFolderIsNotSeeded();
+    void missingFolderIsRefused();
+    void fileInsteadOfFolderIsRefused();
+    void unwritableFolderIsRefused();
+    void secondCopyIsRefusedWhileTheFirstRuns();
+    void oldRowFileNamesAreRenamedAndTheirPersonsShow();
+    void bothNamesAreReportedAndLeftAlone();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    DialogLog m_log;
+};
+
+void TestDataFolder::initTestCase()
+{
+    window::setUpApplication(*qApp);
+}
+
+void TestDataFolder::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("share"))));
+    m_log.clear();
+}
+
+void TestDataFolder::cleanup()
+{
+    removeLegacyNames(QDir(m_home->path()));
+    m_home.reset();
+}
+
+void TestDataFolder::userFolderFollowsXdg()
+{
+    QCOMPARE(window::userDataFolder(), m_home->filePath(QStringLiteral("share/velunka")));
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(window::userDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/velunka"));
+    qputenv("XDG_DATA_HOME", saved);
+}
+
+void TestDataFolder::chooseFolder_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("currentHolds"); // a file name, "legacy" or nothing
+    QTest::addColumn<QString>("chosen");       // "given", "current" or "user"
+    QTest::newRow("given") << QStringLiteral("given") << QString() << QStringLiteral("given");
+    QTest::newRow("given beats a used current folder")
+        << QStringLiteral("given") << store::rowFileName(0) << QStringLiteral("given");
+    QTest::newRow("current with a row file") << QString() << store::rowFileName(9) << QStringLiteral("current");
+    QTest::newRow("current with an old name") << QString() << QStringLiteral("legacy") << QStringLiteral("current");
+    QTest::newRow("current with settei.txt") << QString() << QStringLiteral("settei.txt") << QStringLiteral("current");
+    QTest::newRow("current with other files") << QString() << QStringLiteral("notes.txt") << QStringLiteral("user");
+    QTest::newRow("empty current") << QString() << QString() << QStringLiteral("user");
+}
+
+void TestDataFolder::chooseFolder()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, currentHolds);
+    QFETCH(QString, chosen);
+    const QDir current(m_home->path());
+    if (currentHolds == u"legacy")
+        writeRaw(store::legacyRowFileNativePath(current, 2), "");
+    else if (!currentHolds.isEmpty())
+        write(current.filePath(currentHolds), "");
+    const QString givenPath = given.isEmpty() ? QString() : m_home->filePath(given);
+    const window::FolderChoice choice = window::chooseDataFolder(givenPath, current);
+    const QString expected = chosen == u"given"     ? givenPath
+                             : chosen == u"current" ? current.absolutePath()
+                                                    : window::userDataFolder();
+    QCOMPARE(choice.path, expected);
+    QCOMPARE(choice.perUser, chosen == u"user");
+}
+
+void TestDataFolder::firstUseSeedsTheUserFolder()
+{
+    const QDir current(m_home->path());
+    RecordingMessages messages(&m_log);
+    {
+        const auto folder = window::openDataFolder(QString(), current, messages);
+        QVERIFY(folder);
+        QCOMPARE(folder->dir.absolutePath(), window::userDataFolder());
+        QVERIFY(m_log.shown.isEmpty());
+        for (int i = 0; i < store::kRowFileCount; ++i)
+            QCOMPARE(readBytes(folder->dir.filePath(store::rowFileName(i))), sample(i));
+        QVERIFY(QFileInfo::exists(folder->dir.filePath(window::kLockFileName)));
+    }
+    // The lock goes with the folder object.
+    QVERIFY(!QFileInfo::exists(QDir(window::userDataFolder()).filePath(window::kLockFileName)));
+}
+
+// Seeding never writes over what the user has, nor into a folder in use.
+void TestDataFolder::aUsedUserFolderIsNotSeeded()
+{
+    const QDir user(window::userDataFolder());
+    QVERIFY(QDir().mkpath(user.path()));
+    write(user.filePath(QStringLiteral("settei.txt")), "255\r\n");
+    RecordingMessages messages(&m_log);
+    const auto folder = window::openDataFolder(QString(), QDir(m_home->path()), messages);
+    QVERIFY(folder);
+    QCOMPARE(snapshot(user).keys(), (QStringList{window::kLockFileName, QStringLiteral("settei.txt")}));
+
+    write(user.filePath(store::rowFileName(4)), "mine");
+    QString error;
+    QVERIFY(!window::seedSampleData(user, &error));
+    QVERIFY(error.contains(store::rowFileName(4)));
+    QCOMPARE(readBytes(user.filePath(store::rowFileName(4))), QByteArray("mine"));
+    // All or nothing: the files written before the refusal are gone again.
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!QFileInfo::exists(user.filePath(store::rowFileName(i))));
+}
+
+void TestDataFolder::missingFolderIsRefused()
+{
+    const QString missing = m_home->filePath(QStringLiteral("nowhere"));
+    RecordingMessages messages(&m_log);
+    QVERIFY(!window::openDataFolder(missing, QDir(m_home->path()), messages));
+    QCOMPARE(m_log.shown.size(), 1);
+    QVERIFY(m_log.shown[0].text.contains(missing));
+    QVERIFY(m_log.shown[0].text.contains(u"ありません"));
+    QCOMPARE(m_log.shown[0].icon, QMessageBox::Critical);
+    QVERIFY(!QFileInfo::exists(missing));
+}
+
+void TestDataFolder::fileInsteadOfFolderIsRefused()
+{
+    const QString file = m_home->filePath(QStringLiteral("a-file"));
+    write(file, "x");
+    RecordingMessages messages(&m_log);
+    QVERIFY(!window::openDataFolder(file, QDir(m_home->path()), messages));
+    QCOMPARE(m_log.shown.size(), 1);
+    QVERIFY(m_log.shown[0].text.contains(u"フォルダーではありません"));
+}
+
+void TestDataFolder::unwritableFolderIsRefused()
+{
+    const QDir dir(m_home->filePath(QStringLiteral("ro")));
+    QVERIFY(QDir().mkpath(dir.path()));
+    fillWithSample(dir);
+    const auto before = snapshot(dir);
+    {
+        ReadOnlyGuard guard(dir.path());
+        if (!guard.ok())
+            QSKIP("cannot make a folder unwritable here");
+        RecordingMessages messages(&m_log);
+        QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    }
+    QCOMPARE(m_log.shown.size(), 1);
+    QVERIFY(m_log.shown[0].text.contains(u"書き込めない"));
+    QCOMPARE(snapshot(dir), before);
+}
+
+// A real second process: the program itself, running on the folder.
+void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
+{
+    const QDir dir(m_home->filePath(QStringLiteral("data")));
+    QVERIFY(QDir().mkpath(dir.path()));
+    fillWithSample(dir);
+    write(dir.filePath(QStringLiteral("settei.txt")), "4210752\r\n");
+
+    QProcess first;
+    first.start(QStringLiteral(VELUNKA_BIN), {dir.path()});
+    QVERIFY(first.waitForStarted());
+    const QString lockPath = dir.filePath(window::kLockFileName);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(lockPath).size() > 0, 60000);
+    const auto before = snapshot(dir);
+
+    RecordingMessages messages(&m_log);
+    QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QCOMPARE(m_log.shown.size(), 1);
+    QVERIFY2(m_log.shown[0].text.contains(u"ほかの Velunka で既に開いています"), qPrintable(m_log.shown[0].text));
+    QCOMPARE(snapshot(dir), before);
+
+    // However old the lock looks, a live holder keeps it.
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    lock.close();
+    QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+
+    // Nor does import write under it.
+    QProcess importer;
+    importer.start(QStringLiteral(VELUNKA_BIN), {QStringLiteral("import"), QStringLiteral("--force"),
+                                                 QStringLiteral(SAMPLE_DIR "/persons.tsv"), dir.path()});
+    QVERIFY(importer.waitForFinished(60000));
+    QCOMPARE(importer.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(importer.readAllStandardError()).contains(u"ほかの Velunka"));
+    QCOMPARE(snapshot(dir), before);
+
+    // A holder killed outright leaves its lock behind; the next start takes it over.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(60000));
+    QVERIFY(QFileInfo::exists(lockPath));
+    m_log.clear();
+    const auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+    QVERIFY(folder);
+    QVERIFY(m_log.shown.isEmpty());
+    QCOMPARE(folder->lock->isLocked(), true);
+    // Where the file system has no locks of its own (some network ones), the
+    // lock file's age is all that tells; it must never count.
+    QCOMPARE(folder->lock->staleLockTime(), 0);
+}
+
+void TestDataFolder::oldRowFileNamesAreRenamedAndTheirPersonsShow()
+{
+    const QDir dir(m_home->filePath(QStringLiteral("archive")));
+    QVERIFY(QDir().mkpath(dir.path()));
+    writeRaw(store::legacyRowFileNativePath(dir, 0), sample(0));
+    writeRaw(store::legacyRowFileNativePath(dir, 6), sample(6));
+
+    RecordingMessages messages(&m_log);
+    const auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+    QVERIFY(folder);
+    QCOMPARE(m_log.shown.size(), 1);
+    const QString text = m_log.shown[0].text;
+    QVERIFY2(text.contains(store::rowFileName(0)) && text.contains(store::rowFileName(6)), qPrintable(text));
+    QVERIFY(!text.contains(store::rowFileName(1)));
+    QCOMPARE(m_log.shown[0].icon, QMessageBox::Information);
+    QCOMPARE(readBytes(dir.filePath(store::rowFileName(0))), sample(0));
+    QCOMPARE(readBytes(dir.filePath(store::rowFileName(6))), sample(6));
+
+    // The window then lists the persons of あ行.txt.
+    m_log.clear();
+    const auto w = openWindow(folder->dir, &m_log);
+    auto* list1 = w->findChild<QListView*>(QStringLiteral("List1"));
+    QVERIFY(list1);
+    QVERIFY(entries(list1).size() >= 4);
+    QVERIFY(m_log.shown.isEmpty());
+}
+
+void TestDataFolder::bothNamesAreReportedAndLeftAlone()
+{
+    const QDir dir(m_home->filePath(QStringLiteral("both")));
+    QVERIFY(QDir().mkpath(dir.path()));
+    writeRaw(store::legacyRowFileNativePath(dir, 3), "old persons");
+    write(dir.filePath(store::rowFileName(3)), "new persons");
+    RecordingMessages messages(&m_log);
+    QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QCOMPARE(m_log.shown.size(), 1);
+    QCOMPARE(m_log.shown[0].icon, QMessageBox::Warning);
+    QVERIFY(m_log.shown[0].text.contains(store::rowFileName(3)));
+    QCOMPARE(readBytes(dir.filePath(store::rowFileName(3))), QByteArray("new persons"));
+    QCOMPARE(store::readRegularFile(store::legacyRowFileNativePath(dir, 3)), QByteArray("old persons"));
+    removeLegacyNames(dir);
+}
+
+QTEST_MAIN(TestDataFolder)
+#include "tst_datafolder.moc"

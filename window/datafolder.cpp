@@ -1,0 +1,209 @@
+#include "window/datafolder.h"
+
+#include "store/legacynames.h"
+#include "store/rowfiles.h"
+#include "window/mainwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace window {
+
+const QString kLockFileName = QStringLiteral(".velunka.lock");
+
+namespace {
+
+const QString kSettingsFileName = QStringLiteral("settei.txt");
+
+QString shown(const QDir& dir)
+{
+    return QDir::toNativeSeparators(dir.absolutePath());
+}
+
+QString bulleted(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += QStringLiteral("\n・") + line;
+    return text;
+}
+
+// Creates path with content; fails rather than replace a file, and removes
+// what it wrote when it fails.
+bool createFile(const QString& path, const QByteArray& content, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    int code = 0;
+    for (qsizetype written = 0; written < content.size() && code == 0;) {
+        const ssize_t w = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (w > 0)
+            written += w;
+        else if (w == 0 || errno != EINTR)
+            code = w == 0 ? EIO : errno;
+    }
+    if (code == 0 && ::fdatasync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(code));
+        ::unlink(native.constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void tell(Messages& messages, QMessageBox::Icon icon, const QString& text)
+{
+    messages.show(nullptr, icon, MainWindow::kTitle, text, QMessageBox::Ok);
+}
+
+QString userDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velunka");
+}
+
+bool isDataFolder(const QDir& dir)
+{
+    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(kSettingsFileName));
+}
+
+FolderChoice chooseDataFolder(const QString& given, const QDir& current)
+{
+    if (!given.isEmpty())
+        return {QDir(given).absolutePath(), false};
+    if (isDataFolder(current))
+        return {current.absolutePath(), false};
+    return {userDataFolder(), true};
+}
+
+std::unique_ptr<QLockFile> lockDataFolder(const QDir& dir, Messages& messages)
+{
+    auto lock = std::make_unique<QLockFile>(dir.filePath(kLockFileName));
+    // A live holder keeps the folder however long it runs; only a lock whose
+    // process is gone counts as stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError) {
+        tell(messages, QMessageBox::Warning,
+             QStringLiteral("フォルダー「%1」は、ほかの Velunka で既に開いています。\n"
+                            "そちらのウィンドウを使ってください。この Velunka はファイルに触れずに終わります。")
+                 .arg(shown(dir)));
+    } else {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("フォルダー「%1」に書き込めないため、開けません。\n"
+                            "書き込みのできるフォルダーを指定して、もう一度起動してください。")
+                 .arg(shown(dir)));
+    }
+    return nullptr;
+}
+
+bool seedSampleData(const QDir& dir, QString* error)
+{
+    QStringList created;
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        const QString name = store::rowFileName(i);
+        QFile sample(QStringLiteral(":/sample/") + name);
+        QString reason;
+        if (!sample.open(QIODevice::ReadOnly))
+            reason = sample.errorString();
+        else if (createFile(dir.filePath(name), sample.readAll(), &reason))
+            created.append(dir.filePath(name));
+        if (!reason.isEmpty()) {
+            // Half a sample would make the folder look used: it is all or nothing.
+            for (const QString& path : created)
+                QFile::remove(path);
+            *error = name + QStringLiteral(": ") + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, Messages& messages)
+{
+    if (report.isEmpty())
+        return;
+    QStringList paragraphs;
+    if (!report.renamed.isEmpty()) {
+        paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前だった次の行ファイルを、今の名前に直しました。"
+                                         "中の人物はそのままです。") +
+                          bulleted(report.renamed));
+    }
+    if (!report.bothNames.isEmpty()) {
+        paragraphs.append(
+            QStringLiteral("次の行ファイルは、古い形式（Shift-JIS）の名前のものと今の名前のものの両方があるため、"
+                           "どちらにも手を付けていません。今の名前の方を開きます。") +
+            bulleted(report.bothNames) +
+            QStringLiteral("\n古い名前の方を使うには、Velunka を終えてから今の名前の方を別のフォルダーへ移し、"
+                           "もう一度起動してください。"));
+    }
+    if (!report.failed.isEmpty()) {
+        paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前の次の行ファイルは、名前を直せませんでした。"
+                                         "この行ファイルの人物は表示されません。") +
+                          bulleted(report.failed));
+    }
+    const bool problem = !report.bothNames.isEmpty() || !report.failed.isEmpty();
+    tell(messages, problem ? QMessageBox::Warning : QMessageBox::Information,
+         QStringLiteral("フォルダー「%1」\n\n").arg(shown(dir)) + paragraphs.join(QStringLiteral("\n\n")));
+}
+
+std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages)
+{
+    const FolderChoice choice = chooseDataFolder(given, current);
+    const QDir dir(choice.path);
+    const QFileInfo info(choice.path);
+    if (choice.perUser && !info.exists() && !QDir().mkpath(choice.path)) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("データフォルダー「%1」を作れませんでした。\n"
+                            "ホームフォルダーに書き込めるか、空きがあるかを確かめてください。")
+                 .arg(shown(dir)));
+        return std::nullopt;
+    }
+    if (!QFileInfo(choice.path).isDir()) {
+        tell(messages, QMessageBox::Critical,
+             QFileInfo::exists(choice.path)
+                 ? QStringLiteral("「%1」はフォルダーではありません。\nデータのフォルダーを指定してください。")
+                       .arg(shown(dir))
+                 : QStringLiteral("フォルダー「%1」がありません。\n名前を確かめて、もう一度起動してください。")
+                       .arg(shown(dir)));
+        return std::nullopt;
+    }
+
+    std::unique_ptr<QLockFile> lock = lockDataFolder(dir, messages);
+    if (!lock)
+        return std::nullopt;
+
+    // The folder is ours from here on. Temporary files left by a save that
+    // was interrupted are cleared at this point, before anything is read.
+
+    reportLegacyNames(dir, store::adoptLegacyRowFileNames(dir), messages);
+
+    if (choice.perUser && !isDataFolder(dir)) {
+        QString error;
+        if (!seedSampleData(dir, &error)) {
+            tell(messages, QMessageBox::Critical,
+                 QStringLiteral("データフォルダー「%1」にサンプルの人物を入れられませんでした（%2）。\n"
+                                "空きがあるかを確かめて、もう一度起動してください。")
+                     .arg(shown(dir), error));
+            return std::nullopt;
+        }
+    }
+    return OpenedFolder{dir, std::move(lock)};
+}
+
+} // namespace window

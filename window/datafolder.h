@@ -1,0 +1,67 @@
+#pragma once
+
+#include "window/messages.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace store {
+struct LegacyNameReport;
+}
+
+namespace window {
+
+// The hidden file that marks a data folder as open in a Velunka.
+extern const QString kLockFileName;
+
+// The per-user data folder: $XDG_DATA_HOME/velunka, by default
+// ~/.local/share/velunka.
+QString userDataFolder();
+
+// A folder in use already: it holds a row file (under either of its names)
+// or the settings file.
+bool isDataFolder(const QDir& dir);
+
+// The data folder: the one given; without one, the current folder when it is
+// a data folder; otherwise the per-user folder.
+struct FolderChoice
+{
+    QString path;
+    bool perUser = false;
+};
+FolderChoice chooseDataFolder(const QString& given, const QDir& current);
+
+// Takes the folder for this process alone. A folder open in another Velunka,
+// or one that cannot be written, is refused after telling the user, and
+// nothing in it is touched. The lock is never taken over from a live holder,
+// however old; one left by a process that died is.
+std::unique_ptr<QLockFile> lockDataFolder(const QDir& dir, Messages& messages);
+
+// Writes the ten sample row files into a folder that holds none. Never
+// replaces a file.
+bool seedSampleData(const QDir& dir, QString* error);
+
+// Tells the user, in one message, what giving the old row file names their
+// proper ones did. Says nothing when there was nothing to do.
+void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, Messages& messages);
+
+// A data folder ready for the window, held for this process while the object lives.
+struct OpenedFolder
+{
+    QDir dir;
+    std::unique_ptr<QLockFile> lock;
+};
+
+// Everything before the window: choose the folder, check it, lock it, put
+// old row file names right, and fill a new per-user folder with the sample.
+// Returns nothing after telling the user why there will be no window.
+std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages);
+
+// Shows a message about the program as a whole (no window yet).
+void tell(Messages& messages, QMessageBox::Icon icon, const QString& text);
+
+} // namespace window
