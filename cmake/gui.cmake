@@ -12,7 +12,6 @@ add_library(velunka_gui STATIC
   window/messages.cpp window/messages.h
   window/namelist.h
   window/picture.cpp window/picture.h
-  window/settings.cpp window/settings.h
   window/startup.cpp
   browse/namemodel.cpp browse/namemodel.h
   browse/rowbuttons.cpp

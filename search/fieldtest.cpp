@@ -57,7 +57,9 @@ QByteArray leadingSingleCodes(QStringView text)
 
 } // namespace
 
-SubstringTest::SubstringTest(const QString& text) : m_text(text), m_anchor(longestSingleCodeRun(text)) {}
+SubstringTest::SubstringTest(const QString& text) : m_text(text::asStored(text)), m_anchor(longestSingleCodeRun(m_text))
+{
+}
 
 bool SubstringTest::occursIn(QByteArrayView field) const
 {
@@ -65,11 +67,11 @@ bool SubstringTest::occursIn(QByteArrayView field) const
         return !text::cp932AfterLeadingSpaces(field).isEmpty();
     if (!m_anchor.isEmpty() && !containsBytes(field, m_anchor))
         return false;
-    return occursInDecoded(m_text, field);
+    return occursInStored(m_text, field);
 }
 
 ReadingTest::ReadingTest(const QString& typed)
-    : m_pattern(typed + u'*'), m_start(leadingSingleCodes(m_pattern.literalPrefix()))
+    : m_pattern(text::asStored(typed) + u'*'), m_start(leadingSingleCodes(m_pattern.literalPrefix()))
 {
 }
 
@@ -77,20 +79,26 @@ bool ReadingTest::matches(QByteArrayView reading) const
 {
     if (!text::cp932AfterLeadingSpaces(reading).startsWith(m_start))
         return false;
-    return matchesDecoded(m_pattern, reading);
+    const QString decoded = text::decodeCp932(reading);
+    return m_pattern.matches(text::trimSpacesView(decoded));
 }
 
 bool occursInDecoded(const QString& text, QByteArrayView field)
 {
-    const QString decoded = text::decodeCp932(field);
-    const QStringView value = text::trimSpacesView(decoded);
-    return text.isEmpty() ? !value.isEmpty() : value.contains(text);
+    return occursInStored(text::asStored(text), field);
 }
 
-bool matchesDecoded(const WildcardPattern& pattern, QByteArrayView reading)
+bool matchesDecoded(const QString& typed, QByteArrayView reading)
 {
     const QString decoded = text::decodeCp932(reading);
-    return pattern.matches(text::trimSpacesView(decoded));
+    return WildcardPattern(text::asStored(typed) + u'*').matches(text::trimSpacesView(decoded));
+}
+
+bool occursInStored(QStringView stored, QByteArrayView field)
+{
+    const QString decoded = text::decodeCp932(field);
+    const QStringView value = text::trimSpacesView(decoded);
+    return stored.isEmpty() ? !value.isEmpty() : value.contains(stored);
 }
 
 } // namespace search

@@ -5,12 +5,14 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace search {
 
 // The test of the field search for one field: the field decoded and trimmed,
-// then a plain, exact substring test. The empty text occurs in every value
-// but the empty one.
+// then a plain, exact substring test of the text as it would be stored
+// (text::asStored), so that 〜 typed finds the ～ it was saved as. The empty
+// text occurs in every value but the empty one.
 //
 // Most fields do not hold the text, so they are ruled out on their bytes
 // before anything is decoded. A character with a single CP932 code can only
@@ -27,12 +29,12 @@ public:
     bool occursIn(QByteArrayView field) const;
 
 private:
-    QString m_text;
+    QString m_text;      // as stored
     QByteArray m_anchor; // codes every field holding the text holds; may be empty
 };
 
 // The test of the reading search: the reading decoded and trimmed, matched
-// against the search text followed by "*". A reading whose bytes, after its
+// against the search text as stored followed by "*". A reading whose bytes, after its
 // leading spaces, do not begin with the codes of the literal characters the
 // pattern begins with (as far as each has a single code) is ruled out
 // without decoding.
@@ -49,8 +51,11 @@ private:
 };
 
 // The two tests the plain way, decoding every field: what the two classes
-// above must always agree with.
+// above must always agree with, for the text as typed.
 bool occursInDecoded(const QString& text, QByteArrayView field);
-bool matchesDecoded(const WildcardPattern& pattern, QByteArrayView reading);
+bool matchesDecoded(const QString& typed, QByteArrayView reading);
+
+// The substring test for a text already in its stored form.
+bool occursInStored(QStringView stored, QByteArrayView field);
 
 } // namespace search

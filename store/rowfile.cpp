@@ -1,6 +1,6 @@
 #include "store/rowfile.h"
 
-#include <QSaveFile>
+#include "store/safefile.h"
 
 #include <algorithm>
 
@@ -13,28 +13,16 @@ constexpr qsizetype kReadAheadRecords = 411;
 
 } // namespace
 
-RowFile::RowFile(const QString& path) : m_file(path) {}
+RowFile::RowFile(const QString& path) : m_path(path) {}
 
 bool RowFile::open(Mode mode)
 {
     m_error.clear();
     m_atEnd = false;
     m_blockFill = 0;
-    if (!m_file.exists()) {
-        // Create it empty, then open it as asked; a read-only directory fails here.
-        if (!m_file.open(QIODevice::WriteOnly)) {
-            m_error = m_file.errorString();
-            return false;
-        }
-        m_file.close();
-    }
     // Unbuffered: the read-ahead block is the only buffer between the file and a walk.
     const QIODevice::OpenMode flags = mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    if (!m_file.open(flags | QIODevice::Unbuffered)) {
-        m_error = m_file.errorString();
-        return false;
-    }
-    return true;
+    return openRegularFile(m_file, m_path, flags | QIODevice::Unbuffered, true, &m_error);
 }
 
 void RowFile::close()
@@ -145,7 +133,7 @@ void RowFileImage::removeTail()
 std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error)
 {
     RowFile file(path);
-    QFile raw(path);
+    QFile raw;
     auto fail = [&](const QString& reason) {
         if (error)
             *error = reason;
@@ -153,8 +141,9 @@ std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error
     };
     if (!file.open())
         return fail(file.errorString());
-    if (!raw.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(raw.errorString());
+    QString reason;
+    if (!openRegularFile(raw, path, QIODevice::ReadOnly | QIODevice::Unbuffered, false, &reason))
+        return fail(reason);
     // Read into room for the file and one record more, so that registration
     // puts its record in without moving the file to a larger array.
     QByteArray bytes(raw.size() + kRecordSize, Qt::Uninitialized);
@@ -175,71 +164,15 @@ std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error
 
 bool replaceRowFile(const QString& path, QByteArrayView content, QString* error)
 {
-    QSaveFile file(path);
-    auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+    ReplacementFile file(path);
+    if (!file.open(error))
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    // QSaveFile::commit() can report success on a full disk after a buffered
-    // write failed, leaving an empty file: check the flush before committing.
-    if (file.write(content.data(), content.size()) != content.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError)
-        return fail();
-    if (!file.commit()) {
+    if (file.device().write(content.data(), content.size()) != content.size()) {
         if (error)
-            *error = file.errorString();
+            *error = file.device().errorString();
         return false;
     }
-    return true;
-}
-
-RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
-{
-    QString error;
-    std::optional<RowFileImage> file = readRowFileImage(path, &error);
-    if (!file)
-        return {RewriteStatus::ReadFailed, error};
-    const qsizetype whole = file->recordCount();
-    const bool partial = !file->tail().isEmpty();
-    if (!edit.expected.isEmpty()) {
-        QByteArray record = edit.n >= 1 && edit.n <= whole ? file->record(edit.n).toByteArray()
-                            : edit.n == whole + 1          ? file->tail().toByteArray()
-                                                           : QByteArray();
-        record.append(kRecordSize - record.size(), '\0');
-        if (!record.startsWith(edit.expected))
-            return {RewriteStatus::Changed, {}};
-    }
-    switch (edit.kind) {
-    case RowEdit::Kind::InsertAfter:
-        file->insertRecord(std::min<qsizetype>(edit.n, whole), edit.form);
-        break;
-    case RowEdit::Kind::Remove:
-        if (edit.n >= 1 && edit.n <= whole)
-            file->removeRecord(edit.n);
-        else if (edit.n == whole + 1 && partial)
-            file->removeTail();
-        else
-            return {RewriteStatus::Changed, {}};
-        break;
-    case RowEdit::Kind::Replace:
-        if (edit.n >= 1 && edit.n <= whole) {
-            file->removeRecord(edit.n);
-            file->insertRecord(edit.n - 1, edit.form);
-        } else if (edit.n == whole + 1 && partial) {
-            file->removeTail();
-            file->insertRecord(whole, edit.form);
-        } else {
-            return {RewriteStatus::Changed, {}};
-        }
-        break;
-    }
-    if (!replaceRowFile(path, file->bytes(), &error))
-        return {RewriteStatus::WriteFailed, error};
-    return {};
+    return file.commit(error);
 }
 
 } // namespace store

@@ -25,7 +25,9 @@ public:
     explicit RowFile(const QString& path);
 
     // Opens the file; a file that does not exist is created, empty, and stays.
-    // The end-of-file condition is clear afterwards, also for an empty file.
+    // Anything but a regular file (a FIFO, a device, a folder) is refused at
+    // once, never waited on. The end-of-file condition is clear afterwards,
+    // also for an empty file.
     bool open(Mode mode = Mode::Read);
     void close();
 
@@ -49,6 +51,8 @@ public:
     }
 
     // Writes 638 bytes at (n - 1) * 638; every other byte stays as it was.
+    // In place, so a killed write can leave the record torn: saves go through
+    // rewriteRowFile (store/rowedit.h) instead.
     // Refuses a record the file does not hold at all (the file is gone or
     // was cut short since it was read).
     bool writeRecord(RecordNumber n, QByteArrayView form);
@@ -56,12 +60,13 @@ public:
     // Set after a failed open, read or write.
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
 
 private:
     QByteArrayView readAheadRecord(RecordNumber n);
     void readAheadFrom(qint64 offset);
 
+    QString m_path;
     QFile m_file;
     bool m_atEnd = false;
     QString m_error;
@@ -105,40 +110,11 @@ private:
 // Reads the whole file (creating a missing file, empty).
 std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error = nullptr);
 
-// Replaces the file's content at once: either the file holds all of content,
-// or it keeps its old bytes and the call returns false with *error set.
+// Replaces the file's content at once through a ReplacementFile: either the
+// file holds all of content, or it keeps its old bytes and the call returns
+// false with *error set (or, when only the folder could not be synced after
+// the rename, holds the new content and returns false). Also for settei.txt
+// and whole tables of persons.
 bool replaceRowFile(const QString& path, QByteArrayView content, QString* error = nullptr);
-
-// One change to a row file, made while the file is copied into the file that
-// replaces it.
-struct RowEdit
-{
-    enum class Kind { InsertAfter, Remove, Replace };
-    Kind kind;
-    // InsertAfter: the new record goes right after record n (0: first); at or
-    //   past the last whole record it goes after the last whole record, in
-    //   front of any bytes that follow it.
-    // Remove: record n goes; n = N + 1 after N whole records and a partial
-    //   one: those partial bytes go.
-    // Replace: record n becomes form; n = N + 1 with a partial last record:
-    //   the partial bytes are replaced by the whole form.
-    RecordNumber n = 0;
-    QByteArray form; // InsertAfter, Replace: the 638 bytes of a record
-    // What record n must still begin with for the edit to go ahead (record n
-    // as a walk reads it). Empty: nothing checked.
-    QByteArray expected;
-};
-
-enum class RewriteStatus { Done, ReadFailed, WriteFailed, Changed, OutOfMemory };
-
-struct RewriteResult
-{
-    RewriteStatus status = RewriteStatus::Done;
-    QString reason;
-    bool ok() const { return status == RewriteStatus::Done; }
-};
-
-// Replaces the row file at path by its copy with edit applied, all or nothing.
-RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit);
 
 } // namespace store

@@ -23,6 +23,9 @@ constexpr std::array<const char16_t*, kRowFileCount> kRowFiles{{
     u"ら行.txt",
 }};
 
+// The settings file, beside the row files.
+constexpr const char16_t* kSettingsFileName = u"settei.txt";
+
 inline QString rowFileName(int index)
 {
     return QString::fromUtf16(kRowFiles[static_cast<size_t>(index)]);

@@ -1,9 +1,20 @@
+#include "faults/journal.h"
+#include "faults/watchdog.h"
 #include "store/recordform.h"
+#include "store/rowedit.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
 #include "support/fsguard.h"
 
 #include <QtTest>
+
+#include <cerrno>
+#include <malloc.h>
+#include <new>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace store;
 
@@ -40,6 +51,164 @@ QByteArray spaces(int n)
     return QByteArray(n, ' ');
 }
 
+QByteArray nameField(const QString& name)
+{
+    return form(named(name)).first(fieldInfo(Field::Namae).width);
+}
+
+// Every name in dir, hidden ones too.
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+mode_t modeBits(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+}
+
+// The row files the edit table starts from.
+const QByteArray r1 = form(named(QStringLiteral("一")));
+const QByteArray r2 = form(named(QStringLiteral("二")));
+const QByteArray r3 = form(named(QStringLiteral("三")));
+const QByteArray newForm = form(named(QStringLiteral("新")));
+const QByteArray tail = form(named(QStringLiteral("尾"))).first(100); // a file cut short
+
+RowEdit editFromRow(int kind, qint64 n, const QByteArray& expected)
+{
+    const auto k = static_cast<RowEdit::Kind>(kind);
+    return RowEdit{k, n, k == RowEdit::Kind::Remove ? QByteArray() : newForm, expected};
+}
+
+// A row file in memory and the copy made of it.
+struct BufferPair
+{
+    explicit BufferPair(const QByteArray& bytes) : file(bytes), in(&file), out(&copy)
+    {
+        in.open(QIODevice::ReadOnly);
+        out.open(QIODevice::WriteOnly);
+    }
+    QByteArray file;
+    QByteArray copy;
+    QBuffer in;
+    QBuffer out;
+};
+
+// A device over bytes that hands out at most chunk bytes a read, as a pipe
+// or a slow disk may.
+class ChunkyDevice : public QIODevice
+{
+public:
+    ChunkyDevice(const QByteArray& bytes, qint64 chunk) : m_bytes(bytes), m_chunk(chunk) { open(ReadOnly); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min({maxSize, m_chunk, qint64(m_bytes.size()) - m_pos});
+        std::copy_n(m_bytes.constData() + m_pos, n, data);
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_chunk;
+    qint64 m_pos = 0;
+};
+
+// A row file of size bytes made up as it is read: record i is filled with
+// one byte that tells its number.
+class PatternDevice : public QIODevice
+{
+public:
+    explicit PatternDevice(qint64 size) : m_size(size) { open(ReadOnly); }
+    static char fill(qint64 record) { return char(32 + record % 90); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, m_size - m_pos);
+        for (qint64 i = 0; i < n; ++i)
+            data[i] = fill((m_pos + i) / kRecordSize);
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    qint64 m_pos = 0;
+};
+
+// Heap in use, as glibc counts it.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Takes what is written, keeping only its size, the record at one place,
+// and the most heap in use seen while it was written.
+class CountingSink : public QIODevice
+{
+public:
+    explicit CountingSink(qint64 keepOffset) : m_keepOffset(keepOffset) { open(WriteOnly); }
+    qint64 written = 0;
+    QByteArray kept;
+    size_t peakHeap = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        peakHeap = std::max(peakHeap, heapInUse());
+        const qint64 from = std::max(m_keepOffset, written);
+        const qint64 to = std::min(m_keepOffset + kRecordSize, written + size);
+        if (from < to)
+            kept.append(data + (from - written), to - from);
+        written += size;
+        return size;
+    }
+
+private:
+    qint64 m_keepOffset;
+};
+
+// Fails as told: a read after some bytes, every write, or a write that runs out of memory.
+class FailingDevice : public QIODevice
+{
+public:
+    enum class Way { Read, Write, Memory };
+    explicit FailingDevice(Way way) : m_way(way)
+    {
+        open(ReadWrite);
+        setErrorString(QStringLiteral("壊れた装置"));
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_way == Way::Read && m_read > 0)
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, 1000);
+        std::fill_n(data, n, 'x');
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (m_way == Way::Memory)
+            throw std::bad_alloc();
+        return m_way == Way::Write ? -1 : size;
+    }
+
+private:
+    Way m_way;
+    qint64 m_read = 0;
+};
+
 } // namespace
 
 class TestStore : public QObject
@@ -54,16 +223,35 @@ private slots:
     void walk_data();
     void walk();
     void missingFileIsCreatedEmpty();
-    void writeInPlaceKeepsNeighbours();
     void lineView();
     void replace();
     void replaceFailureKeepsOldFile_data();
     void replaceFailureKeepsOldFile();
     void replaceOnFullDisk();
-    void writeRecordFailureIsReported();
     void rowFileTable();
+    void copyWithEdit_data() { editTable(); }
+    void copyWithEdit();
+    void rewrite_data() { editTable(); }
+    void rewrite();
+    void rewriteMissingFile_data();
+    void rewriteMissingFile();
+    void copyAcrossBufferEnds_data();
+    void copyAcrossBufferEnds();
+    void copyMemoryStaysBounded();
+    void copyReportsFailures_data();
+    void copyReportsFailures();
+    void copyRefusesMisshapenForm();
+    void rewriteKeepsPermissionBits_data();
+    void rewriteKeepsPermissionBits();
+    void rewriteNewFileGetsUsualBits();
+    void symlinkIsWrittenThrough();
+    void notRegularFileIsRefused_data();
+    void notRegularFileIsRefused();
+    void leftoverTemporaryFiles();
+    void temporaryFileOfASaveIsRecognised();
 
 private:
+    static void editTable();
     QTemporaryDir m_dir;
 };
 
@@ -196,26 +384,12 @@ void TestStore::missingFileIsCreatedEmpty()
     file.close();
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(QFileInfo(path).size(), 0);
-}
 
-void TestStore::writeInPlaceKeepsNeighbours()
-{
-    const QByteArray r1 = form(named(QStringLiteral("一"))), r2 = form(named(QStringLiteral("二"))),
-                     r3 = form(named(QStringLiteral("三")));
-    const QString path = m_dir.filePath(QStringLiteral("inplace.txt"));
-    QVERIFY(writeFile(path, r1 + r2 + r3));
-
-    const QByteArray changed = form(named(QStringLiteral("弐")));
-    RowFile file(path);
-    QVERIFY(file.open(RowFile::Mode::ReadWrite));
-    QVERIFY(file.writeRecord(2, changed));
-    QCOMPARE(readFile(path), r1 + changed + r3);
-
-    // A record past the end is not written: that would leave zero records before it.
-    QVERIFY(!file.writeRecord(5, changed));
-    QVERIFY(file.hasError());
-    file.close();
-    QCOMPARE(readFile(path), r1 + changed + r3);
+    // Closed, it opens again, under the same name.
+    QVERIFY(writeFile(path, form(named(QStringLiteral("一")))));
+    QVERIFY(file.open());
+    QCOMPARE(file.readRecord(1), form(named(QStringLiteral("一"))));
+    QCOMPARE(file.path(), path);
 }
 
 void TestStore::lineView()
@@ -258,9 +432,14 @@ void TestStore::replaceFailureKeepsOldFile()
         QString error;
         QVERIFY(!replaceRowFile(path, form(named(QStringLiteral("新"))), &error));
         QVERIFY(!error.isEmpty());
+        for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
+            const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
+            QCOMPARE(result.status, RewriteStatus::WriteFailed);
+            QVERIFY(!result.reason.isEmpty());
+        }
     }
     QCOMPARE(readFile(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("あ行.txt")});
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("あ行.txt")});
 }
 
 void TestStore::replaceOnFullDisk()
@@ -280,23 +459,12 @@ void TestStore::replaceOnFullDisk()
     QVERIFY(!replaceRowFile(path, bigger, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(path), old);
-}
-
-void TestStore::writeRecordFailureIsReported()
-{
-    const QString path = m_dir.filePath(QStringLiteral("ro.txt"));
-    const QByteArray old = form(named(QStringLiteral("旧")));
-    QVERIFY(writeFile(path, old));
-    ReadOnlyGuard guard(path);
-    QVERIFY(guard.ok());
-
-    RowFile file(path);
-    QVERIFY(!file.open(RowFile::Mode::ReadWrite));
-    QVERIFY(!file.writeRecord(1, form(named(QStringLiteral("新")))));
-    QVERIFY(file.hasError());
-    RowFile reader(path);
-    QVERIFY(reader.open()); // still readable
-    QCOMPARE(reader.readRecord(1), old);
+    const RewriteResult result =
+        rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 1, form(named(QStringLiteral("新"))), {}});
+    QCOMPARE(result.status, RewriteStatus::WriteFailed);
+    QCOMPARE(result.reason, qt_error_string(ENOSPC));
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(entries(disk.path()), (QStringList{QStringLiteral("filler"), QStringLiteral("か.txt")}));
 }
 
 void TestStore::rowFileTable()
@@ -307,6 +475,442 @@ void TestStore::rowFileTable()
     RowFile file(m_dir.filePath(rowFileName(7)));
     QVERIFY(file.open());
     QVERIFY(QDir(m_dir.path()).entryList().contains(QString::fromUtf8("\xe3\x81\xaf\xe8\xa1\x8c.txt")));
+}
+
+void TestStore::editTable()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("result"); // empty for Changed
+
+    const QByteArray three = r1 + r2 + r3;
+    const QByteArray cut = three + tail;
+    const auto row = [](const char* name, RowEdit::Kind kind, qint64 n, const QByteArray& file,
+                        const QByteArray& expected, const QByteArray& result) {
+        QTest::newRow(name) << int(kind) << n << file << expected << result;
+    };
+    using K = RowEdit::Kind;
+    const QByteArray changed;
+    const QByteArray none;
+
+    row("insert first", K::InsertAfter, 0, three, none, newForm + r1 + r2 + r3);
+    row("insert after the first", K::InsertAfter, 1, three, none, r1 + newForm + r2 + r3);
+    row("insert in the middle", K::InsertAfter, 2, three, none, r1 + r2 + newForm + r3);
+    row("insert after the last", K::InsertAfter, 3, three, none, three + newForm);
+    row("insert past the end", K::InsertAfter, 7, three, none, three + newForm);
+    row("insert after the last, cut file", K::InsertAfter, 3, cut, none, three + newForm + tail);
+    row("insert after the cut record", K::InsertAfter, 4, cut, none, three + newForm + tail);
+    row("insert past the end, cut file", K::InsertAfter, 9, cut, none, three + newForm + tail);
+    row("insert into an empty file", K::InsertAfter, 0, none, none, newForm);
+    row("insert after record 1 of an empty file", K::InsertAfter, 1, none, none, newForm);
+    row("insert, name as expected", K::InsertAfter, 2, three, nameField(QStringLiteral("二")), r1 + r2 + newForm + r3);
+    row("insert, name changed", K::InsertAfter, 2, three, nameField(QStringLiteral("三")), changed);
+    row("insert first, a name expected", K::InsertAfter, 0, three, nameField(QStringLiteral("一")), changed);
+    row("insert past the end, zero bytes expected", K::InsertAfter, 4, three, QByteArray(20, '\0'), three + newForm);
+    row("insert past the end, a name expected", K::InsertAfter, 4, three, nameField(QStringLiteral("三")), changed);
+
+    row("remove the first", K::Remove, 1, three, none, r2 + r3);
+    row("remove the middle", K::Remove, 2, three, none, r1 + r3);
+    row("remove the last", K::Remove, 3, three, none, r1 + r2);
+    row("remove past the end", K::Remove, 4, three, none, changed);
+    row("remove the last before a cut", K::Remove, 3, cut, none, r1 + r2 + tail);
+    row("remove the cut bytes", K::Remove, 4, cut, none, three);
+    row("remove the cut bytes, they expected", K::Remove, 4, cut, tail.first(20), three);
+    row("remove past the cut bytes", K::Remove, 5, cut, none, changed);
+    row("remove record 0", K::Remove, 0, three, none, changed);
+    row("remove from an empty file", K::Remove, 1, none, none, changed);
+    row("remove, name as expected", K::Remove, 2, three, nameField(QStringLiteral("二")), r1 + r3);
+    row("remove, name changed", K::Remove, 2, three, nameField(QStringLiteral("一")), changed);
+    row("remove, whole record expected", K::Remove, 2, three, r2, r1 + r3);
+    QByteArray almost = r2;
+    almost[637] = 'x';
+    row("remove, last byte differs", K::Remove, 2, three, almost, changed);
+    row("remove, more than a record expected", K::Remove, 2, three, r2 + "x", changed);
+
+    row("replace the first", K::Replace, 1, three, none, newForm + r2 + r3);
+    row("replace the middle", K::Replace, 2, three, none, r1 + newForm + r3);
+    row("replace the last", K::Replace, 3, three, none, r1 + r2 + newForm);
+    row("replace past the end", K::Replace, 4, three, none, changed);
+    row("replace the cut bytes", K::Replace, 4, cut, none, three + newForm);
+    row("replace the cut bytes, read as a walk reads them", K::Replace, 4, cut,
+        tail + QByteArray(kRecordSize - tail.size(), '\0'), three + newForm);
+    row("replace record 0", K::Replace, 0, three, none, changed);
+    row("replace in an empty file", K::Replace, 1, none, none, changed);
+    row("replace the card shown", K::Replace, 2, three, r2, r1 + newForm + r3);
+    row("replace, card changed on disk", K::Replace, 2, three, r1, changed);
+}
+
+void TestStore::copyWithEdit()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, n);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, result);
+    const RowEdit edit = editFromRow(kind, n, expected);
+
+    BufferPair buffers(file);
+    QString reason;
+    const RewriteStatus status = store::copyWithEdit(buffers.in, buffers.out, edit, &reason);
+    QCOMPARE(status, result.isEmpty() ? RewriteStatus::Changed : RewriteStatus::Done);
+    QVERIFY(reason.isEmpty());
+    if (!result.isEmpty())
+        QCOMPARE(buffers.copy, result);
+
+    // The kill harness replays journals with the plain way: it must agree.
+    QCOMPARE(faults::applied(file, edit).value_or(QByteArray()), result);
+}
+
+void TestStore::rewrite()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, n);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, result);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("か.txt"));
+    QVERIFY(writeFile(path, file));
+    const RewriteResult done = rewriteRowFile(path, editFromRow(kind, n, expected));
+    QCOMPARE(done.status, result.isEmpty() ? RewriteStatus::Changed : RewriteStatus::Done);
+    QVERIFY(done.reason.isEmpty());
+    QCOMPARE(readFile(path), result.isEmpty() ? file : result);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("か.txt")});
+}
+
+void TestStore::rewriteMissingFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("made");
+
+    using K = RowEdit::Kind;
+    QTest::newRow("insert first") << int(K::InsertAfter) << qint64(0) << QByteArray() << true;
+    QTest::newRow("insert after record 3") << int(K::InsertAfter) << qint64(3) << QByteArray() << true;
+    QTest::newRow("insert, zero bytes expected") << int(K::InsertAfter) << qint64(1) << QByteArray(20, '\0') << true;
+    QTest::newRow("insert, a name expected")
+        << int(K::InsertAfter) << qint64(1) << nameField(QStringLiteral("一")) << false;
+    QTest::newRow("remove") << int(K::Remove) << qint64(1) << QByteArray() << false;
+    QTest::newRow("replace") << int(K::Replace) << qint64(1) << QByteArray() << false;
+}
+
+// A missing row file counts as empty; only a record put in makes it.
+void TestStore::rewriteMissingFile()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, n);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, made);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("さし.txt"));
+    const RewriteResult done = rewriteRowFile(path, editFromRow(kind, n, expected));
+    QCOMPARE(done.status, made ? RewriteStatus::Done : RewriteStatus::Changed);
+    QCOMPARE(entries(dir.path()), made ? QStringList{QStringLiteral("さし.txt")} : QStringList());
+    if (made)
+        QCOMPARE(readFile(path), newForm);
+}
+
+void TestStore::copyAcrossBufferEnds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<qint64>("chunk");
+
+    // The copy's buffer holds 1644 records; the file has 5000 and a cut record.
+    for (const qint64 chunk : {qint64(7777), qint64(1) << 30}) {
+        for (const auto kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
+            for (const qint64 n : {1, 1643, 1644, 1645, 3288, 3289, 4999, 5000, 5001}) {
+                QTest::addRow("%s %lld, reads of %lld", faults::kindName(kind), n, chunk) << int(kind) << n << chunk;
+            }
+        }
+    }
+}
+
+void TestStore::copyAcrossBufferEnds()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, n);
+    QFETCH(qint64, chunk);
+
+    static const QByteArray file = [] {
+        QByteArray bytes;
+        for (int i = 1; i <= 5000; ++i)
+            bytes += form(named(QString::number(i)));
+        return bytes + tail;
+    }();
+    // Record n as it stands, so the edit goes ahead.
+    const QByteArray expected = file.mid((n - 1) * kRecordSize, 20).leftJustified(20, '\0');
+    const RowEdit edit = editFromRow(kind, n, expected);
+
+    ChunkyDevice in(file, chunk);
+    QByteArray copy;
+    QBuffer out(&copy);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(store::copyWithEdit(in, out, edit), RewriteStatus::Done);
+    const std::optional<QByteArray> reference = faults::applied(file, edit);
+    QVERIFY(reference);
+    QVERIFY(copy == *reference);
+}
+
+// A rewrite holds one buffer, however large the file: here 256 MiB made up
+// as it is read, with record 300,000 removed.
+void TestStore::copyMemoryStaysBounded()
+{
+    const qint64 records = (qint64(256) << 20) / kRecordSize;
+    const qint64 n = 300000;
+    PatternDevice in(records * kRecordSize);
+    CountingSink out((n - 1) * kRecordSize);
+    [[maybe_unused]] const size_t before = heapInUse();
+    QCOMPARE(store::copyWithEdit(in, out, RowEdit{RowEdit::Kind::Remove, n, {}, {}}), RewriteStatus::Done);
+
+    QCOMPARE(out.written, (records - 1) * kRecordSize);
+    QCOMPARE(out.kept, QByteArray(kRecordSize, PatternDevice::fill(n))); // record n + 1 moved down
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's allocator keeps its own count of the heap");
+#else
+    QVERIFY2(out.peakHeap - before < 4 << 20, qPrintable(QString::number(out.peakHeap - before)));
+#endif
+}
+
+void TestStore::copyReportsFailures_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<RewriteStatus>("status");
+    QTest::newRow("read") << int(FailingDevice::Way::Read) << RewriteStatus::ReadFailed;
+    QTest::newRow("write") << int(FailingDevice::Way::Write) << RewriteStatus::WriteFailed;
+    QTest::newRow("out of memory") << int(FailingDevice::Way::Memory) << RewriteStatus::OutOfMemory;
+}
+
+// Failures come back as a status with the device's reason; nothing is thrown.
+void TestStore::copyReportsFailures()
+{
+    QFETCH(int, way);
+    QFETCH(RewriteStatus, status);
+    const auto failingWay = static_cast<FailingDevice::Way>(way);
+    FailingDevice failing(failingWay);
+    BufferPair buffers(r1 + r2);
+    const bool failingIn = failingWay == FailingDevice::Way::Read;
+
+    QString reason;
+    QCOMPARE(store::copyWithEdit(failingIn ? static_cast<QIODevice&>(failing) : buffers.in,
+                                 failingIn ? static_cast<QIODevice&>(buffers.out) : failing,
+                                 RowEdit{RowEdit::Kind::InsertAfter, 1, newForm, {}}, &reason),
+             status);
+    QCOMPARE(reason, status == RewriteStatus::OutOfMemory ? QString() : QStringLiteral("壊れた装置"));
+}
+
+void TestStore::copyRefusesMisshapenForm()
+{
+    const QByteArray file = r1 + r2;
+    BufferPair buffers(file);
+    QString reason;
+    const RowEdit edit{RowEdit::Kind::Replace, 1, newForm.first(637), {}};
+    QCOMPARE(store::copyWithEdit(buffers.in, buffers.out, edit, &reason), RewriteStatus::WriteFailed);
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(buffers.copy.isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("か.txt"));
+    QVERIFY(writeFile(path, file));
+    QCOMPARE(rewriteRowFile(path, edit).status, RewriteStatus::WriteFailed);
+    QCOMPARE(readFile(path), file);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("か.txt")});
+}
+
+void TestStore::rewriteKeepsPermissionBits_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("0600") << 0600u;
+    QTest::newRow("0640") << 0640u;
+    QTest::newRow("0604") << 0604u;
+    QTest::newRow("0664") << 0664u;
+    QTest::newRow("0755") << 0755u;
+}
+
+void TestStore::rewriteKeepsPermissionBits()
+{
+    QFETCH(uint, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("は行.txt"));
+    QVERIFY(writeFile(path, r1 + r2));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+
+    QVERIFY(rewriteRowFile(path, {RowEdit::Kind::Replace, 2, newForm, {}}).ok());
+    QCOMPARE(readFile(path), r1 + newForm);
+    QCOMPARE(uint(modeBits(path)), mode);
+    QVERIFY(replaceRowFile(path, r3));
+    QCOMPARE(uint(modeBits(path)), mode);
+}
+
+void TestStore::rewriteNewFileGetsUsualBits()
+{
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(027);
+    const QString path = dir.filePath(QStringLiteral("まよ.txt"));
+    const bool ok = rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}}).ok();
+    ::umask(saved);
+    QVERIFY(ok);
+    QCOMPARE(uint(modeBits(path)), 0640u);
+}
+
+// A row file that is a symlink stays one: the new content goes to its target.
+void TestStore::symlinkIsWrittenThrough()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("real")) && QDir(dir.path()).mkpath(QStringLiteral("data")));
+    const QString real = dir.filePath(QStringLiteral("real/あ行.txt"));
+    const QString link = dir.filePath(QStringLiteral("data/あ行.txt"));
+    QVERIFY(writeFile(real, r1 + r2));
+    QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    QVERIFY(QFile::link(QStringLiteral("../real/あ行.txt"), link));
+
+    QVERIFY(rewriteRowFile(link, {RowEdit::Kind::Replace, 1, newForm, nameField(QStringLiteral("一"))}).ok());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(real).absoluteFilePath());
+    QCOMPARE(readFile(real), newForm + r2);
+    QCOMPARE(uint(modeBits(real)), 0640u);
+
+    RowFile reader(link);
+    QVERIFY(reader.open());
+    QCOMPARE(reader.readRecord(1), newForm);
+    reader.close();
+
+    QVERIFY(replaceRowFile(link, r3));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(real), r3);
+
+    // A link to a file not there yet: the first record makes the target.
+    const QString dangling = dir.filePath(QStringLiteral("data/か.txt"));
+    QVERIFY(QFile::link(QStringLiteral("../real/か.txt"), dangling));
+    QVERIFY(rewriteRowFile(dangling, {RowEdit::Kind::InsertAfter, 0, newForm, {}}).ok());
+    QVERIFY(QFileInfo(dangling).isSymLink());
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("real/か.txt"))), newForm);
+
+    QCOMPARE(entries(dir.filePath(QStringLiteral("real"))),
+             (QStringList{QStringLiteral("あ行.txt"), QStringLiteral("か.txt")}));
+    QCOMPARE(entries(dir.filePath(QStringLiteral("data"))),
+             (QStringList{QStringLiteral("あ行.txt"), QStringLiteral("か.txt")}));
+}
+
+void TestStore::notRegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("device, through a link") << QStringLiteral("device");
+    QTest::newRow("socket") << QStringLiteral("socket");
+}
+
+// Nothing but a regular file is opened for blocking I/O or replaced: a FIFO
+// would make every open wait for a writer that never comes.
+void TestStore::notRegularFileIsRefused()
+{
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("あ行.txt"));
+    const QByteArray name = QFile::encodeName(path);
+    int sock = -1;
+    if (what == u"fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    } else if (what == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (what == u"device") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(sock >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::copy_n(name.constData(), name.size(), address.sun_path);
+        QCOMPARE(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    struct stat before;
+    QCOMPARE(::lstat(name.constData(), &before), 0);
+
+    const Watchdog watchdog(30);
+    const QString reason = notARegularFileReason();
+    for (const RowFile::Mode mode : {RowFile::Mode::Read, RowFile::Mode::ReadWrite}) {
+        RowFile file(path);
+        QVERIFY(!file.open(mode));
+        QCOMPARE(file.errorString(), reason);
+    }
+    for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
+        const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
+        QCOMPARE(result.status, RewriteStatus::ReadFailed);
+        QCOMPARE(result.reason, reason);
+    }
+    QString error;
+    QVERIFY(!replaceRowFile(path, r1, &error));
+    QCOMPARE(error, reason);
+    QVERIFY(!readRowFileImage(path, &error));
+    QCOMPARE(error, reason);
+
+    struct stat after;
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("あ行.txt")});
+    if (sock >= 0)
+        ::close(sock);
+}
+
+void TestStore::leftoverTemporaryFiles()
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const QStringList removed{
+        QStringLiteral(".あ行.txt.velunka-Ab3dE9"),
+        QStringLiteral(".ら行.txt.velunka-000000"),
+        QStringLiteral(".settei.txt.velunka-zzZZzz"),
+    };
+    const QStringList kept{
+        QStringLiteral("あ行.txt"),
+        QStringLiteral("settei.txt"),
+        QStringLiteral(".other.txt.velunka-Ab3dE9"), // not one of the program's files
+        QStringLiteral(".あ行.txt.velunka-Ab3dE"),   // too short
+        QStringLiteral(".あ行.txt.velunka-Ab3dE9x"), // too long
+        QStringLiteral(".あ行.txt.velunka-Ab3d-9"),  // not a letter or digit
+        QStringLiteral("あ行.txt.velunka-Ab3dE9"),   // not hidden
+        QStringLiteral("あ行.txt.Ab3dE9"),           // someone else's temporary name
+        QStringLiteral(".か.txt.velunka-folder"),    // a folder
+        QStringLiteral(".きこ.txt.velunka-link00"),  // a symlink
+    };
+    for (const QString& name : removed + kept) {
+        if (name.endsWith(u"folder"))
+            QVERIFY(d.mkdir(name));
+        else if (name.endsWith(u"link00"))
+            QVERIFY(QFile::link(d.filePath(QStringLiteral("あ行.txt")), d.filePath(name)));
+        else
+            QVERIFY(writeFile(d.filePath(name), r1));
+    }
+    QCOMPARE(removeLeftoverTemporaryFiles(d), int(removed.size()));
+    QStringList left = entries(dir.path());
+    QStringList wanted = kept;
+    left.sort();
+    wanted.sort();
+    QCOMPARE(left, wanted);
+    QCOMPARE(removeLeftoverTemporaryFiles(d), 0);
+}
+
+// What a save killed before its rename leaves is what the clean-up removes.
+void TestStore::temporaryFileOfASaveIsRecognised()
+{
+    QTemporaryDir dir;
+    for (const QString& name : {rowFileName(0), rowFileName(9), QString::fromUtf16(kSettingsFileName)}) {
+        ReplacementFile save(dir.filePath(name));
+        QVERIFY(save.open(nullptr));
+        const QString temporary = QFileInfo(save.temporaryPath()).fileName();
+        QVERIFY2(temporary.startsWith(u'.' + name + QStringLiteral(".velunka-")), qPrintable(temporary));
+        QVERIFY(isTemporaryFileName(temporary));
+        QCOMPARE(entries(dir.path()), QStringList{temporary});
+        QCOMPARE(removeLeftoverTemporaryFiles(QDir(dir.path())), 1);
+        QVERIFY(entries(dir.path()).isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -13,6 +13,12 @@ QString escape(unsigned char b)
     return QString::fromUcs4(std::array<char32_t, 1>{text::kEscapeBase + b}.data(), 1);
 }
 
+// UTF-16 code units as they are, halves of pairs on their own included.
+QString units(std::initializer_list<char16_t> list)
+{
+    return QString::fromUtf16(list.begin(), qsizetype(list.size()));
+}
+
 } // namespace
 
 class TestText : public QObject
@@ -27,6 +33,8 @@ private slots:
     void fieldsDecodeOnTheirOwn();
     void everySingleByteRoundTrips();
     void everyTwoByteSequenceRoundTrips();
+    void asStored_data();
+    void asStored();
     void byteLength_data();
     void byteLength();
     void trim_data();
@@ -83,6 +91,17 @@ void TestText::encode_data()
     QTest::newRow("emoji") << QStringLiteral("a\U0001F600") << QByteArray("a") << 0x1F600u;
     QTest::newRow("e acute") << QStringLiteral("\u00e9") << QByteArray() << 0xE9u;
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray() << 0xD800u;
+    // Half a pair joined with its neighbour by the converter would be written as a letter.
+    QTest::newRow("high surrogate before kana") << units({0xDBAB, 0x3042}) << QByteArray() << 0xDBABu;
+    QTest::newRow("high surrogate before private use") << units({0xDB7F, 0xE041}) << QByteArray() << 0xDB7Fu;
+    QTest::newRow("high surrogate after text") << units({u'曹', 0xD83D, u'か'}) << QByteArray() << 0xD83Du;
+    QTest::newRow("high surrogate at the end") << units({u'曹', 0xD83D}) << QByteArray() << 0xD83Du;
+    QTest::newRow("low surrogate alone") << units({u'a', 0xDC00, u'b'}) << QByteArray() << 0xDC00u;
+    QTest::newRow("two high surrogates") << units({0xD83D, 0xD83D, 0xDE00}) << QByteArray() << 0xD83Du;
+    QTest::newRow("lacking character first") << units({u'刘', 0xDC00}) << QByteArray() << 0x5218u;
+    QTest::newRow("escape then lone low surrogate") << escape(0x80) + QChar(0xDC00) << QByteArray() << 0xDC00u;
+    QTest::newRow("pair split across the converter's chunks")
+        << QString(199, QChar(u'a')) + QStringLiteral("\U0001F600") << QByteArray() << 0x1F600u;
 }
 
 void TestText::encode()
@@ -134,6 +153,45 @@ void TestText::everyTwoByteSequenceRoundTrips()
     QCOMPARE(duplicates, 398);
 }
 
+void TestText::asStored_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+
+    // What Linux input methods type, and what reads back once it is saved.
+    QTest::newRow("wave dash") << QStringLiteral("184\u301c220") << QStringLiteral("184\uff5e220");
+    QTest::newRow("minus sign") << QStringLiteral("\u2212") << QStringLiteral("\uff0d");
+    QTest::newRow("em dash") << QStringLiteral("\u2014") << QStringLiteral("\u2015");
+    QTest::newRow("double vertical line") << QStringLiteral("\u2016") << QStringLiteral("\u2225");
+    QTest::newRow("cent, pound, not") << QStringLiteral("\u00a2\u00a3\u00ac") << QStringLiteral("\uffe0\uffe1\uffe2");
+    QTest::newRow("yen sign") << QStringLiteral("\u00a5") << QStringLiteral("\\");
+    QTest::newRow("overline") << QStringLiteral("\u203e") << QStringLiteral("~");
+    // NEC/IBM duplicates read back as the same character.
+    QTest::newRow("duplicate") << QStringLiteral("\u2252鄧") << QStringLiteral("\u2252鄧");
+    QTest::newRow("plain text") << QStringLiteral("曹操 孟徳\u3000ｱa") << QStringLiteral("曹操 孟徳\u3000ｱa");
+    QTest::newRow("line break") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
+    QTest::newRow("escape") << escape(0x82) << escape(0x82);
+    // What CP932 cannot hold stays as typed, so it finds nothing.
+    QTest::newRow("lacking character") << QStringLiteral("刘\u301c") << QStringLiteral("刘\uff5e");
+    QTest::newRow("pair") << QStringLiteral("\U0001F600\u00a5") << QStringLiteral("\U0001F600\\");
+    QTest::newRow("lone surrogates") << units({0xDBAB, 0x3042, 0xDC00}) << units({0xDBAB, 0x3042, 0xDC00});
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestText::asStored()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(text::asStored(typed), stored);
+    // Whatever encodes, encodes to the same bytes and decodes to the stored form.
+    const text::Cp932Encoding encoded = encodeCp932(typed);
+    if (encoded.ok()) {
+        QCOMPARE(encodeCp932(stored).bytes, encoded.bytes);
+        QCOMPARE(decodeCp932(encoded.bytes), stored);
+    }
+    QCOMPARE(text::asStored(stored), stored);
+}
+
 void TestText::byteLength_data()
 {
     QTest::addColumn<QString>("text");
@@ -147,6 +205,8 @@ void TestText::byteLength_data()
     QTest::newRow("escape counts 1") << escape(0x80) << qsizetype(1);
     QTest::newRow("wave dash") << QStringLiteral("\u301c") << qsizetype(2);
     QTest::newRow("unencodable") << QStringLiteral("刘備") << qsizetype(-1);
+    QTest::newRow("lone high surrogate") << units({0xDBAB, 0x3042}) << qsizetype(-1);
+    QTest::newRow("lone low surrogate") << units({u'あ', 0xDC41}) << qsizetype(-1);
 }
 
 void TestText::byteLength()

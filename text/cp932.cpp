@@ -185,9 +185,11 @@ Cp932Encoding encodeCp932(QStringView text)
                 continue; // a surrogate pair split by the chunk: go on from it
             }
             if (r.error != 0) {
+                // Runs hold whole pairs only (lone halves end them), so a high
+                // surrogate here starts a pair.
                 const QChar c = text[pos];
-                result.unencodable = (c.isHighSurrogate() && pos + 1 < to) ? QChar::surrogateToUcs4(c, text[pos + 1])
-                                                                           : char32_t(c.unicode());
+                result.unencodable =
+                    c.isHighSurrogate() ? QChar::surrogateToUcs4(c, text[pos + 1]) : char32_t(c.unicode());
                 return false;
             }
         }
@@ -197,8 +199,15 @@ Cp932Encoding encodeCp932(QStringView text)
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (!c.isHighSurrogate() || i + 1 >= text.size())
+        if (!c.isSurrogate())
             continue;
+        // Half of a pair on its own is no character; the converter would
+        // swallow it or join it with its neighbour.
+        if (c.isLowSurrogate() || i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) {
+            if (flush(runStart, i))
+                result.unencodable = c.unicode();
+            return result;
+        }
         const char32_t cp = QChar::surrogateToUcs4(c, text[i + 1]);
         if (!isEscape(cp)) {
             ++i;
@@ -246,6 +255,24 @@ QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes)
         }
     }
     return bytes.sliced(i);
+}
+
+QString asStored(QStringView text)
+{
+    QString stored;
+    stored.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView character = text.sliced(i, length);
+        const Cp932Encoding encoded = encodeCp932(character);
+        if (encoded.ok())
+            stored += decodeCp932(encoded.bytes);
+        else
+            stored += character;
+        i += length;
+    }
+    return stored;
 }
 
 qsizetype ansiByteLength(QStringView text, char32_t* unencodable)

@@ -38,12 +38,19 @@ struct Cp932Encoding
 {
     QByteArray bytes;
     // The first character CP932 cannot hold, or 0 when the whole text encoded.
+    // Half of a surrogate pair standing alone is such a character.
     char32_t unencodable = 0;
 
     bool ok() const { return unencodable == 0; }
 };
 
 Cp932Encoding encodeCp932(QStringView text);
+
+// What text reads back as once saved: each character CP932 can hold becomes
+// what its code decodes to (U+301C 〜, which input methods type, becomes
+// U+FF5E ～; ¥ becomes \), each one it cannot hold stays as it is. Searches
+// compare typed text in this form with the decoded fields.
+QString asStored(QStringView text);
 
 // The one CP932 code that decodes to c, when there is exactly one. None for
 // a character with several codes (the NEC/IBM duplicates: 87 90 and 81 E0

@@ -4,6 +4,7 @@
 #include "edit/cardcheck.h"
 #include "search/searchmodes.h"
 #include "store/personrecord.h"
+#include "store/rowedit.h"
 #include "store/rowfile.h"
 
 #include <QDir>

@@ -1,23 +1,21 @@
 #include "window/settings.h"
 
+#include "store/rowfile.h"
+#include "store/rowfiles.h"
+#include "store/safefile.h"
+
 #include <QFile>
 
 namespace window {
 
-const QString kSettingsFile = QStringLiteral("settei.txt");
+const QString kSettingsFile = QString::fromUtf16(store::kSettingsFileName);
 
-std::optional<qint32> readBackColour(const QString& path)
+std::optional<qint32> parseBackColour(QByteArrayView content)
 {
-    QFile file(path);
-    QByteArray content;
-    if (file.open(QIODevice::ReadOnly))
-        content = file.read(4096);
-
-    // The first item: up to the first comma, CR or LF; leading spaces skipped.
     qsizetype end = 0;
     while (end < content.size() && content[end] != ',' && content[end] != '\r' && content[end] != '\n')
         ++end;
-    const QByteArray item = content.first(end).trimmed();
+    const QByteArrayView item = content.first(end).trimmed();
     if (item.isEmpty())
         return 0;
 
@@ -28,13 +26,19 @@ std::optional<qint32> readBackColour(const QString& path)
     return qint32(value);
 }
 
-bool writeBackColour(const QString& path, qint32 colour)
+std::optional<qint32> readBackColour(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray line = QByteArray::number(colour) + "\r\n";
-    return file.write(line) == line.size() && file.flush();
+    // The line is short; a file grown large by accident is not read whole.
+    QFile file;
+    QByteArray content;
+    if (store::openRegularFile(file, path, QIODevice::ReadOnly, false, error))
+        content = file.read(4096);
+    return parseBackColour(content);
+}
+
+bool writeBackColour(const QString& path, qint32 colour, QString* error)
+{
+    return store::replaceRowFile(path, QByteArray::number(colour) + "\r\n", error);
 }
 
 } // namespace window

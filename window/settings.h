@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -9,13 +10,21 @@ namespace window {
 // settei.txt: the window's back colour, 0x00BBGGRR, as a decimal line.
 extern const QString kSettingsFile;
 
-// The colour the first item of the file gives: 0 when nothing could be read
-// (no file, empty, an empty first item), the number for a whole number from
-// 0 to 16777215, and no value for anything else (letters, a fraction, a
-// negative or too large number), which leaves the colour as it was.
-std::optional<qint32> readBackColour(const QString& path);
+// The colour the first item of content gives: 0 when there is no first item
+// (empty content, an empty first item), the number for a whole number from 0
+// to 16777215, and no value for anything else (letters, a fraction, a
+// negative or too large number), which leaves the colour as it was. The
+// first item runs up to the first comma, CR or LF; spaces around it do not count.
+std::optional<qint32> parseBackColour(QByteArrayView content);
 
-// Writes the colour as a decimal integer and CR LF. Returns false on failure.
-bool writeBackColour(const QString& path, qint32 colour);
+// The colour of the file at path, as parseBackColour reads it; a file that
+// cannot be read (missing, unreadable, or not a regular file, which is never
+// waited on) reads as empty, giving 0, with the reason in *error when given.
+std::optional<qint32> readBackColour(const QString& path, QString* error = nullptr);
+
+// Writes the colour as a decimal integer and CR LF, replacing the file at
+// once: on failure it keeps its old content. Returns false on failure, with
+// the reason in *error when given.
+bool writeBackColour(const QString& path, qint32 colour, QString* error = nullptr);
 
 } // namespace window

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "store/rowfile.h"
+#include "store/safefile.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+namespace store {
+
+// One change to a row file, made while the file is copied into the file that
+// replaces it: 登録 inserts, 削除 removes, 上書 replaces. A record is never
+// written in place, so a killed save leaves the file wholly old or wholly new.
+struct RowEdit
+{
+    enum class Kind { InsertAfter, Remove, Replace };
+    Kind kind;
+    // InsertAfter: the new record goes right after record n (n = 0: first).
+    //   When n is at or past the last whole record, it goes after the last
+    //   whole record, in front of any bytes that follow it (a file cut short
+    //   keeps those bytes at its end).
+    // Remove: record n goes; the records after it move down. n = N + 1 where
+    //   the file has N whole records and then a partial one: those bytes go.
+    // Replace: record n becomes form; n = N + 1 with a partial last record:
+    //   the partial bytes are replaced by the whole form.
+    // Record 0 is no record: Remove and Replace of it, and InsertAfter 0 with
+    // an expected beginning, are Changed.
+    RecordNumber n = 0;
+    QByteArray form; // InsertAfter, Replace: the 638 bytes of a record
+    // What record n must still begin with for the edit to go ahead (record n
+    // as a walk reads it: the file's bytes, zero bytes where the file has
+    // none). Empty: nothing checked. A mismatch writes nothing.
+    QByteArray expected;
+};
+
+enum class RewriteStatus { Done, ReadFailed, WriteFailed, Changed, OutOfMemory };
+
+struct RewriteResult
+{
+    RewriteStatus status = RewriteStatus::Done;
+    QString reason; // the system's or Qt's reason for ReadFailed/WriteFailed, empty otherwise
+    bool ok() const { return status == RewriteStatus::Done; }
+};
+
+// Copies in to out with edit applied, through a buffer of about 1 MiB,
+// whatever the size of in. Returns Changed (and may have written part of out)
+// when expected does not match, or when Remove or Replace name a record the
+// file does not hold; WriteFailed for a form that is not 638 bytes long.
+RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, QString* reason = nullptr);
+
+// Replaces the row file at path by its copy with edit applied, all or
+// nothing (see ReplacementFile): every write, the sync and the close checked,
+// permission bits kept, a symlink written through. A missing row file counts
+// as empty (InsertAfter then creates it). On any failure before the rename
+// the old file is byte-identical and no temporary file is left. The one
+// failure after it, a folder that cannot be synced, is WriteFailed with the
+// new content in place.
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit);
+
+} // namespace store

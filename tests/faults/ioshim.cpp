@@ -1,0 +1,210 @@
+// An LD_PRELOAD library that makes chosen system calls fail for chosen files,
+// so that tests can show what a save does when the disk fails it.
+//
+//   VELUNKA_FAULT_CALL   open, read, write, fsync (also fdatasync), close,
+//                        rename, or dirsync (fsync of a folder)
+//   VELUNKA_FAULT_PATH   the calls fail only for paths holding this text
+//   VELUNKA_FAULT_ERRNO  EIO (the default) or ENOSPC
+//   VELUNKA_FAULT_LOG    a file that gets one line for every failure made,
+//                        so a test can tell that the library was in the way
+//
+// Descriptors opened on a matching path are remembered, so that read, write,
+// fsync and close on them fail. A failing close still closes, as Linux does.
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Call { None, Open, Read, Write, Fsync, Close, Rename, Dirsync };
+
+constexpr int kMaxFd = 65536;
+std::atomic<bool> g_tracked[kMaxFd];
+
+Call faultCall()
+{
+    const char* call = std::getenv("VELUNKA_FAULT_CALL");
+    if (!call)
+        return Call::None;
+    static constexpr struct
+    {
+        const char* name;
+        Call call;
+    } kCalls[] = {{"open", Call::Open},   {"read", Call::Read},     {"write", Call::Write},    {"fsync", Call::Fsync},
+                  {"close", Call::Close}, {"rename", Call::Rename}, {"dirsync", Call::Dirsync}};
+    for (const auto& entry : kCalls) {
+        if (std::strcmp(call, entry.name) == 0)
+            return entry.call;
+    }
+    return Call::None;
+}
+
+int faultErrno()
+{
+    const char* e = std::getenv("VELUNKA_FAULT_ERRNO");
+    return e && std::strcmp(e, "ENOSPC") == 0 ? ENOSPC : EIO;
+}
+
+bool matches(const char* path)
+{
+    const char* wanted = std::getenv("VELUNKA_FAULT_PATH");
+    return path && wanted && *wanted && std::strstr(path, wanted);
+}
+
+template <typename F> F real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool tracked(int fd)
+{
+    return fd >= 0 && fd < kMaxFd && g_tracked[fd].load();
+}
+
+void track(int fd, const char* path)
+{
+    if (fd >= 0 && fd < kMaxFd)
+        g_tracked[fd].store(matches(path));
+}
+
+// Fails the call: logs it and sets errno.
+template <typename R> R inject(const char* what, R failure)
+{
+    if (const char* log = std::getenv("VELUNKA_FAULT_LOG")) {
+        static const auto realOpen = real<int (*)(const char*, int, ...)>("open");
+        static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+        static const auto realClose = real<int (*)(int)>("close");
+        const int fd = realOpen(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            char line[64];
+            const int n = std::snprintf(line, sizeof line, "%s\n", what);
+            if (realWrite(fd, line, size_t(n)) < 0) {
+                // nothing to do: the failure is made all the same
+            }
+            realClose(fd);
+        }
+    }
+    errno = faultErrno();
+    return failure;
+}
+
+bool hasMode(int flags)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+int openCommon(int dirfd, const char* path, int flags, mode_t mode)
+{
+    if (faultCall() == Call::Open && matches(path))
+        return inject("open", -1);
+    static const auto realOpenat = real<int (*)(int, const char*, int, ...)>("openat");
+    const int fd = realOpenat(dirfd, path, flags, mode);
+    track(fd, path);
+    return fd;
+}
+
+} // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (hasMode(flags)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, mode_t);
+        va_end(ap);
+    }
+    return openCommon(AT_FDCWD, path, flags, mode);
+}
+
+// The large-file names are the same functions.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+int openat(int dirfd, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (hasMode(flags)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, mode_t);
+        va_end(ap);
+    }
+    return openCommon(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) __attribute__((alias("openat")));
+
+// What _FORTIFY_SOURCE builds call instead of open.
+int __open_2(const char* path, int flags)
+{
+    return openCommon(AT_FDCWD, path, flags, 0);
+}
+
+int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    if (faultCall() == Call::Read && tracked(fd))
+        return inject<ssize_t>("read", -1);
+    static const auto realRead = real<ssize_t (*)(int, void*, size_t)>("read");
+    return realRead(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count)
+{
+    if (faultCall() == Call::Write && tracked(fd))
+        return inject<ssize_t>("write", -1);
+    static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    return realWrite(fd, buffer, count);
+}
+
+int fsync(int fd)
+{
+    const Call call = faultCall();
+    if (tracked(fd) && (call == Call::Fsync || call == Call::Dirsync)) {
+        struct stat st;
+        const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        if (folder == (call == Call::Dirsync))
+            return inject(folder ? "dirsync" : "fsync", -1);
+    }
+    static const auto realFsync = real<int (*)(int)>("fsync");
+    return realFsync(fd);
+}
+
+int fdatasync(int fd)
+{
+    if (faultCall() == Call::Fsync && tracked(fd))
+        return inject("fdatasync", -1);
+    static const auto realFdatasync = real<int (*)(int)>("fdatasync");
+    return realFdatasync(fd);
+}
+
+int close(int fd)
+{
+    const bool fail = faultCall() == Call::Close && tracked(fd);
+    if (fd >= 0 && fd < kMaxFd)
+        g_tracked[fd].store(false);
+    static const auto realClose = real<int (*)(int)>("close");
+    const int rc = realClose(fd);
+    return fail ? inject("close", -1) : rc;
+}
+
+int rename(const char* from, const char* to)
+{
+    if (faultCall() == Call::Rename && (matches(from) || matches(to)))
+        return inject("rename", -1);
+    static const auto realRename = real<int (*)(const char*, const char*)>("rename");
+    return realRename(from, to);
+}
+
+} // extern "C"

@@ -1,0 +1,295 @@
+// Saves under failing system calls: the store driver runs with the I/O-error
+// library preloaded, which fails one call for one file; the save must report
+// the failure, keep the old bytes and leave no temporary file.
+
+#include "faults/journal.h"
+#include "store/recordform.h"
+#include "store/safefile.h"
+
+#include <QtTest>
+
+#include <cerrno>
+
+namespace {
+
+QByteArray named(const QString& name)
+{
+    store::PersonRecord record;
+    record[store::Field::Namae] = name;
+    return *store::buildRecordForm(record);
+}
+
+QByteArray nameField(const QString& name)
+{
+    return named(name).first(store::fieldInfo(store::Field::Namae).width);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Fault
+{
+    QString call; // empty: the library is not loaded
+    QString path;
+    QString error = QStringLiteral("EIO");
+};
+
+struct Run
+{
+    int exitCode = -1;
+    QString errors;
+    QByteArray log; // one line for every failure the library made
+};
+
+// The sanitizer runtime must come first in the list of preloaded libraries.
+QString preloadList()
+{
+    const QString first = QStringLiteral(PRELOAD_FIRST);
+    return first.isEmpty() ? QStringLiteral(IOSHIM) : first + u':' + QStringLiteral(IOSHIM);
+}
+
+Run runDriver(const QStringList& args, const Fault& fault, const QString& logPath)
+{
+    QProcess driver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!fault.call.isEmpty()) {
+        env.insert(QStringLiteral("LD_PRELOAD"), preloadList());
+        env.insert(QStringLiteral("VELUNKA_FAULT_CALL"), fault.call);
+        env.insert(QStringLiteral("VELUNKA_FAULT_PATH"), fault.path);
+        env.insert(QStringLiteral("VELUNKA_FAULT_ERRNO"), fault.error);
+        env.insert(QStringLiteral("VELUNKA_FAULT_LOG"), logPath);
+    }
+    driver.setProcessEnvironment(env);
+    driver.start(QStringLiteral(STOREDRIVER), args);
+    Run run;
+    if (!driver.waitForFinished(60000) || driver.exitStatus() != QProcess::NormalExit) {
+        driver.kill();
+        driver.waitForFinished();
+        return run;
+    }
+    run.exitCode = driver.exitCode();
+    run.errors = QString::fromUtf8(driver.readAllStandardError());
+    if (QFileInfo::exists(logPath))
+        run.log = readFile(logPath);
+    return run;
+}
+
+// Every name in dir, hidden ones too.
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The edits tried: 登録, 削除 and 上書 of the middle record of 一 二 三.
+struct Edit
+{
+    const char* name;
+    QStringList args; // after the file
+    store::RowEdit edit;
+};
+
+const QList<Edit>& edits()
+{
+    using Kind = store::RowEdit::Kind;
+    static const QList<Edit> list{
+        {"insert",
+         {QStringLiteral("insert"), QStringLiteral("2"), QStringLiteral("新"), QStringLiteral("二")},
+         {Kind::InsertAfter, 2, named(QStringLiteral("新")), nameField(QStringLiteral("二"))}},
+        {"remove",
+         {QStringLiteral("remove"), QStringLiteral("2"), QStringLiteral("-"), QStringLiteral("二")},
+         {Kind::Remove, 2, {}, nameField(QStringLiteral("二"))}},
+        {"replace",
+         {QStringLiteral("replace"), QStringLiteral("2"), QStringLiteral("新"), QStringLiteral("二")},
+         {Kind::Replace, 2, named(QStringLiteral("新")), nameField(QStringLiteral("二"))}},
+    };
+    return list;
+}
+
+const QByteArray& oldRows()
+{
+    static const QByteArray bytes =
+        named(QStringLiteral("一")) + named(QStringLiteral("二")) + named(QStringLiteral("三"));
+    return bytes;
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void savesWithoutFaults_data();
+    void savesWithoutFaults();
+    void failingCallKeepsOldFile_data();
+    void failingCallKeepsOldFile();
+    void failingFolderSyncIsReported_data();
+    void failingFolderSyncIsReported();
+    void settingsFileKeepsOldColour_data();
+    void settingsFileKeepsOldColour();
+
+private:
+    QTemporaryDir m_dir;
+    int m_run = 0;
+    QString folder() { return m_dir.filePath(QStringLiteral("data%1").arg(++m_run)); }
+};
+
+void TestFaults::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(QFileInfo(QStringLiteral(STOREDRIVER)).isExecutable(), STOREDRIVER);
+    QVERIFY2(QFileInfo::exists(QStringLiteral(IOSHIM)), IOSHIM);
+}
+
+void TestFaults::savesWithoutFaults_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<bool>("preload"); // the library loaded, failing nothing of these files
+    for (int i = 0; i < int(edits().size()); ++i) {
+        QTest::addRow("%s", edits()[i].name) << i << false;
+        QTest::addRow("%s, library loaded", edits()[i].name) << i << true;
+    }
+}
+
+// Without a fault every edit is made: so a failure below is the fault's doing.
+void TestFaults::savesWithoutFaults()
+{
+    QFETCH(int, edit);
+    QFETCH(bool, preload);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/あ行.txt");
+    QVERIFY(writeFile(path, oldRows()));
+
+    const Edit& e = edits()[edit];
+    const Fault fault{preload ? QStringLiteral("fsync") : QString(), QStringLiteral("no-such-file")};
+    const Run run =
+        runDriver(QStringList{QStringLiteral("rewrite"), path} + e.args, fault, dir + QStringLiteral(".log"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(readFile(path), faults::applied(oldRows(), e.edit).value_or(QByteArray("<refused>")));
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+    QVERIFY(run.log.isEmpty());
+}
+
+void TestFaults::failingCallKeepsOldFile_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("status");
+
+    // The temporary file's name holds ".velunka-"; the row file's own name matches both.
+    const struct
+    {
+        const char* call;
+        const char* path;
+        const char* status;
+    } calls[] = {
+        {"open", ".velunka-", "WriteFailed"},  {"read", "あ行.txt", "ReadFailed"},
+        {"write", ".velunka-", "WriteFailed"}, {"fsync", ".velunka-", "WriteFailed"},
+        {"close", ".velunka-", "WriteFailed"}, {"rename", "あ行.txt", "WriteFailed"},
+    };
+    for (int i = 0; i < int(edits().size()); ++i) {
+        for (const auto& c : calls) {
+            for (const char* error : {"EIO", "ENOSPC"}) {
+                QTest::addRow("%s, %s fails with %s", edits()[i].name, c.call, error)
+                    << i << QString::fromLatin1(c.call) << QString::fromUtf8(c.path) << QString::fromLatin1(error)
+                    << QString::fromLatin1(c.status);
+            }
+        }
+    }
+}
+
+void TestFaults::failingCallKeepsOldFile()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, call);
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    QFETCH(QString, status);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/あ行.txt");
+    QVERIFY(writeFile(file, oldRows()));
+
+    const Run run = runDriver(QStringList{QStringLiteral("rewrite"), file} + edits()[edit].args,
+                              Fault{call, path, error}, dir + QStringLiteral(".log"));
+    QVERIFY2(!run.log.isEmpty(), "the library made no call fail");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.startsWith(status), qPrintable(run.errors));
+    // The reason is the system's.
+    QVERIFY2(run.errors.contains(qt_error_string(error == u"ENOSPC" ? ENOSPC : EIO)), qPrintable(run.errors));
+    QCOMPARE(readFile(file), oldRows());
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+}
+
+void TestFaults::failingFolderSyncIsReported_data()
+{
+    QTest::addColumn<int>("edit");
+    for (int i = 0; i < int(edits().size()); ++i)
+        QTest::addRow("%s", edits()[i].name) << i;
+}
+
+// After the rename the new content is in place; a folder that cannot be synced
+// is still a failure, since the new name may not survive a power cut.
+void TestFaults::failingFolderSyncIsReported()
+{
+    QFETCH(int, edit);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/あ行.txt");
+    QVERIFY(writeFile(file, oldRows()));
+
+    const Edit& e = edits()[edit];
+    const Run run = runDriver(QStringList{QStringLiteral("rewrite"), file} + e.args,
+                              Fault{QStringLiteral("dirsync"), dir}, dir + QStringLiteral(".log"));
+    QCOMPARE(run.log, QByteArray("dirsync\n"));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.startsWith(u"WriteFailed"), qPrintable(run.errors));
+    QCOMPARE(readFile(file), faults::applied(oldRows(), e.edit).value_or(QByteArray("<refused>")));
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+}
+
+void TestFaults::settingsFileKeepsOldColour_data()
+{
+    QTest::addColumn<QString>("call");
+    for (const char* call : {"open", "write", "fsync", "close", "rename"})
+        QTest::addRow("%s", call) << QString::fromLatin1(call);
+}
+
+// settei.txt is replaced like a row file: a failed write never leaves it empty.
+void TestFaults::settingsFileKeepsOldColour()
+{
+    QFETCH(QString, call);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/settei.txt");
+    QVERIFY(writeFile(file, "12632256\r\n"));
+
+    const Run run = runDriver({QStringLiteral("colour"), file, QStringLiteral("255")},
+                              Fault{call, QStringLiteral("settei.txt")}, dir + QStringLiteral(".log"));
+    QVERIFY2(!run.log.isEmpty(), "the library made no call fail");
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(readFile(file), QByteArray("12632256\r\n"));
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("settei.txt")});
+
+    // And without the fault the colour is written.
+    const Run plain =
+        runDriver({QStringLiteral("colour"), file, QStringLiteral("255")}, Fault{}, dir + QStringLiteral(".log2"));
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(readFile(file), QByteArray("255\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestFaults)
+#include "tst_faults.moc"

@@ -1,0 +1,185 @@
+#include "faults/watchdog.h"
+#include "store/safefile.h"
+#include "support/fsguard.h"
+#include "window/settings.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using window::parseBackColour;
+using window::readBackColour;
+using window::writeBackColour;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void roundTrip();
+    void missingFileReadsBlack();
+    void writeKeepsOldFileOnFailure();
+    void writeThroughSymlink();
+    void notRegularFile_data();
+    void notRegularFile();
+};
+
+void TestSettings::parse_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("colour"); // -1: no value, the colour stays
+
+    QTest::newRow("as written") << QByteArray("12632256\r\n") << 12632256;
+    QTest::newRow("no line break") << QByteArray("255") << 255;
+    QTest::newRow("LF only") << QByteArray("65280\n") << 65280;
+    QTest::newRow("spaces around") << QByteArray("  42 \r\n") << 42;
+    QTest::newRow("first item of several") << QByteArray("7,8,9\r\n") << 7;
+    QTest::newRow("only the first line") << QByteArray("1\r\n2\r\n") << 1;
+    QTest::newRow("zero") << QByteArray("0\r\n") << 0;
+    QTest::newRow("largest") << QByteArray("16777215") << 16777215;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("empty line") << QByteArray("\r\n123\r\n") << 0;
+    QTest::newRow("empty first item") << QByteArray(",123") << 0;
+    QTest::newRow("spaces only") << QByteArray("   \r\n") << 0;
+    QTest::newRow("too large") << QByteArray("16777216") << -1;
+    QTest::newRow("negative") << QByteArray("-1") << -1;
+    QTest::newRow("letters") << QByteArray("white") << -1;
+    QTest::newRow("fraction") << QByteArray("1.5") << -1;
+    QTest::newRow("number then letters") << QByteArray("12ab") << -1;
+    QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999999") << -1;
+    QTest::newRow("NUL ends the number") << QByteArray("1\0"
+                                                       "2",
+                                                       3)
+                                         << 1;
+}
+
+void TestSettings::parse()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, colour);
+    const std::optional<qint32> parsed = parseBackColour(content);
+    QCOMPARE(parsed.value_or(-1), colour);
+
+    // The file gives what its content gives.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settei.txt"));
+    QVERIFY(writeFile(path, content));
+    QCOMPARE(readBackColour(path).value_or(-1), colour);
+}
+
+void TestSettings::roundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settei.txt"));
+    QVERIFY(writeFile(path, "1\r\n"));
+    QString error;
+    QVERIFY(writeBackColour(path, 8421504, &error));
+    QCOMPARE(readFile(path), QByteArray("8421504\r\n"));
+    QCOMPARE(readBackColour(path, &error), 8421504);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
+}
+
+void TestSettings::missingFileReadsBlack()
+{
+    QTemporaryDir dir;
+    QString error;
+    QCOMPARE(readBackColour(dir.filePath(QStringLiteral("settei.txt")), &error), 0);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(entries(dir.path()).isEmpty()); // reading makes no file
+}
+
+// A colour that cannot be saved leaves the old one, never an empty file.
+void TestSettings::writeKeepsOldFileOnFailure()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settei.txt"));
+    QVERIFY(writeFile(path, "255\r\n"));
+    {
+        ReadOnlyGuard guard(dir.path());
+        QVERIFY(guard.ok());
+        QString error;
+        QVERIFY(!writeBackColour(path, 65535, &error));
+        QVERIFY(!error.isEmpty());
+    }
+    QCOMPARE(readFile(path), QByteArray("255\r\n"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
+
+    FullDisk disk;
+    if (!disk.ok())
+        QSKIP("needs root to mount a small tmpfs");
+    const QString full = disk.path() + QStringLiteral("/settei.txt");
+    QVERIFY(writeFile(full, "255\r\n"));
+    QVERIFY(disk.fill());
+    QVERIFY(!writeBackColour(full, 65535));
+    QCOMPARE(readFile(full), QByteArray("255\r\n"));
+    QCOMPARE(readBackColour(full), 255);
+}
+
+void TestSettings::writeThroughSymlink()
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("colour.txt"));
+    const QString link = dir.filePath(QStringLiteral("settei.txt"));
+    QVERIFY(writeFile(real, "1\r\n"));
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(writeBackColour(link, 2));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(real), QByteArray("2\r\n"));
+    QCOMPARE(readBackColour(link), 2);
+}
+
+void TestSettings::notRegularFile_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("folder") << false;
+}
+
+// A FIFO named settei.txt would hold up start-up and exit for ever.
+void TestSettings::notRegularFile()
+{
+    QFETCH(bool, fifo);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settei.txt"));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+
+    std::optional<Watchdog> watchdog(std::in_place, 30);
+    QString error;
+    QCOMPARE(readBackColour(path, &error), 0);
+    QCOMPARE(error, store::notARegularFileReason());
+    error.clear();
+    QVERIFY(!writeBackColour(path, 255, &error));
+    QCOMPARE(error, store::notARegularFileReason());
+    watchdog.reset();
+    QCOMPARE(QFileInfo(path).isDir(), !fifo);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
