@@ -243,6 +243,10 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     QVERIFY(first.waitForStarted());
     const QString lockPath = dir.filePath(window::kLockFileName);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(lockPath).size() > 0, 60000);
+    // As if the first copy were saving あ行.txt right now: a refused start
+    // must leave its temporary file alone.
+    const QString saving = dir.filePath(QStringLiteral(".あ行.txt.velunka-Ab3dE9"));
+    write(saving, sample(0));
     const auto before = snapshot(dir);
 
     RecordingMessages messages(&m_log);
@@ -276,6 +280,10 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     QVERIFY(folder);
     QVERIFY(m_log.shown.isEmpty());
     QCOMPARE(folder->lock->isLocked(), true);
+    // What the killed copy was saving is cleared; its row files stay.
+    QVERIFY(!QFileInfo::exists(saving));
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        QCOMPARE(readBytes(dir.filePath(store::rowFileName(i))), sample(i));
     // Where the file system has no locks of its own (some network ones), the
     // lock file's age is all that tells; it must never count.
     QCOMPARE(folder->lock->staleLockTime(), 0);

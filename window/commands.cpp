@@ -4,6 +4,7 @@
 #include "store/legacynames.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
+#include "store/safefile.h"
 #include "window/commandline.h"
 #include "window/datafolder.h"
 
@@ -145,6 +146,7 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
 
     // The folder is ours from here on. Temporary files left by a save that
     // was interrupted are cleared at this point, before anything is read.
+    store::removeLeftoverTemporaryFiles(dir);
 
     const QStringList inTheWay = rowFilesInTheWay(dir, line.force);
     if (!inTheWay.isEmpty()) {

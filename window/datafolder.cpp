@@ -2,6 +2,7 @@
 
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
+#include "store/safefile.h"
 #include "window/mainwindow.h"
 
 #include <QFile>
@@ -190,6 +191,7 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
 
     // The folder is ours from here on. Temporary files left by a save that
     // was interrupted are cleared at this point, before anything is read.
+    store::removeLeftoverTemporaryFiles(dir);
 
     reportLegacyNames(dir, store::adoptLegacyRowFileNames(dir), messages);
 
