@@ -25,7 +25,8 @@ void MainWindow::onDeleteClicked()
         setEditingState(EditingState::Blank); // no one is chosen or shown now
         return;
     }
-    if (const std::optional<Problem> problem = m_cardFile.remove(*entry)) {
+    const std::optional<Problem> problem = m_cardFile.remove(*entry);
+    if (problem && !problem->saved()) {
         showProblem(*problem);
         if (problem->kind == Problem::Kind::Changed) {
             refillNames();
@@ -36,6 +37,8 @@ void MainWindow::onDeleteClicked()
     setEditingState(EditingState::Idle);
     m_nameList->setEnabled(false);
     refillNames();
+    if (problem)
+        showProblem(*problem); // deleted, but perhaps not for good
 }
 
 } // namespace window

@@ -19,7 +19,8 @@ void MainWindow::onNewClicked()
 // in the file when no one is chosen), and the name list is filled again.
 void MainWindow::onRegisterClicked()
 {
-    if (const std::optional<Problem> problem = m_cardFile.insertAfter(selectedEntry(), currentCard())) {
+    const std::optional<Problem> problem = m_cardFile.insertAfter(selectedEntry(), currentCard());
+    if (problem && !problem->saved()) {
         showProblem(*problem);
         return; // the card stays as typed and 登録 armed, to try again
     }
@@ -27,6 +28,8 @@ void MainWindow::onRegisterClicked()
     setEditingState(EditingState::Idle);
     m_nameList->setEnabled(false);
     refillNames();
+    if (problem)
+        showProblem(*problem); // registered, but perhaps not for good
 }
 
 // listload after a write, then tclear; the list takes clicks again.

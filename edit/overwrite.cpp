@@ -16,7 +16,8 @@ void MainWindow::onOverwriteClicked()
     }
     if (!askYesNo(QStringLiteral("上書"), QStringLiteral("上書しますか？")))
         return;
-    if (const std::optional<Problem> problem = m_cardFile.overwrite(card)) {
+    const std::optional<Problem> problem = m_cardFile.overwrite(card);
+    if (problem && !problem->saved()) {
         showProblem(*problem);
         if (problem->kind == Problem::Kind::Changed) {
             // The typed card stays, to copy from; it belongs to no record now.
@@ -28,6 +29,8 @@ void MainWindow::onOverwriteClicked()
     }
     rememberShownTexts(); // the record now holds what the card shows
     beep();
+    if (problem)
+        showProblem(*problem); // written, but perhaps not for good
 }
 
 } // namespace window

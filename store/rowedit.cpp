@@ -224,7 +224,7 @@ RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
             return result; // the temporary file goes with replacement
         file.close();
         if (!replacement.commit(&result.reason))
-            return {RewriteStatus::WriteFailed, result.reason};
+            return {replacement.replaced() ? RewriteStatus::NotSynced : RewriteStatus::WriteFailed, result.reason};
         return result;
     } catch (const std::bad_alloc&) {
         return {RewriteStatus::OutOfMemory, {}};

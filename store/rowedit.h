@@ -34,7 +34,9 @@ struct RowEdit
     QByteArray expected;
 };
 
-enum class RewriteStatus { Done, ReadFailed, WriteFailed, Changed, OutOfMemory };
+// NotSynced: the row file holds its new content, but the folder could not be
+// synced after the rename, so the change may not survive a power cut.
+enum class RewriteStatus { Done, ReadFailed, WriteFailed, Changed, OutOfMemory, NotSynced };
 
 struct RewriteResult
 {
@@ -54,7 +56,7 @@ RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, Q
 // permission bits kept, a symlink written through. A missing row file counts
 // as empty (InsertAfter then creates it). On any failure before the rename
 // the old file is byte-identical and no temporary file is left. The one
-// failure after it, a folder that cannot be synced, is WriteFailed with the
+// failure after it, a folder that cannot be synced, is NotSynced with the
 // new content in place.
 RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit);
 

@@ -132,6 +132,7 @@ ReplacementFile::~ReplacementFile()
 bool ReplacementFile::open(QString* error)
 {
     discard();
+    m_replaced = false;
     const QByteArray target = QFile::encodeName(m_target);
     struct stat old;
     const bool exists = ::stat(target.constData(), &old) == 0;
@@ -207,6 +208,7 @@ bool ReplacementFile::commit(QString* error)
     if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         return failWithErrno();
     m_tempPath.clear();
+    m_replaced = true;
 
     // The rename itself reaches the disk with the folder.
     const QByteArray folder = QFile::encodeName(QFileInfo(m_target).absolutePath());

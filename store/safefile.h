@@ -58,6 +58,10 @@ public:
     // place but not known to survive a power cut.
     bool commit(QString* error);
 
+    // Whether the new content took the file's name: true after a commit that
+    // failed only in syncing the folder.
+    bool replaced() const { return m_replaced; }
+
     // The temporary file's path while it exists, for tests.
     QString temporaryPath() const { return m_tempPath; }
 
@@ -67,6 +71,7 @@ private:
     QString m_target;
     QString m_tempPath;
     int m_fd = -1;
+    bool m_replaced = false;
     QFile m_device;
 };
 

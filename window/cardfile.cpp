@@ -43,6 +43,11 @@ QString Problem::text() const
                                  "何も書き込まずに、名前の一覧を読み込み直しました。")
                       .arg(fileName);
         break;
+    case Kind::NotSynced:
+        message = QStringLiteral("「%1」は書き換えましたが、ディスクに確実に書き込まれたかを確かめられませんでした。"
+                                 "停電などがあると、この変更は失われるかもしれません。")
+                      .arg(fileName);
+        break;
     case Kind::OutOfMemory:
         message =
             QStringLiteral("メモリが足りないため、「%1」を扱えませんでした。何も書き込んでいません。").arg(fileName);
@@ -128,12 +133,13 @@ std::optional<Problem> CardFile::overwrite(const edit::Card& card)
         return fileProblem(Problem::Kind::EmptyName, {});
     const std::optional<QByteArray> form = edit::cardForm(card, m_shown->bytes);
     store::RowEdit edit{store::RowEdit::Kind::Replace, m_shown->n, *form, m_shown->bytes};
-    if (std::optional<Problem> problem = rewrite(m_shown->fileName, edit))
+    std::optional<Problem> problem = rewrite(m_shown->fileName, edit);
+    if (problem && !problem->saved())
         return problem;
     // Written: the record now holds the card, under whatever name it has.
     m_shown->bytes = *form;
     m_renamed.insert(m_shown->n, form->first(store::fieldInfo(store::Field::Namae).width));
-    return std::nullopt;
+    return problem;
 }
 
 std::optional<Problem> CardFile::insertAfter(std::optional<qsizetype> entry, const edit::Card& card)
@@ -179,6 +185,8 @@ std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::R
         return fileProblem(Problem::Kind::Changed, fileName);
     case store::RewriteStatus::OutOfMemory:
         return fileProblem(Problem::Kind::OutOfMemory, fileName);
+    case store::RewriteStatus::NotSynced:
+        return fileProblem(Problem::Kind::NotSynced, fileName, result.reason);
     }
     Q_UNREACHABLE();
 }

@@ -28,6 +28,7 @@ struct Problem
         Unsaveable,  // the row file could not be written; it keeps its old bytes
         Changed,     // the row file no longer holds what the user was shown
         OutOfMemory, // too little memory to do the work; nothing was written
+        NotSynced,   // written, but the folder could not be synced after it
     };
     Kind kind;
     QString fileName;
@@ -36,6 +37,9 @@ struct Problem
 
     // The message for the user, in Japanese.
     QString text() const;
+    // Whether the change was made all the same (NotSynced): the program goes
+    // on as after a save, and tells the user.
+    bool saved() const { return kind == Kind::NotSynced; }
 };
 
 // A record to show on the card: its 22 texts as the card shows them, and the

@@ -276,6 +276,7 @@ void MainWindow::showProblem(const Problem& problem)
         inform(kTitle, problem.text(), QMessageBox::Warning);
         break;
     case Problem::Kind::CardRefused:
+    case Problem::Kind::NotSynced:
         inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Warning);
         break;
     default:

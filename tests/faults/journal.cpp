@@ -2,15 +2,20 @@
 
 #include "store/rowfiles.h"
 
+#include <QFileInfo>
+
 #include <array>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace faults {
 namespace {
 
-constexpr std::array<const char*, 5> kStatusNames{"Done", "Changed", "ReadFailed", "WriteFailed", "OutOfMemory"};
-constexpr std::array<store::RewriteStatus, 5> kStatuses{
-    store::RewriteStatus::Done, store::RewriteStatus::Changed, store::RewriteStatus::ReadFailed,
-    store::RewriteStatus::WriteFailed, store::RewriteStatus::OutOfMemory};
+constexpr std::array<const char*, 6> kStatusNames{"Done",        "Changed",     "ReadFailed",
+                                                  "WriteFailed", "OutOfMemory", "NotSynced"};
+constexpr std::array<store::RewriteStatus, 6> kStatuses{
+    store::RewriteStatus::Done,        store::RewriteStatus::Changed,     store::RewriteStatus::ReadFailed,
+    store::RewriteStatus::WriteFailed, store::RewriteStatus::OutOfMemory, store::RewriteStatus::NotSynced};
 
 std::optional<store::RewriteStatus> statusFromName(QByteArrayView name)
 {
@@ -145,6 +150,26 @@ std::optional<QByteArray> applied(const QByteArray& file, const store::RowEdit& 
         return result;
     }
     return std::nullopt;
+}
+
+DriverJournal::DriverJournal(const QDir& dir, const QString& journalPath)
+{
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        if (QFileInfo::exists(dir.filePath(store::rowFileName(i))))
+            m_files.append(i);
+    }
+    m_fd = ::open(QFile::encodeName(journalPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+DriverJournal::~DriverJournal()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool DriverJournal::append(const QByteArray& line)
+{
+    return ::write(m_fd, line.constData(), size_t(line.size())) == line.size();
 }
 
 } // namespace faults

@@ -3,7 +3,9 @@
 #include "store/rowedit.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -13,7 +15,7 @@
 //
 // One line before each rewrite and one after it:
 //   B <seq> <row file index> <insert|remove|replace> <n> <form hex> <expected hex>
-//   E <seq> <Done|Changed|ReadFailed|WriteFailed|OutOfMemory>
+//   E <seq> <Done|Changed|ReadFailed|WriteFailed|OutOfMemory|NotSynced>
 // A line cut short by the kill (no line feed) does not count.
 namespace faults {
 
@@ -34,6 +36,27 @@ std::optional<QList<JournalEntry>> parseJournal(const QByteArray& content);
 const char* statusName(store::RewriteStatus status);
 const char* kindName(store::RowEdit::Kind kind);
 std::optional<store::RowEdit::Kind> kindFromName(QByteArrayView name);
+
+// What a driver works on: the row files present in its folder (indexes into
+// store::kRowFiles) and its journal, opened for appending whole lines.
+class DriverJournal
+{
+public:
+    DriverJournal(const QDir& dir, const QString& journalPath);
+    ~DriverJournal();
+    DriverJournal(const DriverJournal&) = delete;
+    DriverJournal& operator=(const DriverJournal&) = delete;
+
+    // False when there is no row file or the journal cannot be written.
+    bool usable() const { return !m_files.isEmpty() && m_fd >= 0; }
+    const QList<int>& files() const { return m_files; }
+    // One whole line, in a single write, so that a kill never leaves half of it.
+    bool append(const QByteArray& line);
+
+private:
+    QList<int> m_files;
+    int m_fd = -1;
+};
 
 // The file's bytes with edit made on them whole, the plain way; no value
 // where the edit must be refused as Changed.

@@ -73,23 +73,14 @@ int rewrite(const QStringList& args)
     return report(result.status, result.reason);
 }
 
-bool appendLine(int fd, const QByteArray& line)
-{
-    return ::write(fd, line.constData(), size_t(line.size())) == line.size();
-}
-
 // Rewrites without end: a random row file of dir, a random edit, an expected
 // beginning that mostly holds, sometimes is empty, sometimes is wrong.
 int churn(const QDir& dir, const QString& journal, quint32 seed)
 {
-    QList<int> files;
-    for (int i = 0; i < store::kRowFileCount; ++i) {
-        if (QFileInfo::exists(dir.filePath(store::rowFileName(i))))
-            files.append(i);
-    }
-    const int fd = ::open(QFile::encodeName(journal).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (files.isEmpty() || fd < 0)
+    faults::DriverJournal log(dir, journal);
+    if (!log.usable())
         return usage();
+    const QList<int>& files = log.files();
 
     QRandomGenerator rng(seed);
     const int nameWidth = store::fieldInfo(store::Field::Namae).width;
@@ -110,10 +101,10 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
             if (reader.open())
                 edit.expected = reader.readRecord(edit.n).first(nameWidth);
         }
-        if (!appendLine(fd, faults::beginLine(seq, file, edit)))
+        if (!log.append(faults::beginLine(seq, file, edit)))
             return 1;
         const store::RewriteResult result = store::rewriteRowFile(path, edit);
-        if (!appendLine(fd, faults::endLine(seq, result.status)))
+        if (!log.append(faults::endLine(seq, result.status)))
             return 1;
         if (result.status != store::RewriteStatus::Done && result.status != store::RewriteStatus::Changed)
             return report(result.status, result.reason);

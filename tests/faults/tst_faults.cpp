@@ -47,7 +47,8 @@ struct Run
 {
     int exitCode = -1;
     QString errors;
-    QByteArray log; // one line for every failure the library made
+    QByteArray log;     // one line for every failure the library made
+    QStringList output; // the lines the driver printed
 };
 
 // The sanitizer runtime must come first in the list of preloaded libraries.
@@ -57,7 +58,8 @@ QString preloadList()
     return first.isEmpty() ? QStringLiteral(IOSHIM) : first + u':' + QStringLiteral(IOSHIM);
 }
 
-Run runDriver(const QStringList& args, const Fault& fault, const QString& logPath)
+Run runDriver(const QStringList& args, const Fault& fault, const QString& logPath,
+              const QString& program = QStringLiteral(STOREDRIVER))
 {
     QProcess driver;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -69,7 +71,7 @@ Run runDriver(const QStringList& args, const Fault& fault, const QString& logPat
         env.insert(QStringLiteral("VELUNKA_FAULT_LOG"), logPath);
     }
     driver.setProcessEnvironment(env);
-    driver.start(QStringLiteral(STOREDRIVER), args);
+    driver.start(program, args);
     Run run;
     if (!driver.waitForFinished(60000) || driver.exitStatus() != QProcess::NormalExit) {
         driver.kill();
@@ -78,6 +80,7 @@ Run runDriver(const QStringList& args, const Fault& fault, const QString& logPat
     }
     run.exitCode = driver.exitCode();
     run.errors = QString::fromUtf8(driver.readAllStandardError());
+    run.output = QString::fromUtf8(driver.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     if (QFileInfo::exists(logPath))
         run.log = readFile(logPath);
     return run;
@@ -135,6 +138,8 @@ private slots:
     void failingCallKeepsOldFile();
     void failingFolderSyncIsReported_data();
     void failingFolderSyncIsReported();
+    void windowAfterAFailingSave_data();
+    void windowAfterAFailingSave();
     void settingsFileKeepsOldColour_data();
     void settingsFileKeepsOldColour();
 
@@ -242,7 +247,8 @@ void TestFaults::failingFolderSyncIsReported_data()
 }
 
 // After the rename the new content is in place; a folder that cannot be synced
-// is still a failure, since the new name may not survive a power cut.
+// is reported as such (the new name may not survive a power cut), never as a
+// save that failed, which the user would repeat.
 void TestFaults::failingFolderSyncIsReported()
 {
     QFETCH(int, edit);
@@ -256,8 +262,59 @@ void TestFaults::failingFolderSyncIsReported()
                               Fault{QStringLiteral("dirsync"), dir}, dir + QStringLiteral(".log"));
     QCOMPARE(run.log, QByteArray("dirsync\n"));
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.errors.startsWith(u"WriteFailed"), qPrintable(run.errors));
+    QVERIFY2(run.errors.startsWith(u"NotSynced"), qPrintable(run.errors));
     QCOMPARE(readFile(file), faults::applied(oldRows(), e.edit).value_or(QByteArray("<refused>")));
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+}
+
+// The window after a save that failed before the rename (the card stays to
+// try again, the list as it was) and after one whose folder could not be
+// synced (it goes on as after a save, and says what is not certain).
+void TestFaults::windowAfterAFailingSave_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList old{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")};
+    QTest::newRow("登録, fsync") << "register"
+                                 << "fsync" << old;
+    QTest::newRow("削除, fsync") << "remove"
+                                 << "fsync" << old;
+    QTest::newRow("上書, fsync") << "overwrite"
+                                 << "fsync" << old;
+    QTest::newRow("登録, dirsync") << "register"
+                                   << "dirsync"
+                                   << QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("新人"),
+                                                  QStringLiteral("三")};
+    QTest::newRow("削除, dirsync") << "remove"
+                                   << "dirsync" << QStringList{QStringLiteral("一"), QStringLiteral("三")};
+    QTest::newRow("上書, dirsync") << "overwrite"
+                                   << "dirsync" << old;
+}
+
+void TestFaults::windowAfterAFailingSave()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, call);
+    QFETCH(QStringList, listed);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/あ行.txt");
+    QVERIFY(writeFile(file, oldRows()));
+
+    const bool renamed = call == u"dirsync";
+    const Run run =
+        runDriver({QStringLiteral("once"), dir, action}, Fault{call, renamed ? dir : QStringLiteral("あ行.txt")},
+                  dir + QStringLiteral(".log"), QStringLiteral(WINDOWDRIVER));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.log.isEmpty(), "the fault was never made");
+    QVERIFY2(!run.output.isEmpty(), qPrintable(run.errors));
+    const QString message = run.output.first();
+    QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」")), qPrintable(message));
+    QVERIFY2(message.contains(renamed ? QStringLiteral("書き換えましたが") : QStringLiteral("保存できませんでした")),
+             qPrintable(message));
+    QCOMPARE(run.output.mid(1), listed);
+    QCOMPARE(readFile(file) != oldRows(), renamed);
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
 }
 
