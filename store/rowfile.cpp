@@ -76,28 +76,6 @@ void RowFile::readAheadFrom(qint64 offset)
     }
 }
 
-bool RowFile::writeRecord(RecordNumber n, QByteArrayView form)
-{
-    Q_ASSERT(n >= 1 && form.size() == kRecordSize);
-    m_blockFill = 0; // what was read ahead may be what this write changes
-    if (!m_file.isOpen() || !m_file.isWritable()) {
-        m_error = m_file.isOpen() ? QStringLiteral("書き込み用に開かれていません") : m_file.errorString();
-        return false;
-    }
-    // Only a record the file holds (in whole or in part) is overwritten: a
-    // write past the end would fill the gap before it with zero records.
-    if (m_file.size() <= (n - 1) * kRecordSize) {
-        m_error = QStringLiteral("%1 件目の記録がファイルにありません").arg(n);
-        return false;
-    }
-    if (!m_file.seek((n - 1) * kRecordSize) || m_file.write(form.data(), form.size()) != form.size() ||
-        !m_file.flush()) {
-        m_error = m_file.errorString();
-        return false;
-    }
-    return true;
-}
-
 RowFileImage::RowFileImage(QByteArray bytes) : m_bytes(std::move(bytes)), m_records(m_bytes.size() / kRecordSize) {}
 
 QByteArrayView RowFileImage::record(RecordNumber n) const

@@ -15,8 +15,8 @@ namespace store {
 // 32,767 records is read and written like any other.
 using RecordNumber = qint64;
 
-// A row file opened for record access: numbered 638-byte records, read and
-// written by offset. The file is closed when the object goes away.
+// A row file opened for record access: numbered 638-byte records, read by
+// offset. The file is closed when the object goes away.
 class RowFile
 {
 public:
@@ -50,14 +50,7 @@ public:
         return QByteArrayView(m_block.constData() + (offset - m_blockStart), kRecordSize);
     }
 
-    // Writes 638 bytes at (n - 1) * 638; every other byte stays as it was.
-    // In place, so a killed write can leave the record torn: saves go through
-    // rewriteRowFile (store/rowedit.h) instead.
-    // Refuses a record the file does not hold at all (the file is gone or
-    // was cut short since it was read).
-    bool writeRecord(RecordNumber n, QByteArrayView form);
-
-    // Set after a failed open, read or write.
+    // Set after a failed open or read.
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
     QString path() const { return m_path; }

@@ -21,7 +21,8 @@ QByteArray bytes(const char* s)
 QByteArray sjis(const QString& text)
 {
     const text::Cp932Encoding encoded = text::encodeCp932(text);
-    Q_ASSERT(encoded.ok());
+    if (!encoded.ok())
+        qFatal("the fixture text cannot be written in CP932");
     return encoded.bytes;
 }
 

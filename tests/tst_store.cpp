@@ -23,7 +23,8 @@ namespace {
 QByteArray form(const PersonRecord& record)
 {
     const auto bytes = buildRecordForm(record);
-    Q_ASSERT(bytes);
+    if (!bytes)
+        qFatal("the fixture record does not fit the record form");
     return *bytes;
 }
 
