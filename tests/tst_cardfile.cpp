@@ -414,6 +414,16 @@ void TestCardFile::search()
     QCOMPARE(result.notice, QStringLiteral("その名前の人物は見つかりません。"));
     cards.setSearchMode(search::SearchMode::Reading);
     QCOMPARE(cards.search(QStringLiteral("ソ")).notice, QStringLiteral("入力文字が不正です。"));
+
+    // What an input method types is found as it was saved: 〜 − ‖ are stored
+    // as the codes that read back as ～ － ∥.
+    edit::Card typed = card(QStringLiteral("乙"));
+    typed.texts[Field::Bikou] = QStringLiteral("184\u301c220 \u2212\u2016");
+    QVERIFY(!cards.loadRow(0));
+    QVERIFY(!cards.insertAfter(0, typed));
+    cards.setSearchMode(search::SearchMode::Phrase);
+    QCOMPARE(cards.search(QStringLiteral("184\u301c220")).names, QStringList{QStringLiteral("乙")});
+    QCOMPARE(cards.search(QStringLiteral("\u2212\u2016")).names, QStringList{QStringLiteral("乙")});
 }
 
 void TestCardFile::unreadableFile()
