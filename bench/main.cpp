@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -113,6 +114,8 @@ void writeAll(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
 }
+
+const QString kRewriteBaseline = QStringLiteral("read, write temp, fsync, rename, fsync folder (in bench)");
 
 double elapsedMs(const QElapsedTimer& timer)
 {
@@ -296,8 +299,10 @@ private:
               QStringLiteral("List1 holds %1 entries (expected %2)").arg(found).arg(m_data.recordsPerFile));
     }
 
-    // What the reference does for one registration or deletion: read the
-    // file, write the new bytes to a temporary file, fsync, rename.
+    // What the reference does for one registration, deletion or overwrite:
+    // read the file, write the new bytes to a temporary file, fsync it, close,
+    // rename it over the file and fsync the folder, the sync calls the
+    // program's own saves make.
     double referenceRewrite(const QString& file, const std::function<QByteArray(QByteArray)>& change)
     {
         QElapsedTimer timer;
@@ -316,6 +321,10 @@ private:
         }
         if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
             fail(QStringLiteral("cannot replace %1").arg(file));
+        const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+        if (folderFd < 0 || ::fsync(folderFd) != 0 || ::close(folderFd) != 0)
+            fail(QStringLiteral("cannot sync the folder of %1").arg(file));
         return elapsedMs(timer);
     }
 
@@ -381,7 +390,7 @@ private:
         if (readAll(file) != original)
             writeAll(file, original);
 
-        const QString baseline = QStringLiteral("read, write temp, fsync, rename (in bench)");
+        const QString baseline = kRewriteBaseline;
         addRow({QStringLiteral("5a 登録 after entry %L1 of か.txt (%L2 records)").arg(position + 1).arg(n), 0, baseline,
                 0, QStringLiteral("≤ 1.2"), 1.2},
                registerTimes, referenceRegisterTimes);
