@@ -73,13 +73,14 @@ Figures and baselines:
   4  row button すそ: every name of the file in List1
                                  vs. cat すそ.txt > /dev/null
   5  登録 and 削除 on か.txt     vs. read the file, write the new bytes to a
-                                 temporary file, fsync, rename
+                                 temporary file, fsync it, rename, fsync the
+                                 folder (the program's own sync calls)
   6  start-up to the shown window (velunka_startup_probe, whole process)
+                                 vs. the same on ten empty row files (6′)
+  7  peak memory of the start-up probe
                                  vs. an empty QMainWindow (velunka_bare_probe)
-  7  peak memory of those two processes
-  For reference, no goal: the real window on empty row files, and the bare
-  window with one Japanese label (velunka_label_probe), against the same bare
-  probe.
+  For reference, no goal: 6′ and the bare window with one Japanese label
+  (velunka_label_probe), each against the bare probe.
 
 External baselines (grep, cat, the probes) are timed as whole processes.
 The program exits 0 whatever the ratios; 1 when the benchmark itself fails.
@@ -453,7 +454,7 @@ private:
         for (const QList<QByteArray>& argv : {startupProbe, bareProbe, emptyProbe, labelProbe})
             probe(argv);
         QList<double> times, baseTimes, peaks, basePeaks, emptyTimes, labelTimes;
-        QByteArrayList said;
+        QByteArrayList said, emptySaid;
         for (int i = 0; i < m_options.runs; ++i) {
             const ProbeRun real = probe(startupProbe);
             times.append(real.wallMs);
@@ -462,19 +463,25 @@ private:
             const ProbeRun bare = probe(bareProbe);
             baseTimes.append(bare.wallMs);
             basePeaks.append(bare.peakMiB);
-            emptyTimes.append(probe(emptyProbe).wallMs);
+            const ProbeRun empty = probe(emptyProbe);
+            emptyTimes.append(empty.wallMs);
+            emptySaid = empty.said;
             labelTimes.append(probe(labelProbe).wallMs);
         }
         const QByteArray expected = "List1 " + QByteArray::number(m_data.recordsPerFile);
         check(6, said == QByteArrayList{expected},
               QStringLiteral("the probe's window listed all of あ行.txt (it said \"%1\")")
                   .arg(QString::fromLatin1(said.join(' '))));
+        check(6, emptySaid == QByteArrayList{"List1 0"},
+              QStringLiteral("the window on empty row files listed no one (it said \"%1\")")
+                  .arg(QString::fromLatin1(emptySaid.join(' '))));
 
-        const QString bareBaseline = QStringLiteral("bare QMainWindow probe (whole process)");
+        // What the data costs: the same window, the same process, on row files
+        // that are all empty.
         addRow({QStringLiteral("6 start-up to shown window, あ行.txt of %L1 records (whole process)")
                     .arg(m_data.recordsPerFile),
-                0, bareBaseline, 0, QStringLiteral("≤ 1.2"), 1.2},
-               times, baseTimes);
+                0, QStringLiteral("6′: the same, ten empty row files"), 0, QStringLiteral("≤ 1.15"), 1.15},
+               times, emptyTimes);
         Row memory;
         memory.figure = QStringLiteral("7 peak memory (VmHWM) of the start-up probe");
         memory.baseline = QStringLiteral("bare QMainWindow probe");
@@ -483,6 +490,7 @@ private:
         memory.memory = true;
         addRow(memory, peaks, basePeaks);
 
+        const QString bareBaseline = QStringLiteral("bare QMainWindow probe (whole process)");
         auto addReference = [&](const QString& figure, const QList<double>& referenceTimes) {
             Row row;
             row.figure = figure;
@@ -491,7 +499,7 @@ private:
             row.reference = true;
             addRow(row, referenceTimes, baseTimes);
         };
-        addReference(QStringLiteral("6′ for reference: the same, all ten row files empty"), emptyTimes);
+        addReference(QStringLiteral("6′ for reference: start-up, all ten row files empty"), emptyTimes);
         addReference(QStringLiteral("6″ for reference: bare probe + one Japanese label"), labelTimes);
     }
 
