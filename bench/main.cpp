@@ -59,8 +59,8 @@ little; the ratios are what to compare.
               shorter run under a profiler.
   --only LIST only these figures, e.g. --only 1,2 (6 and 7 run together).
   --tmp DIR   make the temporary folder in DIR (default: the system's temp
-              folder). The 登録 and 削除 figures fsync, so the disk under it
-              matters.
+              folder). The 登録, 削除 and 上書 figures fsync, so the disk under
+              it matters.
   --verbose   also print every timed run.
   --help      this text.
 
@@ -72,7 +72,8 @@ Figures and baselines:
   3  読み search for そう in すそ.txt  vs. that grep over すそ.txt
   4  row button すそ: every name of the file in List1
                                  vs. cat すそ.txt > /dev/null
-  5  登録 and 削除 on か.txt     vs. read the file, write the new bytes to a
+  5  登録, 削除 and 上書 in the middle of か.txt
+                                 vs. read the file, write the new bytes to a
                                  temporary file, fsync it, rename, fsync the
                                  folder (the program's own sync calls)
   6  start-up to the shown window (velunka_startup_probe, whole process)
@@ -141,8 +142,10 @@ public:
             readingSearch();
         if (wanted(4))
             rowButton();
-        if (wanted(5))
+        if (wanted(5)) {
             registerAndDelete();
+            overwrite();
+        }
         if (wanted(6) || wanted(7))
             startUp();
     }
@@ -402,6 +405,72 @@ private:
         check(5, registered,
               QStringLiteral("登録 put %1 after the selected entry: the file and List1 grew by one").arg(newName));
         check(5, deleted, QStringLiteral("削除 removed it again: the file is as before, List1 as long as before"));
+    }
+
+    // 上書 of the middle record of か.txt, one field changed, answering Yes.
+    void overwrite()
+    {
+        progress(QStringLiteral("figure 5: 上書"));
+        const int ka = 1;
+        const QString file = path(ka);
+        const QByteArray original = readAll(file);
+        const int position = m_data.recordsPerFile / 2; // the same entry 登録 inserts after
+        const qsizetype at = qsizetype(position) * store::kRecordSize;
+        // Two causes of death none of the generated records has, taken in
+        // turns, so that every 上書 changes the record.
+        const QString causes[] = {QStringLiteral("落命"), QStringLiteral("客死")};
+        int turn = 0;
+
+        const QString reference = m_work.filePath(QStringLiteral("reference.txt"));
+        writeAll(reference, original);
+        const QByteArray replacement = original.mid(at, store::kRecordSize);
+        auto referenceOverwrite = [&] {
+            return referenceRewrite(reference,
+                                    [&](QByteArray b) { return b.replace(at, store::kRecordSize, replacement); });
+        };
+
+        bool selected = true;
+        bool asked = true;
+        bool written = true;
+        auto program = [&](QList<double>* times) {
+            const QString cause = causes[turn++ % 2];
+            m_window.click(window::layout::kRowButtons[ka].name);
+            selected = m_window.select("List1", position) && selected;
+            m_window.type("siin", cause);
+            const qsizetype shownBefore = m_window.messages().shown.size();
+            const double ms = m_window.click("Command1");
+            const QStringList shown = m_window.messages().shown.mid(shownBefore);
+            asked = asked && shown == QStringList{QStringLiteral("上書しますか？")};
+            // Only the chosen record's 死因 changed, nothing before or after it.
+            const QByteArray now = readAll(file);
+            const QByteArrayView record = QByteArrayView(now).sliced(at, store::kRecordSize);
+            written = written && now.size() == original.size() &&
+                      QByteArrayView(now).first(at) == QByteArrayView(original).first(at) &&
+                      now.sliced(at + store::kRecordSize) == original.sliced(at + store::kRecordSize) &&
+                      text::trimSpaces(store::decodeField(record, store::Field::Siin)) == cause;
+            if (times)
+                times->append(ms);
+        };
+
+        program(nullptr);
+        referenceOverwrite();
+        QList<double> times, referenceTimes;
+        for (int i = 0; i < m_options.runs; ++i) {
+            program(&times);
+            referenceTimes.append(referenceOverwrite());
+        }
+        writeAll(file, original);
+
+        addRow({QStringLiteral("5c 上書 of record %L1 of か.txt (%L2 records)")
+                    .arg(position + 1)
+                    .arg(original.size() / store::kRecordSize),
+                0, kRewriteBaseline, 0, QStringLiteral("≤ 1.2"), 1.2},
+               times, referenceTimes);
+        check(5, selected, QStringLiteral("entry %1 of List1 could be selected").arg(position));
+        check(5, asked, QStringLiteral("上書 asked \"上書しますか？\" and nothing else"));
+        check(5, written,
+              QStringLiteral("上書 wrote the typed 死因 into record %1 and left every other byte as it was")
+                  .arg(position + 1));
     }
 
     // One run of a probe: its whole-process time, its peak memory (which it
