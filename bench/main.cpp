@@ -42,9 +42,12 @@ using bench::Row;
 // A row file is used up to record 32,767, the reach of the window's counter.
 constexpr int kFullRecords = 32767;
 constexpr int kSmallRecords = 100;
+// Figure 8's row file: a million records, 638 MB.
+constexpr int kLargeRecords = 1000000;
+constexpr int kSmallLargeRecords = 1000;
 
-const char kHelp[] = R"(Usage: velunka_bench [--small] [--runs N] [--records N] [--only LIST] [--tmp DIR]
-                     [--verbose]
+const char kHelp[] = R"(Usage: velunka_bench [--small] [--runs N] [--records N] [--large-records N]
+                     [--only LIST] [--tmp DIR] [--verbose]
 
 Generates ten row files of 32,767 records each (327,670 persons) in a
 temporary folder, drives the real window offscreen over them, and prints one
@@ -52,15 +55,18 @@ table: each figure's median time beside the median of a baseline timed in the
 same run, their ratio and the goal. Absolute times on a shared machine say
 little; the ratios are what to compare.
 
-  --small     100 records per file and fewer runs: a smoke run that finishes
-              in seconds (CI runs it; it never judges the ratios).
+  --small     100 records per file (figure 8: 1,000) and fewer runs: a smoke
+              run that finishes in seconds (CI runs it; it never judges the
+              ratios).
   --runs N    timed runs per figure after one warm-up (default 7, --small 3).
   --records N records per row file (default 32767, --small 100), for a
               shorter run under a profiler.
+  --large-records N
+              records in figure 8's か.txt (default 1000000, --small 1000).
   --only LIST only these figures, e.g. --only 1,2 (6 and 7 run together).
   --tmp DIR   make the temporary folder in DIR (default: the system's temp
               folder). The 登録, 削除 and 上書 figures fsync, so the disk under
-              it matters.
+              it matters; figure 8 needs some 1.3 GB there.
   --verbose   also print every timed run.
   --help      this text.
 
@@ -80,11 +86,14 @@ Figures and baselines:
                                  vs. the same on ten empty row files (6′)
   7  peak memory of the start-up probe
                                  vs. an empty QMainWindow (velunka_bare_probe)
+  8  peak memory of 登録 in the middle of a か.txt of a million records
+     (velunka_register_probe)    vs. the idle window just before it
   For reference, no goal: 6′ and the bare window with one Japanese label
   (velunka_label_probe), each against the bare probe.
 
 External baselines (grep, cat, the probes) are timed as whole processes.
-The program exits 0 whatever the ratios; 1 when the benchmark itself fails.
+The program exits 0 whatever the ratios; 1 when the benchmark itself fails or
+one of its checks (that each handler did its job) fails.
 )";
 
 struct Options
@@ -92,6 +101,7 @@ struct Options
     bool small = false;
     int runs = 7;
     int records = kFullRecords;
+    int largeRecords = kLargeRecords;
     QList<int> only; // empty: every figure
     QString tmpParent;
     bool verbose = false;
@@ -148,6 +158,8 @@ public:
         }
         if (wanted(6) || wanted(7))
             startUp();
+        if (wanted(8))
+            registerMemory();
     }
 
     const QList<Row>& rows() const { return m_rows; }
@@ -479,6 +491,7 @@ private:
     {
         double wallMs = 0;
         double peakMiB = 0;
+        double idleMiB = -1; // the register probe's idle window
         QByteArrayList said;
     };
 
@@ -493,10 +506,12 @@ private:
             std::fputs(readAll(err).constData(), stderr);
             fail(QStringLiteral("%1 failed (exit %2)").arg(QFile::decodeName(argv.first())).arg(run.exitCode));
         }
-        ProbeRun result{run.wallMs, -1, {}};
+        ProbeRun result{run.wallMs, -1, -1, {}};
         for (const QByteArray& line : readAll(out).split('\n')) {
             if (line.startsWith("peak_kib "))
                 result.peakMiB = line.mid(9).toDouble() / 1024.0;
+            else if (line.startsWith("idle_kib "))
+                result.idleMiB = line.mid(9).toDouble() / 1024.0;
             else if (!line.isEmpty())
                 result.said.append(line);
         }
@@ -572,6 +587,84 @@ private:
         addReference(QStringLiteral("6″ for reference: bare probe + one Japanese label"), labelTimes);
     }
 
+    // A か.txt of options.largeRecords records (a million: 638 MB), made of
+    // the generated か.txt repeated, alone in a folder of its own.
+    QString writeLargeFolder()
+    {
+        const int ka = 1;
+        const QString folder = m_work.filePath(QStringLiteral("large"));
+        if (!QDir().mkpath(folder))
+            fail(QStringLiteral("cannot make %1").arg(folder));
+        const QByteArray records = readAll(path(ka));
+        const QString file = QDir(folder).filePath(store::rowFileName(ka));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+        for (qint64 left = qint64(m_options.largeRecords) * store::kRecordSize; left > 0;) {
+            const qint64 n = std::min<qint64>(left, records.size());
+            if (out.write(records.constData(), n) != n)
+                fail(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+            left -= n;
+        }
+        return folder;
+    }
+
+    void registerMemory()
+    {
+        progress(QStringLiteral("figure 8: writing a か.txt of %L1 records").arg(m_options.largeRecords));
+        QElapsedTimer generation;
+        generation.start();
+        const QString folder = writeLargeFolder();
+        progress(QStringLiteral("figure 8: written in %1 s; peak memory of 登録 in it")
+                     .arg(elapsedMs(generation) / 1000.0, 0, 'f', 1));
+
+        // Each run is a process of its own that adds one record to the file.
+        // No warm-up run: writing the file has just left it in the page cache.
+        const int position = m_options.largeRecords / 2;
+        const QList<QByteArray> registerProbe{
+            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/velunka_register_probe")),
+            QFile::encodeName(folder), QByteArray::number(position)};
+        QList<double> peaks, idles;
+        bool grew = true;
+        QByteArrayList said;
+        for (int i = 0; i < m_options.runs; ++i) {
+            const ProbeRun run = probe(registerProbe);
+            if (run.idleMiB < 0)
+                fail(QStringLiteral("velunka_register_probe did not report the idle window's memory"));
+            peaks.append(run.peakMiB);
+            idles.append(run.idleMiB);
+            const qint64 records = qint64(m_options.largeRecords) + i;
+            const QByteArrayList expected{"List1 " + QByteArray::number(records) + " -> " +
+                                              QByteArray::number(records + 1),
+                                          "bytes " + QByteArray::number(records * store::kRecordSize) + " -> " +
+                                              QByteArray::number((records + 1) * store::kRecordSize)};
+            QByteArrayList checked;
+            for (const QByteArray& line : run.said) {
+                if (!line.startsWith("register_ms "))
+                    checked.append(line);
+            }
+            if (checked != expected) {
+                grew = false;
+                said = checked;
+            }
+        }
+        Row memory;
+        memory.figure =
+            QStringLiteral("8 peak memory (VmHWM) of 登録 after entry %L1 of a か.txt of %L2 records (%3 MB)")
+                .arg(position + 1)
+                .arg(m_options.largeRecords)
+                .arg(double(m_options.largeRecords) * store::kRecordSize / 1e6, 0, 'f', 1);
+        memory.baseline = QStringLiteral("the idle window just before (VmRSS, same process)");
+        memory.goal = QStringLiteral("≤ +64 MiB");
+        memory.limit = 64;
+        memory.memory = true;
+        addRow(memory, peaks, idles);
+        check(8, grew,
+              grew ? QStringLiteral("every 登録 added one entry to List1 and one record to the file, with no message")
+                   : QStringLiteral("登録 did not add one entry and one record (the probe said \"%1\")")
+                         .arg(QString::fromUtf8(said.join(" | "))));
+    }
+
     const Options& m_options;
     const bench::Dataset& m_data;
     QDir m_work;
@@ -587,6 +680,7 @@ Options parseArguments(const QStringList& args)
     Options options;
     bool runsGiven = false;
     bool recordsGiven = false;
+    bool largeRecordsGiven = false;
     auto number = [&](qsizetype* i, int least, const char* option) {
         bool ok = false;
         const int value = args.value(++*i).toInt(&ok);
@@ -610,12 +704,16 @@ Options parseArguments(const QStringList& args)
             // Figure 5 selects the middle entry and the one after it.
             options.records = number(&i, 4, "--records");
             recordsGiven = true;
+        } else if (a == u"--large-records" && i + 1 < args.size()) {
+            // Figure 8 selects the middle entry.
+            options.largeRecords = number(&i, 2, "--large-records");
+            largeRecordsGiven = true;
         } else if (a == u"--only" && i + 1 < args.size()) {
             for (const QString& f : args[++i].split(u',')) {
                 bool ok = false;
                 const int figure = f.toInt(&ok);
-                if (!ok || figure < 1 || figure > 7)
-                    fail(QStringLiteral("--only takes figure numbers from 1 to 7, e.g. --only 1,3"));
+                if (!ok || figure < 1 || figure > 8)
+                    fail(QStringLiteral("--only takes figure numbers from 1 to 8, e.g. --only 1,3"));
                 options.only.append(figure);
             }
         } else if (a == u"--tmp" && i + 1 < args.size()) {
@@ -629,6 +727,8 @@ Options parseArguments(const QStringList& args)
         options.runs = 3;
     if (options.small && !recordsGiven)
         options.records = kSmallRecords;
+    if (options.small && !largeRecordsGiven)
+        options.largeRecords = kSmallLargeRecords;
     return options;
 }
 
@@ -674,7 +774,7 @@ void runBenchmark(const Options& options)
     for (const QString& c : benchmark.checks())
         out << QStringLiteral("  ") << c << u'\n';
     if (options.verbose) {
-        out << u'\n' << QStringLiteral("Timed runs (ms; MiB for figure 7):\n");
+        out << u'\n' << QStringLiteral("Timed runs (ms; MiB for figures 7 and 8):\n");
         for (const QString& s : benchmark.samples())
             out << QStringLiteral("  ") << s << u'\n';
     }
