@@ -442,12 +442,14 @@ private:
         };
 
         bool selected = true;
+        bool shownMiddle = true;
         bool asked = true;
         bool written = true;
         auto program = [&](QList<double>* times) {
             const QString cause = causes[turn++ % 2];
             m_window.click(window::layout::kRowButtons[ka].name);
             selected = m_window.select("List1", position) && selected;
+            shownMiddle = shownMiddle && text::trimSpaces(m_window.text("namae")) == m_data.middleName;
             m_window.type("siin", cause);
             const qsizetype shownBefore = m_window.messages().shown.size();
             const double ms = m_window.click("Command1");
@@ -478,7 +480,11 @@ private:
                     .arg(original.size() / store::kRecordSize),
                 0, kRewriteBaseline, 0, QStringLiteral("≤ 1.2"), 1.2},
                times, referenceTimes);
-        check(5, selected, QStringLiteral("entry %1 of List1 could be selected").arg(position));
+        check(5, selected && shownMiddle,
+              QStringLiteral("entry %1 of List1 could be selected and showed %2, record %3")
+                  .arg(position)
+                  .arg(m_data.middleName)
+                  .arg(position + 1));
         check(5, asked, QStringLiteral("上書 asked \"上書しますか？\" and nothing else"));
         check(5, written,
               QStringLiteral("上書 wrote the typed 死因 into record %1 and left every other byte as it was")
