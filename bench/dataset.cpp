@@ -105,6 +105,8 @@ constexpr const char16_t* kSyllables[] = {u"う",   u"ん",   u"い",   u"こう
 
 const QString kRareName = QStringLiteral("鄧艾");
 const QString kRareReading = QStringLiteral("らんがい");
+// Of characters no other generated name holds either.
+const QString kMiddleName = QStringLiteral("虞翻");
 
 QString givenName(Random& rng, int length)
 {
@@ -205,9 +207,11 @@ Dataset generateDataset(const QDir& dir, int recordsPerFile)
     data.dir = dir;
     data.recordsPerFile = recordsPerFile;
     data.rareName = kRareName;
+    data.middleName = kMiddleName;
     const QString sou = QStringLiteral("そう");
     const int soRow = 4; // すそ.txt
     const int lastRow = store::kRowFileCount - 1;
+    const int kaRow = 1; // か.txt
 
     Random rng(0x56454C554E4B41ULL);
     for (int row = 0; row < store::kRowFileCount; ++row) {
@@ -221,6 +225,8 @@ Dataset generateDataset(const QDir& dir, int recordsPerFile)
                 r[Field::Namae] = kRareName;
                 r[Field::Yomi] = kRareReading;
             }
+            if (row == kaRow && i == recordsPerFile / 2)
+                r[Field::Namae] = kMiddleName;
             if (search::readingRoute(r[Field::Yomi]) != row)
                 fail(QStringLiteral("reading %1 does not belong to row %2").arg(r[Field::Yomi]).arg(row));
             if (row == soRow && r[Field::Yomi].startsWith(sou))

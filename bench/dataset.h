@@ -14,6 +14,10 @@ struct Dataset
     qint64 totalBytes = 0;
     // A name that occurs exactly once, in the last row file.
     QString rareName;
+    // The name of the middle record of か.txt (record recordsPerFile / 2 + 1),
+    // found nowhere else: an entry shows the first record of its name, and 上書
+    // is to write that very record.
+    QString middleName;
     // The readings in すそ.txt that begin with そう.
     int souReadings = 0;
 };

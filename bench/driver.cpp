@@ -96,4 +96,9 @@ QStringList WindowDriver::entries(const char* list)
     return names;
 }
 
+QString WindowDriver::text(const char* box)
+{
+    return child<QLineEdit>(box)->text();
+}
+
 } // namespace bench

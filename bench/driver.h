@@ -48,6 +48,8 @@ public:
     // list has no such entry or the click did not select it.
     bool select(const char* list, int row);
     QStringList entries(const char* list);
+    // The text of the named line edit.
+    QString text(const char* box);
 
 private:
     template <typename T> T* child(const char* name);

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -41,9 +42,12 @@ using bench::Row;
 // A row file is used up to record 32,767, the reach of the window's counter.
 constexpr int kFullRecords = 32767;
 constexpr int kSmallRecords = 100;
+// Figure 8's row file: a million records, 638 MB.
+constexpr int kLargeRecords = 1000000;
+constexpr int kSmallLargeRecords = 1000;
 
-const char kHelp[] = R"(Usage: velunka_bench [--small] [--runs N] [--records N] [--only LIST] [--tmp DIR]
-                     [--verbose]
+const char kHelp[] = R"(Usage: velunka_bench [--small] [--runs N] [--records N] [--large-records N]
+                     [--only LIST] [--tmp DIR] [--verbose]
 
 Generates ten row files of 32,767 records each (327,670 persons) in a
 temporary folder, drives the real window offscreen over them, and prints one
@@ -51,15 +55,18 @@ table: each figure's median time beside the median of a baseline timed in the
 same run, their ratio and the goal. Absolute times on a shared machine say
 little; the ratios are what to compare.
 
-  --small     100 records per file and fewer runs: a smoke run that finishes
-              in seconds (CI runs it; it never judges the ratios).
+  --small     100 records per file (figure 8: 1,000) and fewer runs: a smoke
+              run that finishes in seconds (CI runs it; it never judges the
+              ratios).
   --runs N    timed runs per figure after one warm-up (default 7, --small 3).
   --records N records per row file (default 32767, --small 100), for a
               shorter run under a profiler.
+  --large-records N
+              records in figure 8's か.txt (default 1000000, --small 1000).
   --only LIST only these figures, e.g. --only 1,2 (6 and 7 run together).
   --tmp DIR   make the temporary folder in DIR (default: the system's temp
-              folder). The 登録 and 削除 figures fsync, so the disk under it
-              matters.
+              folder). The 登録, 削除 and 上書 figures fsync, so the disk under
+              it matters; figure 8 needs some 1.3 GB there.
   --verbose   also print every timed run.
   --help      this text.
 
@@ -71,17 +78,22 @@ Figures and baselines:
   3  読み search for そう in すそ.txt  vs. that grep over すそ.txt
   4  row button すそ: every name of the file in List1
                                  vs. cat すそ.txt > /dev/null
-  5  登録 and 削除 on か.txt     vs. read the file, write the new bytes to a
-                                 temporary file, fsync, rename
+  5  登録, 削除 and 上書 in the middle of か.txt
+                                 vs. read the file, write the new bytes to a
+                                 temporary file, fsync it, rename, fsync the
+                                 folder (the program's own sync calls)
   6  start-up to the shown window (velunka_startup_probe, whole process)
+                                 vs. the same on ten empty row files (6′)
+  7  peak memory of the start-up probe
                                  vs. an empty QMainWindow (velunka_bare_probe)
-  7  peak memory of those two processes
-  For reference, no goal: the real window on empty row files, and the bare
-  window with one Japanese label (velunka_label_probe), against the same bare
-  probe.
+  8  peak memory of 登録 in the middle of a か.txt of a million records
+     (velunka_register_probe)    vs. the idle window just before it
+  For reference, no goal: 6′ and the bare window with one Japanese label
+  (velunka_label_probe), each against the bare probe.
 
 External baselines (grep, cat, the probes) are timed as whole processes.
-The program exits 0 whatever the ratios; 1 when the benchmark itself fails.
+The program exits 0 whatever the ratios; 1 when the benchmark itself fails or
+one of its checks (that each handler did its job) fails.
 )";
 
 struct Options
@@ -89,6 +101,7 @@ struct Options
     bool small = false;
     int runs = 7;
     int records = kFullRecords;
+    int largeRecords = kLargeRecords;
     QList<int> only; // empty: every figure
     QString tmpParent;
     bool verbose = false;
@@ -114,6 +127,8 @@ void writeAll(const QString& path, const QByteArray& bytes)
         fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
 }
 
+const QString kRewriteBaseline = QStringLiteral("read, write temp, fsync, rename, fsync folder (in bench)");
+
 double elapsedMs(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -137,10 +152,14 @@ public:
             readingSearch();
         if (wanted(4))
             rowButton();
-        if (wanted(5))
+        if (wanted(5)) {
             registerAndDelete();
+            overwrite();
+        }
         if (wanted(6) || wanted(7))
             startUp();
+        if (wanted(8))
+            registerMemory();
     }
 
     const QList<Row>& rows() const { return m_rows; }
@@ -296,8 +315,10 @@ private:
               QStringLiteral("List1 holds %1 entries (expected %2)").arg(found).arg(m_data.recordsPerFile));
     }
 
-    // What the reference does for one registration or deletion: read the
-    // file, write the new bytes to a temporary file, fsync, rename.
+    // What the reference does for one registration, deletion or overwrite:
+    // read the file, write the new bytes to a temporary file, fsync it, close,
+    // rename it over the file and fsync the folder, the sync calls the
+    // program's own saves make.
     double referenceRewrite(const QString& file, const std::function<QByteArray(QByteArray)>& change)
     {
         QElapsedTimer timer;
@@ -316,6 +337,10 @@ private:
         }
         if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
             fail(QStringLiteral("cannot replace %1").arg(file));
+        const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+        if (folderFd < 0 || ::fsync(folderFd) != 0 || ::close(folderFd) != 0)
+            fail(QStringLiteral("cannot sync the folder of %1").arg(file));
         return elapsedMs(timer);
     }
 
@@ -381,7 +406,7 @@ private:
         if (readAll(file) != original)
             writeAll(file, original);
 
-        const QString baseline = QStringLiteral("read, write temp, fsync, rename (in bench)");
+        const QString baseline = kRewriteBaseline;
         addRow({QStringLiteral("5a 登録 after entry %L1 of か.txt (%L2 records)").arg(position + 1).arg(n), 0, baseline,
                 0, QStringLiteral("≤ 1.2"), 1.2},
                registerTimes, referenceRegisterTimes);
@@ -394,12 +419,85 @@ private:
         check(5, deleted, QStringLiteral("削除 removed it again: the file is as before, List1 as long as before"));
     }
 
+    // 上書 of the middle record of か.txt, one field changed, answering Yes.
+    void overwrite()
+    {
+        progress(QStringLiteral("figure 5: 上書"));
+        const int ka = 1;
+        const QString file = path(ka);
+        const QByteArray original = readAll(file);
+        const int position = m_data.recordsPerFile / 2; // the same entry 登録 inserts after
+        const qsizetype at = qsizetype(position) * store::kRecordSize;
+        // Two causes of death none of the generated records has, taken in
+        // turns, so that every 上書 changes the record.
+        const QString causes[] = {QStringLiteral("落命"), QStringLiteral("客死")};
+        int turn = 0;
+
+        const QString reference = m_work.filePath(QStringLiteral("reference.txt"));
+        writeAll(reference, original);
+        const QByteArray replacement = original.mid(at, store::kRecordSize);
+        auto referenceOverwrite = [&] {
+            return referenceRewrite(reference,
+                                    [&](QByteArray b) { return b.replace(at, store::kRecordSize, replacement); });
+        };
+
+        bool selected = true;
+        bool shownMiddle = true;
+        bool asked = true;
+        bool written = true;
+        auto program = [&](QList<double>* times) {
+            const QString cause = causes[turn++ % 2];
+            m_window.click(window::layout::kRowButtons[ka].name);
+            selected = m_window.select("List1", position) && selected;
+            shownMiddle = shownMiddle && text::trimSpaces(m_window.text("namae")) == m_data.middleName;
+            m_window.type("siin", cause);
+            const qsizetype shownBefore = m_window.messages().shown.size();
+            const double ms = m_window.click("Command1");
+            const QStringList shown = m_window.messages().shown.mid(shownBefore);
+            asked = asked && shown == QStringList{QStringLiteral("上書しますか？")};
+            // Only the chosen record's 死因 changed, nothing before or after it.
+            const QByteArray now = readAll(file);
+            const QByteArrayView record = QByteArrayView(now).sliced(at, store::kRecordSize);
+            written = written && now.size() == original.size() &&
+                      QByteArrayView(now).first(at) == QByteArrayView(original).first(at) &&
+                      now.sliced(at + store::kRecordSize) == original.sliced(at + store::kRecordSize) &&
+                      text::trimSpaces(store::decodeField(record, store::Field::Siin)) == cause;
+            if (times)
+                times->append(ms);
+        };
+
+        program(nullptr);
+        referenceOverwrite();
+        QList<double> times, referenceTimes;
+        for (int i = 0; i < m_options.runs; ++i) {
+            program(&times);
+            referenceTimes.append(referenceOverwrite());
+        }
+        writeAll(file, original);
+
+        addRow({QStringLiteral("5c 上書 of record %L1 of か.txt (%L2 records)")
+                    .arg(position + 1)
+                    .arg(original.size() / store::kRecordSize),
+                0, kRewriteBaseline, 0, QStringLiteral("≤ 1.2"), 1.2},
+               times, referenceTimes);
+        check(5, selected && shownMiddle,
+              QStringLiteral("entry %1 of List1 could be selected and showed %2, record %3")
+                  .arg(position)
+                  .arg(m_data.middleName)
+                  .arg(position + 1));
+        check(5, asked, QStringLiteral("上書 asked \"上書しますか？\" and nothing else"));
+        check(5, written,
+              QStringLiteral("上書 wrote the typed 死因 into record %1 and left every other byte as it was")
+                  .arg(position + 1));
+    }
+
     // One run of a probe: its whole-process time, its peak memory (which it
     // reports itself) and what else it said.
     struct ProbeRun
     {
         double wallMs = 0;
         double peakMiB = 0;
+        double idleMiB = -1; // the register probe's idle window
         QByteArrayList said;
     };
 
@@ -414,10 +512,12 @@ private:
             std::fputs(readAll(err).constData(), stderr);
             fail(QStringLiteral("%1 failed (exit %2)").arg(QFile::decodeName(argv.first())).arg(run.exitCode));
         }
-        ProbeRun result{run.wallMs, -1, {}};
+        ProbeRun result{run.wallMs, -1, -1, {}};
         for (const QByteArray& line : readAll(out).split('\n')) {
             if (line.startsWith("peak_kib "))
                 result.peakMiB = line.mid(9).toDouble() / 1024.0;
+            else if (line.startsWith("idle_kib "))
+                result.idleMiB = line.mid(9).toDouble() / 1024.0;
             else if (!line.isEmpty())
                 result.said.append(line);
         }
@@ -444,7 +544,7 @@ private:
         for (const QList<QByteArray>& argv : {startupProbe, bareProbe, emptyProbe, labelProbe})
             probe(argv);
         QList<double> times, baseTimes, peaks, basePeaks, emptyTimes, labelTimes;
-        QByteArrayList said;
+        QByteArrayList said, emptySaid;
         for (int i = 0; i < m_options.runs; ++i) {
             const ProbeRun real = probe(startupProbe);
             times.append(real.wallMs);
@@ -453,19 +553,25 @@ private:
             const ProbeRun bare = probe(bareProbe);
             baseTimes.append(bare.wallMs);
             basePeaks.append(bare.peakMiB);
-            emptyTimes.append(probe(emptyProbe).wallMs);
+            const ProbeRun empty = probe(emptyProbe);
+            emptyTimes.append(empty.wallMs);
+            emptySaid = empty.said;
             labelTimes.append(probe(labelProbe).wallMs);
         }
         const QByteArray expected = "List1 " + QByteArray::number(m_data.recordsPerFile);
         check(6, said == QByteArrayList{expected},
               QStringLiteral("the probe's window listed all of あ行.txt (it said \"%1\")")
                   .arg(QString::fromLatin1(said.join(' '))));
+        check(6, emptySaid == QByteArrayList{"List1 0"},
+              QStringLiteral("the window on empty row files listed no one (it said \"%1\")")
+                  .arg(QString::fromLatin1(emptySaid.join(' '))));
 
-        const QString bareBaseline = QStringLiteral("bare QMainWindow probe (whole process)");
+        // What the data costs: the same window, the same process, on row files
+        // that are all empty.
         addRow({QStringLiteral("6 start-up to shown window, あ行.txt of %L1 records (whole process)")
                     .arg(m_data.recordsPerFile),
-                0, bareBaseline, 0, QStringLiteral("≤ 1.2"), 1.2},
-               times, baseTimes);
+                0, QStringLiteral("6′: the same, ten empty row files"), 0, QStringLiteral("≤ 1.15"), 1.15},
+               times, emptyTimes);
         Row memory;
         memory.figure = QStringLiteral("7 peak memory (VmHWM) of the start-up probe");
         memory.baseline = QStringLiteral("bare QMainWindow probe");
@@ -474,6 +580,7 @@ private:
         memory.memory = true;
         addRow(memory, peaks, basePeaks);
 
+        const QString bareBaseline = QStringLiteral("bare QMainWindow probe (whole process)");
         auto addReference = [&](const QString& figure, const QList<double>& referenceTimes) {
             Row row;
             row.figure = figure;
@@ -482,8 +589,86 @@ private:
             row.reference = true;
             addRow(row, referenceTimes, baseTimes);
         };
-        addReference(QStringLiteral("6′ for reference: the same, all ten row files empty"), emptyTimes);
+        addReference(QStringLiteral("6′ for reference: start-up, all ten row files empty"), emptyTimes);
         addReference(QStringLiteral("6″ for reference: bare probe + one Japanese label"), labelTimes);
+    }
+
+    // A か.txt of options.largeRecords records (a million: 638 MB), made of
+    // the generated か.txt repeated, alone in a folder of its own.
+    QString writeLargeFolder()
+    {
+        const int ka = 1;
+        const QString folder = m_work.filePath(QStringLiteral("large"));
+        if (!QDir().mkpath(folder))
+            fail(QStringLiteral("cannot make %1").arg(folder));
+        const QByteArray records = readAll(path(ka));
+        const QString file = QDir(folder).filePath(store::rowFileName(ka));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+        for (qint64 left = qint64(m_options.largeRecords) * store::kRecordSize; left > 0;) {
+            const qint64 n = std::min<qint64>(left, records.size());
+            if (out.write(records.constData(), n) != n)
+                fail(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+            left -= n;
+        }
+        return folder;
+    }
+
+    void registerMemory()
+    {
+        progress(QStringLiteral("figure 8: writing a か.txt of %L1 records").arg(m_options.largeRecords));
+        QElapsedTimer generation;
+        generation.start();
+        const QString folder = writeLargeFolder();
+        progress(QStringLiteral("figure 8: written in %1 s; peak memory of 登録 in it")
+                     .arg(elapsedMs(generation) / 1000.0, 0, 'f', 1));
+
+        // Each run is a process of its own that adds one record to the file.
+        // No warm-up run: writing the file has just left it in the page cache.
+        const int position = m_options.largeRecords / 2;
+        const QList<QByteArray> registerProbe{
+            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/velunka_register_probe")),
+            QFile::encodeName(folder), QByteArray::number(position)};
+        QList<double> peaks, idles;
+        bool grew = true;
+        QByteArrayList said;
+        for (int i = 0; i < m_options.runs; ++i) {
+            const ProbeRun run = probe(registerProbe);
+            if (run.idleMiB < 0)
+                fail(QStringLiteral("velunka_register_probe did not report the idle window's memory"));
+            peaks.append(run.peakMiB);
+            idles.append(run.idleMiB);
+            const qint64 records = qint64(m_options.largeRecords) + i;
+            const QByteArrayList expected{"List1 " + QByteArray::number(records) + " -> " +
+                                              QByteArray::number(records + 1),
+                                          "bytes " + QByteArray::number(records * store::kRecordSize) + " -> " +
+                                              QByteArray::number((records + 1) * store::kRecordSize)};
+            QByteArrayList checked;
+            for (const QByteArray& line : run.said) {
+                if (!line.startsWith("register_ms "))
+                    checked.append(line);
+            }
+            if (checked != expected) {
+                grew = false;
+                said = checked;
+            }
+        }
+        Row memory;
+        memory.figure =
+            QStringLiteral("8 peak memory (VmHWM) of 登録 after entry %L1 of a か.txt of %L2 records (%3 MB)")
+                .arg(position + 1)
+                .arg(m_options.largeRecords)
+                .arg(double(m_options.largeRecords) * store::kRecordSize / 1e6, 0, 'f', 1);
+        memory.baseline = QStringLiteral("the idle window just before (VmRSS, same process)");
+        memory.goal = QStringLiteral("≤ +64 MiB");
+        memory.limit = 64;
+        memory.memory = true;
+        addRow(memory, peaks, idles);
+        check(8, grew,
+              grew ? QStringLiteral("every 登録 added one entry to List1 and one record to the file, with no message")
+                   : QStringLiteral("登録 did not add one entry and one record (the probe said \"%1\")")
+                         .arg(QString::fromUtf8(said.join(" | "))));
     }
 
     const Options& m_options;
@@ -501,6 +686,7 @@ Options parseArguments(const QStringList& args)
     Options options;
     bool runsGiven = false;
     bool recordsGiven = false;
+    bool largeRecordsGiven = false;
     auto number = [&](qsizetype* i, int least, const char* option) {
         bool ok = false;
         const int value = args.value(++*i).toInt(&ok);
@@ -524,12 +710,16 @@ Options parseArguments(const QStringList& args)
             // Figure 5 selects the middle entry and the one after it.
             options.records = number(&i, 4, "--records");
             recordsGiven = true;
+        } else if (a == u"--large-records" && i + 1 < args.size()) {
+            // Figure 8 selects the middle entry.
+            options.largeRecords = number(&i, 2, "--large-records");
+            largeRecordsGiven = true;
         } else if (a == u"--only" && i + 1 < args.size()) {
             for (const QString& f : args[++i].split(u',')) {
                 bool ok = false;
                 const int figure = f.toInt(&ok);
-                if (!ok || figure < 1 || figure > 7)
-                    fail(QStringLiteral("--only takes figure numbers from 1 to 7, e.g. --only 1,3"));
+                if (!ok || figure < 1 || figure > 8)
+                    fail(QStringLiteral("--only takes figure numbers from 1 to 8, e.g. --only 1,3"));
                 options.only.append(figure);
             }
         } else if (a == u"--tmp" && i + 1 < args.size()) {
@@ -543,6 +733,8 @@ Options parseArguments(const QStringList& args)
         options.runs = 3;
     if (options.small && !recordsGiven)
         options.records = kSmallRecords;
+    if (options.small && !largeRecordsGiven)
+        options.largeRecords = kSmallLargeRecords;
     return options;
 }
 
@@ -588,7 +780,7 @@ void runBenchmark(const Options& options)
     for (const QString& c : benchmark.checks())
         out << QStringLiteral("  ") << c << u'\n';
     if (options.verbose) {
-        out << u'\n' << QStringLiteral("Timed runs (ms; MiB for figure 7):\n");
+        out << u'\n' << QStringLiteral("Timed runs (ms; MiB for figures 7 and 8):\n");
         for (const QString& s : benchmark.samples())
             out << QStringLiteral("  ") << s << u'\n';
     }
