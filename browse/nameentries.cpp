@@ -5,6 +5,8 @@
 #include "text/cp932.h"
 #include "text/trim.h"
 
+#include <QFileInfo>
+
 namespace browse {
 namespace {
 
@@ -20,6 +22,12 @@ void NameEntries::add(QByteArrayView nameField, store::RecordNumber record)
     m_names.append(name);
     m_names.append(kNameWidth - name.size(), '\0');
     m_records.append(record);
+}
+
+void NameEntries::reserve(qsizetype count)
+{
+    m_names.reserve(count * kNameWidth);
+    m_records.reserve(count);
 }
 
 QByteArrayView NameEntries::nameBytes(qsizetype i) const
@@ -43,6 +51,8 @@ QString listedName(QByteArrayView nameField)
 NameListing readNameEntries(const QString& path)
 {
     NameListing listing;
+    // One entry for each record the file holds, in whole or in part.
+    listing.entries.reserve((QFileInfo(path).size() + store::kRecordSize - 1) / store::kRecordSize);
     const auto add = [&](QByteArrayView record, store::RecordNumber n) {
         listing.entries.add(store::fieldBytes(record, store::Field::Namae), n);
         return false;

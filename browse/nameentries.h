@@ -22,6 +22,9 @@ public:
     // Adds the name of record `record` (the 名前 field, or what the file
     // holds of it), unless it begins with a zero byte.
     void add(QByteArrayView nameField, store::RecordNumber record);
+    // Room for `count` entries, so that a long file is listed without the
+    // entries being copied as they grow.
+    void reserve(qsizetype count);
 
     qsizetype size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }
