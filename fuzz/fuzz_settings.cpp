@@ -35,7 +35,8 @@ std::optional<qint32> referenceColour(QByteArrayView content)
     if (begin == end)
         return 0;
 
-    // A sign, digits, and then nothing or a NUL, which ends the number.
+    // A sign and digits; then the item ends, or blanks and a NUL end the
+    // number (what follows the NUL is not read).
     qsizetype i = begin;
     const bool negative = content[i] == '-';
     if (content[i] == '-' || content[i] == '+')
@@ -47,7 +48,11 @@ std::optional<qint32> referenceColour(QByteArrayView content)
         if (value > 0xFFFFFF)
             return std::nullopt; // too large, however many digits follow
     }
-    if (i == digits || (i < end && content[i] != '\0'))
+    if (i == digits)
+        return std::nullopt;
+    while (i < end && isBlank(content[i]))
+        ++i;
+    if (i < end && content[i] != '\0')
         return std::nullopt;
     if (negative && value != 0)
         return std::nullopt;

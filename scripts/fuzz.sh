@@ -36,6 +36,7 @@ read -r -a extra <<<"${FUZZ_ARGS:-}"
   -artifact_prefix="$findings/" "${extra[@]}" "$work" "$seeds"
 
 if [[ ${FUZZ_MERGE:-} == 1 ]]; then
-  "$build/fuzz/fuzz_$target" -merge=1 "$seeds" "$work"
+  # Counting edges, not how often each runs, keeps the corpus to tens of files.
+  "$build/fuzz/fuzz_$target" -merge=1 -use_counters=0 "$seeds" "$work"
   echo "fuzz/corpus/$target: $(ls "$seeds" | wc -l) files, $(du -sh "$seeds" | cut -f1)"
 fi
