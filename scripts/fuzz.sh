@@ -38,5 +38,5 @@ read -r -a extra <<<"${FUZZ_ARGS:-}"
 if [[ ${FUZZ_MERGE:-} == 1 ]]; then
   # Counting edges, not how often each runs, keeps the corpus to tens of files.
   "$build/fuzz/fuzz_$target" -merge=1 -use_counters=0 "$seeds" "$work"
-  echo "fuzz/corpus/$target: $(ls "$seeds" | wc -l) files, $(du -sh "$seeds" | cut -f1)"
+  echo "fuzz/corpus/$target: $(ls "$seeds" | wc -l) files, $(cat "$seeds"/* | wc -c) bytes"
 fi
