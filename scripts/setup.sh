@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velunka needs (when run as root) and builds it.
 # Sourced by run.sh, test.sh and bench.sh. Honours BUILD_DIR, BUILD_TYPE,
-# CMAKE_ARGS and EXTRA_PACKAGES (more Debian packages, space-separated).
+# CMAKE_ARGS, EXTRA_PACKAGES (more Debian packages, space-separated) and
+# PACKAGES_ONLY=1 (install, do not build: for scripts with a build of their own).
 # It never reads the caller's arguments: those belong to the caller.
 set -euo pipefail
 
@@ -38,5 +39,7 @@ if ((${#missing[@]})); then
   fi
 fi
 
-cmake -S "$VELUNKA_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_ARGS:-}
-cmake --build "$BUILD_DIR"
+if [[ ${PACKAGES_ONLY:-} != 1 ]]; then
+  cmake -S "$VELUNKA_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_ARGS:-}
+  cmake --build "$BUILD_DIR"
+fi

@@ -34,8 +34,9 @@ bool beginsWith(QByteArrayView record, QByteArrayView expected)
 class RecordCopier
 {
 public:
+    // The buffer is only read where it was filled, so it is not zeroed first.
     RecordCopier(QIODevice& in, QIODevice& out)
-        : m_in(in), m_out(out), m_buffer(std::make_unique<char[]>(size_t(kBufferSize)))
+        : m_in(in), m_out(out), m_buffer(std::make_unique_for_overwrite<char[]>(size_t(kBufferSize)))
     {
     }
 

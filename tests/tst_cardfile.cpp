@@ -250,7 +250,7 @@ void TestCardFile::overwrite()
 void TestCardFile::overwriteKeepsUneditedBytes()
 {
     QByteArray odd = rec(QStringLiteral("甲"));
-    const QByteArray bikou("\xEE\xED\x48\x78\x79 line\nbreak\rhere", 25);
+    const QByteArray bikou("\xEE\xED\x48\x78\x79 line\nbreak\rhere");
     odd.replace(256, bikou.size(), bikou);
     odd.replace(456, 2, QByteArray("\x80\xFF", 2)); // 区分: bytes CP932 does not decode
     odd.replace(616, 2, QByteArray("ab"));          // no line break where the record form has one
