@@ -644,11 +644,8 @@ private:
                                               QByteArray::number(records + 1),
                                           "bytes " + QByteArray::number(records * store::kRecordSize) + " -> " +
                                               QByteArray::number((records + 1) * store::kRecordSize)};
-            QByteArrayList checked;
-            for (const QByteArray& line : run.said) {
-                if (!line.startsWith("register_ms "))
-                    checked.append(line);
-            }
+            QByteArrayList checked = run.said;
+            checked.removeIf([](const QByteArray& line) { return line.startsWith("register_ms "); });
             if (checked != expected) {
                 grew = false;
                 said = checked;
