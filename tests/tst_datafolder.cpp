@@ -237,12 +237,15 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     QVERIFY(QDir().mkpath(dir.path()));
     fillWithSample(dir);
     write(dir.filePath(QStringLiteral("settei.txt")), "4210752\r\n");
+    // Left by a save that was killed: the first copy clears it as it starts.
+    const QString left = dir.filePath(QStringLiteral(".か.txt.velunka-0ld0ne"));
+    write(left, sample(1));
 
     QProcess first;
     first.start(QStringLiteral(VELUNKA_BIN), {dir.path()});
     QVERIFY(first.waitForStarted());
     const QString lockPath = dir.filePath(window::kLockFileName);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(lockPath).size() > 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(lockPath).size() > 0 && !QFileInfo::exists(left), 60000);
     // As if the first copy were saving あ行.txt right now: a refused start
     // must leave its temporary file alone.
     const QString saving = dir.filePath(QStringLiteral(".あ行.txt.velunka-Ab3dE9"));
