@@ -59,6 +59,11 @@ const LengthCheck& checkOf(store::Field field)
 // of its own (half of a surrogate pair).
 QString nameOf(char32_t c)
 {
+    // A byte that was no character when the record was read (see text/cp932.h).
+    if (text::isEscape(c))
+        return QStringLiteral("読み取れないバイト %1")
+            .arg(uint(c - text::kEscapeBase), 2, 16, QLatin1Char('0'))
+            .toUpper();
     if (c >= 0xD800 && c <= 0xDFFF)
         return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
     return QString::fromUcs4(&c, 1);

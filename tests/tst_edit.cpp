@@ -228,6 +228,10 @@ void TestEdit::lengthChecks_data()
                                          << QStringLiteral("備考に保存できない文字「刘」があります。");
     QTest::newRow("emoji in 仕官1") << QVariantMap{{QStringLiteral("sikan1"), QStringLiteral("蜀\U0001F600")}}
                                     << QStringLiteral("仕官１に保存できない文字「\U0001F600」があります。");
+    // Typed right after a stray byte of the record, A would join it into a kanji.
+    QTest::newRow("text typed after a stray byte")
+        << QVariantMap{{QStringLiteral("sigo"), QString::fromUcs4(U"\U000F00EE") + u'A'}}
+        << QStringLiteral("諡号に保存できない文字「読み取れないバイト EE」があります。");
     QTest::newRow("too long before unencodable")
         << QVariantMap{{QStringLiteral("namae"), QString(11, u'漢')}, {QStringLiteral("azana"), QStringLiteral("刘")}}
         << QStringLiteral("名前が長過ぎます。");

@@ -87,6 +87,18 @@ void TestText::encode_data()
                             << QByteArray("a\xff"
                                           "b")
                             << 0u;
+    // A stray lead byte is kept apart from what follows it: a duplicate after
+    // it takes a code the byte does not join; typed text it would join is refused.
+    QTest::newRow("stray byte before a duplicate")
+        << escape(0xEE) + QStringLiteral("\u6fb5") << QByteArray("\xee\xed\xed") << 0u;
+    QTest::newRow("stray byte before another duplicate")
+        << escape(0xEE) + QStringLiteral("\u7ae7") << QByteArray("\xee\xee\x68") << 0u;
+    QTest::newRow("duplicate with nothing before it") << QStringLiteral("\u6fb5") << QByteArray("\xfb\x4c") << 0u;
+    QTest::newRow("text typed after a stray lead byte")
+        << escape(0xEE) + QStringLiteral("A") << QByteArray() << 0xF00EEu;
+    QTest::newRow("stray lead byte before a stray byte") << escape(0x82) + escape(0xA0) << QByteArray() << 0xF0082u;
+    QTest::newRow("stray lead byte at the end") << QStringLiteral("A") + escape(0x82) << QByteArray("A\x82") << 0u;
+    QTest::newRow("first of two refusals") << escape(0xEE) + QStringLiteral("A刘") << QByteArray() << 0xF00EEu;
     QTest::newRow("simplified hanzi") << QStringLiteral("劉刘") << QByteArray("\x97\x45") << 0x5218u;
     QTest::newRow("emoji") << QStringLiteral("a\U0001F600") << QByteArray("a") << 0x1F600u;
     QTest::newRow("e acute") << QStringLiteral("\u00e9") << QByteArray() << 0xE9u;
@@ -119,7 +131,7 @@ void TestText::fieldsDecodeOnTheirOwn()
 {
     // 82 | A0: a lead byte ending one field is not joined with the next field.
     QCOMPARE(decodeCp932(QByteArray("\x82")) + decodeCp932(QByteArray("\xa0")), escape(0x82) + escape(0xA0));
-    QCOMPARE(encodeCp932(escape(0x82) + escape(0xA0)).bytes, QByteArray("\x82\xa0"));
+    QCOMPARE(encodeCp932(escape(0x82)).bytes + encodeCp932(escape(0xA0)).bytes, QByteArray("\x82\xa0"));
 }
 
 void TestText::everySingleByteRoundTrips()

@@ -123,6 +123,36 @@ char16_t* writeEscape(char16_t* out, unsigned char b)
     return out;
 }
 
+// An escaped lead byte must not run into the byte after it, or the two would
+// read back as one character. What follows an escape in a decoded field never
+// does; the one exception is a NEC/IBM duplicate, whose preferred code may
+// start with another byte than the code it was read from. Such a character is
+// written in a code of its own that keeps the escape apart. Returns false
+// when the bytes after the escape at `at` join it whatever code is chosen
+// (text typed right after a stray byte).
+bool keepEscapeApart(QByteArray& bytes, qsizetype at, char16_t next)
+{
+    const auto escape = static_cast<unsigned char>(bytes[at]);
+    if (!isLeadByte(escape) || at + 1 >= bytes.size() ||
+        decodePair(escape, static_cast<unsigned char>(bytes[at + 1])) == 0)
+        return true;
+    if (at + 2 >= bytes.size() ||
+        decodePair(static_cast<unsigned char>(bytes[at + 1]), static_cast<unsigned char>(bytes[at + 2])) != next)
+        return false; // not a two-byte character: it has no other code
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isLeadByte(static_cast<unsigned char>(lead)) || decodePair(escape, static_cast<unsigned char>(lead)) != 0)
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (decodePair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)) == next) {
+                bytes[at + 1] = static_cast<char>(lead);
+                bytes[at + 2] = static_cast<char>(trail);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 qsizetype decodeCp932(QByteArrayView bytes, char16_t* out)
@@ -196,6 +226,28 @@ Cp932Encoding encodeCp932(QStringView text)
         return true;
     };
 
+    // Where each escape went in the bytes, and the text position after it.
+    struct Escape
+    {
+        qsizetype at;
+        qsizetype next;
+        char32_t codePoint;
+    };
+    QVarLengthArray<Escape, 8> escapes;
+    // Run over the escapes once the bytes after them are written; a stray
+    // byte that cannot be kept apart is the first character that cannot be
+    // saved, before any found further on.
+    const auto keepEscapesApart = [&](Cp932Encoding& encoding) -> Cp932Encoding& {
+        for (const Escape& escape : escapes) {
+            const char16_t next = escape.next < text.size() ? text[escape.next].unicode() : u'\0';
+            if (!keepEscapeApart(encoding.bytes, escape.at, next)) {
+                encoding.unencodable = escape.codePoint;
+                break;
+            }
+        }
+        return encoding;
+    };
+
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -206,7 +258,7 @@ Cp932Encoding encodeCp932(QStringView text)
         if (c.isLowSurrogate() || i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) {
             if (flush(runStart, i))
                 result.unencodable = c.unicode();
-            return result;
+            return keepEscapesApart(result);
         }
         const char32_t cp = QChar::surrogateToUcs4(c, text[i + 1]);
         if (!isEscape(cp)) {
@@ -214,13 +266,14 @@ Cp932Encoding encodeCp932(QStringView text)
             continue;
         }
         if (!flush(runStart, i))
-            return result;
+            return keepEscapesApart(result);
+        escapes.append({result.bytes.size(), i + 2, cp});
         result.bytes.append(static_cast<char>(cp - kEscapeBase));
         ++i;
         runStart = i + 1;
     }
     flush(runStart, text.size());
-    return result;
+    return keepEscapesApart(result);
 }
 
 std::optional<QByteArray> singleCp932Code(QChar c)

@@ -18,7 +18,10 @@
 // So an unedited field written back reproduces the bytes it was read from,
 // with one exception: the NEC/IBM duplicate codes (398 of them, e.g. 87 90)
 // decode to a character whose preferred code is another one (U+2252 -> 81 E0),
-// and are written back in that preferred form.
+// and are written back in that preferred form, except right after an escaped
+// lead byte, where a code is chosen that does not join it. An escaped lead
+// byte that the next character would join whatever its code (text typed right
+// after a stray byte) is a character the text cannot be saved with.
 namespace text {
 
 constexpr char32_t kEscapeBase = 0xF0000;
