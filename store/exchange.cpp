@@ -66,7 +66,13 @@ QString exchangeCell(QByteArrayView bytes)
 {
     QString out;
     const QString decoded = text::decodeCp932(bytes);
-    if (text::encodeCp932(decoded).bytes == bytes) {
+    // Escapes come back as \xHH and the text between them is written back on
+    // its own, so a field with escapes goes character by character: the text
+    // after a stray byte may have been written in a code chosen for it.
+    bool escaped = false;
+    for (qsizetype i = 0; i + 1 < decoded.size() && !escaped; ++i)
+        escaped = decoded[i].isHighSurrogate() && text::isEscape(QChar::surrogateToUcs4(decoded[i], decoded[i + 1]));
+    if (!escaped && text::encodeCp932(decoded).bytes == bytes) {
         appendEscapedText(out, decoded);
         return out;
     }

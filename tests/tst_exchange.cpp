@@ -109,6 +109,7 @@ void TestExchange::cellEscapes_data()
     QTest::newRow("undecodable") << QByteArray("\x80\xA0\xFD\xFE\xFF") << f(u"\\x80\\xA0\\xFD\\xFE\\xFF");
     QTest::newRow("lead byte at the end") << QByteArray("a\x82") << f(u"a\\x82");
     QTest::newRow("NEC/IBM duplicate") << QByteArray("\x87\x90\x82\xA0") << f(u"\\x87\\x90あ");
+    QTest::newRow("stray lead byte before an IBM duplicate") << QByteArray("\x84\xFA\x51") << f(u"\\x84\\xFA\\x51");
     QTest::newRow("trail byte 5C") << sjis(u"ソ") << f(u"ソ");
 }
 

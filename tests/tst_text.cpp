@@ -96,7 +96,8 @@ void TestText::encode_data()
     QTest::newRow("duplicate with nothing before it") << QStringLiteral("\u6fb5") << QByteArray("\xfb\x4c") << 0u;
     QTest::newRow("text typed after a stray lead byte")
         << escape(0xEE) + QStringLiteral("A") << QByteArray() << 0xF00EEu;
-    QTest::newRow("stray lead byte before a stray byte") << escape(0x82) + escape(0xA0) << QByteArray() << 0xF0082u;
+    QTest::newRow("escapes one after another are bytes as they are")
+        << escape(0x87) + escape(0x90) << QByteArray("\x87\x90") << 0u;
     QTest::newRow("stray lead byte at the end") << QStringLiteral("A") + escape(0x82) << QByteArray("A\x82") << 0u;
     QTest::newRow("first of two refusals") << escape(0xEE) + QStringLiteral("A刘") << QByteArray() << 0xF00EEu;
     QTest::newRow("simplified hanzi") << QStringLiteral("劉刘") << QByteArray("\x97\x45") << 0x5218u;

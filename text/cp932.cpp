@@ -240,6 +240,11 @@ Cp932Encoding encodeCp932(QStringView text)
     const auto keepEscapesApart = [&](Cp932Encoding& encoding) -> Cp932Encoding& {
         for (const Escape& escape : escapes) {
             const char16_t next = escape.next < text.size() ? text[escape.next].unicode() : u'\0';
+            // Escapes one after another stand for bytes written as they are,
+            // which is how a duplicate's own code is given (\x87\x90).
+            if (QChar::isHighSurrogate(next) && escape.next + 1 < text.size() &&
+                isEscape(QChar::surrogateToUcs4(next, text[escape.next + 1].unicode())))
+                continue;
             if (!keepEscapeApart(encoding.bytes, escape.at, next)) {
                 encoding.unencodable = escape.codePoint;
                 break;

@@ -21,7 +21,8 @@
 // and are written back in that preferred form, except right after an escaped
 // lead byte, where a code is chosen that does not join it. An escaped lead
 // byte that the next character would join whatever its code (text typed right
-// after a stray byte) is a character the text cannot be saved with.
+// after a stray byte) is a character the text cannot be saved with. Escapes
+// one after another are bytes written as they are, joined or not.
 namespace text {
 
 constexpr char32_t kEscapeBase = 0xF0000;
