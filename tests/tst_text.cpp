@@ -113,6 +113,7 @@ void TestText::encode_data()
     QTest::newRow("two high surrogates") << units({0xD83D, 0xD83D, 0xDE00}) << QByteArray() << 0xD83Du;
     QTest::newRow("lacking character first") << units({u'刘', 0xDC00}) << QByteArray() << 0x5218u;
     QTest::newRow("escape then lone low surrogate") << escape(0x80) + QChar(0xDC00) << QByteArray() << 0xDC00u;
+    QTest::newRow("tag character") << QStringLiteral("a\U000E0041b") << QByteArray() << 0xE0041u;
     QTest::newRow("pair split across the converter's chunks")
         << QString(199, QChar(u'a')) + QStringLiteral("\U0001F600") << QByteArray() << 0x1F600u;
 }

@@ -266,6 +266,13 @@ Cp932Encoding encodeCp932(QStringView text)
             return keepEscapesApart(result);
         }
         const char32_t cp = QChar::surrogateToUcs4(c, text[i + 1]);
+        // glibc's converter drops the tag characters without a word; CP932
+        // has none of them.
+        if (cp >= 0xE0000 && cp <= 0xE007F) {
+            if (flush(runStart, i))
+                result.unencodable = cp;
+            return keepEscapesApart(result);
+        }
         if (!isEscape(cp)) {
             ++i;
             continue;
