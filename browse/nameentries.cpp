@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace browse {
 namespace {
 
@@ -19,14 +21,21 @@ void NameEntries::add(QByteArrayView nameField, store::RecordNumber record)
     if (nameField.isEmpty() || nameField.front() == '\0')
         return;
     const QByteArrayView name = nameField.first(std::min(nameField.size(), kNameWidth));
-    m_names.append(name);
-    m_names.append(kNameWidth - name.size(), '\0');
+    // The bytes go straight into room made beforehand: the start-up list
+    // adds tens of thousands of names.
+    const qsizetype at = m_records.size() * kNameWidth;
+    if (m_names.size() < at + kNameWidth)
+        m_names.resize(std::max(2 * m_names.size(), at + kNameWidth));
+    char* const bytes = m_names.data() + at;
+    std::memcpy(bytes, name.data(), size_t(name.size()));
+    std::memset(bytes + name.size(), 0, size_t(kNameWidth - name.size()));
     m_records.append(record);
 }
 
 void NameEntries::reserve(qsizetype count)
 {
-    m_names.reserve(count * kNameWidth);
+    if (m_names.size() < count * kNameWidth)
+        m_names.resize(count * kNameWidth);
     m_records.reserve(count);
 }
 

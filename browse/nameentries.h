@@ -36,7 +36,7 @@ public:
     store::RecordNumber record(qsizetype i) const { return m_records.at(i); }
 
 private:
-    QByteArray m_names; // 20 bytes for each entry
+    QByteArray m_names; // 20 bytes for each entry, then room for more
     QList<store::RecordNumber> m_records;
 };
 

@@ -9,6 +9,13 @@ void NameModel::setEntries(const browse::NameEntries& entries)
     endResetModel();
 }
 
+QModelIndex NameModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || row >= m_entries.size() || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
+}
+
 int NameModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_entries.size());

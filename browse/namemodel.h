@@ -19,6 +19,9 @@ public:
     void setEntries(const browse::NameEntries& entries);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The list lays out every row when it is filled and asks for each one's
+    // index: answered without the round of virtual calls the base class makes.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:

@@ -1,3 +1,4 @@
+#include "browse/namemodel.h"
 #include "store/recordform.h"
 #include "support/records.h"
 #include "support/windowfixture.h"
@@ -27,6 +28,7 @@ class TestBrowse : public WindowTestCase
     Q_OBJECT
 
 private slots:
+    void nameModelKeepsTheModelRules();
     void listload_data();
     void listload();
     void missingRowFileIsCreated();
@@ -372,6 +374,25 @@ void TestBrowse::nameNotice()
     QCOMPARE(m_log.shown[0].title, QStringLiteral("Velunka"));
     QCOMPARE(m_log.shown[0].text, QStringLiteral("壮繆侯"));
     QCOMPARE(m_log.shown[0].buttons, QMessageBox::Ok);
+}
+
+// List1's model answers as Qt's views expect, before and after it is filled.
+void TestBrowse::nameModelKeepsTheModelRules()
+{
+    window::NameModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    browse::NameEntries entries;
+    entries.add(recordBytes(person(QStringLiteral("甲"))), 1);
+    entries.add(QByteArray(20, '\0'), 2); // left out: a name that begins with NUL
+    entries.add(recordBytes(person(QStringLiteral("乙"))), 3);
+    model.setEntries(entries);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1, 0).data().toString().trimmed(), QStringLiteral("乙"));
+    for (const auto& [row, column] : {std::pair{-1, 0}, {2, 0}, {0, 1}})
+        QVERIFY(!model.index(row, column).isValid());
+    QVERIFY(!model.index(0, 0, model.index(0, 0)).isValid());
+    model.setEntries({});
+    QCOMPARE(model.rowCount(), 0);
 }
 
 QTEST_MAIN(TestBrowse)
