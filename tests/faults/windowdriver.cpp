@@ -31,7 +31,6 @@
 #include <QTest>
 #include <QTextStream>
 
-
 namespace {
 
 // はい to every question. Any other message is a fault of a churn and ends
