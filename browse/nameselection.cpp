@@ -32,7 +32,7 @@ void MainWindow::onNameSelected()
         setEditingState(EditingState::Blank);
         return;
     }
-    showFields(showing.card->texts);
+    showRecord(showing.card->texts);
     if (boxText(store::Field::Namae) == kNoticeName)
         inform(kTitle, boxText(store::Field::Sigo), QMessageBox::NoIcon);
     m_ageBox->setText(showing.card->age);

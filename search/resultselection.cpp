@@ -23,7 +23,7 @@ void MainWindow::onResultSelected()
         showProblem(problem);
     if (!showing.card)
         return; // the card stays empty
-    showFields(showing.card->texts);
+    showRecord(showing.card->texts);
     m_num = QString::number(m_cardFile.n());
     m_ageBox->setText(showing.card->age);
 }

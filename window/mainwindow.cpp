@@ -312,7 +312,7 @@ edit::Card MainWindow::currentCard() const
     return card;
 }
 
-void MainWindow::showFields(const store::PersonRecord& texts)
+void MainWindow::showRecord(const store::PersonRecord& texts)
 {
     for (const store::FieldInfo& info : store::kFields)
         setBoxText(info.field, texts[info.field]);

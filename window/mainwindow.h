@@ -89,7 +89,7 @@ private:
     QString boxText(store::Field field) const;
     void setBoxText(store::Field field, const QString& text);
     edit::Card currentCard() const;
-    void showFields(const store::PersonRecord& texts); // recshow's field step
+    void showRecord(const store::PersonRecord& texts); // the record's 22 texts onto the card (recshow)
     void rememberShownTexts();
 
     // browse/
