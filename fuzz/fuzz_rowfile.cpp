@@ -1,6 +1,6 @@
-// Row files: walking a file record by record, reading it whole, and copying
-// it with one edit (copyWithEdit), each compared with the plain QByteArray
-// operations they stand for.
+// Row files: walking a file record by record, reading records out of order,
+// and copying it with one edit (copyWithEdit), each compared with the plain
+// QByteArray operations they stand for.
 //
 // The input's first bytes choose the file's shape and the edit; the rest of
 // it is laid over the file's bytes from its start.
@@ -108,18 +108,6 @@ void checkEdit(const Case& c)
     if (status != RewriteStatus::Done)
         return;
     FUZZ_CHECK(out.data() == expected);
-
-    // Registration and deletion make the same change in a file held whole.
-    store::RowFileImage image(c.file);
-    if (c.edit.kind == RowEdit::Kind::InsertAfter)
-        image.insertRecord(std::min<qsizetype>(c.edit.n, image.recordCount()), c.edit.form);
-    else if (c.edit.kind == RowEdit::Kind::Remove && c.edit.n <= image.recordCount())
-        image.removeRecord(c.edit.n);
-    else if (c.edit.kind == RowEdit::Kind::Remove)
-        image.removeTail();
-    else
-        return;
-    FUZZ_CHECK(image.bytes() == expected);
 }
 
 void checkReads(const Case& c)
@@ -154,11 +142,6 @@ void checkReads(const Case& c)
     };
     FUZZ_CHECK(store::walkRowFile(path, count, &error));
     FUZZ_CHECK(visited == reads - 1);
-
-    const std::optional<store::RowFileImage> image = store::readRowFileImage(path, &error);
-    FUZZ_CHECK(image && image->bytes() == c.file);
-    FUZZ_CHECK(image->recordCount() == reads - 1);
-    FUZZ_CHECK(image->tail() == c.file.mid((reads - 1) * kRecordSize));
 
     // Records read out of order, past the end too.
     store::RowFile rows(path);

@@ -15,14 +15,13 @@ constexpr qsizetype kReadAheadRecords = 411;
 
 RowFile::RowFile(const QString& path) : m_path(path) {}
 
-bool RowFile::open(Mode mode)
+bool RowFile::open()
 {
     m_error.clear();
     m_atEnd = false;
     m_blockFill = 0;
     // Unbuffered: the read-ahead block is the only buffer between the file and a walk.
-    const QIODevice::OpenMode flags = mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    return openRegularFile(m_file, m_path, flags | QIODevice::Unbuffered, true, &m_error);
+    return openRegularFile(m_file, m_path, QIODevice::ReadOnly | QIODevice::Unbuffered, true, &m_error);
 }
 
 void RowFile::close()
@@ -74,70 +73,6 @@ void RowFile::readAheadFrom(qint64 offset)
             break;
         m_blockFill += r;
     }
-}
-
-RowFileImage::RowFileImage(QByteArray bytes) : m_bytes(std::move(bytes)), m_records(m_bytes.size() / kRecordSize) {}
-
-QByteArrayView RowFileImage::record(RecordNumber n) const
-{
-    Q_ASSERT(n >= 1 && n <= m_records);
-    return QByteArrayView(m_bytes).sliced((n - 1) * kRecordSize, kRecordSize);
-}
-
-QByteArrayView RowFileImage::tail() const
-{
-    return QByteArrayView(m_bytes).sliced(m_records * kRecordSize);
-}
-
-void RowFileImage::insertRecord(qsizetype position, QByteArrayView form)
-{
-    Q_ASSERT(position >= 0 && position <= m_records && form.size() == kRecordSize);
-    m_bytes.insert(position * kRecordSize, form);
-    ++m_records;
-}
-
-void RowFileImage::removeRecord(RecordNumber n)
-{
-    Q_ASSERT(n >= 1 && n <= m_records);
-    m_bytes.remove((n - 1) * kRecordSize, kRecordSize);
-    --m_records;
-}
-
-void RowFileImage::removeTail()
-{
-    m_bytes.truncate(m_records * kRecordSize);
-}
-
-std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error)
-{
-    RowFile file(path);
-    QFile raw;
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        return std::nullopt;
-    };
-    if (!file.open())
-        return fail(file.errorString());
-    QString reason;
-    if (!openRegularFile(raw, path, QIODevice::ReadOnly | QIODevice::Unbuffered, false, &reason))
-        return fail(reason);
-    // Read into room for the file and one record more, so that registration
-    // puts its record in without moving the file to a larger array.
-    QByteArray bytes(raw.size() + kRecordSize, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == bytes.size())
-            bytes.resize(bytes.size() * 2); // the file grew since its size was taken
-        const qint64 r = raw.read(bytes.data() + got, bytes.size() - got);
-        if (r < 0)
-            return fail(raw.errorString());
-        if (r == 0)
-            break;
-        got += r;
-    }
-    bytes.truncate(got); // keeps the room
-    return RowFileImage(std::move(bytes));
 }
 
 bool replaceRowFile(const QString& path, QByteArrayView content, QString* error)

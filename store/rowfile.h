@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QString>
 
-#include <optional>
-
 namespace store {
 
 // Record numbers count from 1. They are 64-bit, so a row file longer than
@@ -20,15 +18,13 @@ using RecordNumber = qint64;
 class RowFile
 {
 public:
-    enum class Mode { Read, ReadWrite };
-
     explicit RowFile(const QString& path);
 
     // Opens the file; a file that does not exist is created, empty, and stays.
     // Anything but a regular file (a FIFO, a device, a folder) is refused at
     // once, never waited on. The end-of-file condition is clear afterwards,
     // also for an empty file.
-    bool open(Mode mode = Mode::Read);
+    bool open();
     void close();
 
     // The end-of-file condition: set by a read that did not find the whole
@@ -72,36 +68,6 @@ private:
     // A record the file holds only in part (or not at all), filled up with zero bytes.
     QByteArray m_shortRecord;
 };
-
-// A whole row file as registration and deletion rewrite it: its whole records
-// and whatever bytes follow the last of them (a file changed by hand). The
-// bytes are held once, with room for one more record, and a record is put in
-// or taken out where it stands; bytes() is then the new content of the file.
-class RowFileImage
-{
-public:
-    explicit RowFileImage(QByteArray bytes);
-
-    qsizetype recordCount() const { return m_records; }
-    QByteArrayView record(RecordNumber n) const; // 1 <= n <= recordCount()
-    QByteArrayView tail() const;
-
-    // form becomes record position + 1 (0 <= position <= recordCount()); the
-    // records after it move up by one, the tail stays last.
-    void insertRecord(qsizetype position, QByteArrayView form);
-    // Record n goes (1 <= n <= recordCount()); the records after it move down by one.
-    void removeRecord(RecordNumber n);
-    void removeTail();
-
-    const QByteArray& bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-    qsizetype m_records;
-};
-
-// Reads the whole file (creating a missing file, empty).
-std::optional<RowFileImage> readRowFileImage(const QString& path, QString* error = nullptr);
 
 // Replaces the file's content at once through a ReplacementFile: either the
 // file holds all of content, or it keeps its old bytes and the call returns

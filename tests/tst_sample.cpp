@@ -67,12 +67,11 @@ void TestSample::sampleSurvivesExportAndImport()
 void TestSample::everyRowHoldsPersonsOfItsRow()
 {
     for (int i = 0; i < store::kRowFileCount; ++i) {
-        const auto image = store::readRowFileImage(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(i));
-        QVERIFY(image);
-        QVERIFY(image->tail().isEmpty());
-        QVERIFY2(image->recordCount() >= 4, qPrintable(store::rowFileName(i)));
-        for (store::RecordNumber n = 1; n <= image->recordCount(); ++n) {
-            const QByteArrayView record = image->record(n);
+        const QByteArray file = readAll(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(i));
+        QCOMPARE(file.size() % store::kRecordSize, 0);
+        QVERIFY2(file.size() / store::kRecordSize >= 4, qPrintable(store::rowFileName(i)));
+        for (qsizetype at = 0; at < file.size(); at += store::kRecordSize) {
+            const QByteArrayView record = QByteArrayView(file).sliced(at, store::kRecordSize);
             const QString yomi = text::trimSpaces(store::decodeField(record, store::Field::Yomi));
             QCOMPARE(search::readingRoute(yomi), i);
             QCOMPARE(record.sliced(616, 2), QByteArray("\r\n"));

@@ -836,11 +836,9 @@ void TestStore::notRegularFileIsRefused()
 
     const Watchdog watchdog(30);
     const QString reason = notARegularFileReason();
-    for (const RowFile::Mode mode : {RowFile::Mode::Read, RowFile::Mode::ReadWrite}) {
-        RowFile file(path);
-        QVERIFY(!file.open(mode));
-        QCOMPARE(file.errorString(), reason);
-    }
+    RowFile file(path);
+    QVERIFY(!file.open());
+    QCOMPARE(file.errorString(), reason);
     for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
         const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
         QCOMPARE(result.status, RewriteStatus::ReadFailed);
@@ -848,8 +846,6 @@ void TestStore::notRegularFileIsRefused()
     }
     QString error;
     QVERIFY(!replaceRowFile(path, r1, &error));
-    QCOMPARE(error, reason);
-    QVERIFY(!readRowFileImage(path, &error));
     QCOMPARE(error, reason);
 
     struct stat after;
