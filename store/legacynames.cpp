@@ -1,6 +1,7 @@
 #include "store/legacynames.h"
 
 #include "store/rowfiles.h"
+#include "store/safefile.h"
 #include "text/cp932.h"
 
 #include <QFile>
@@ -40,16 +41,6 @@ bool isRegularFile(const QByteArray& path)
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// A rename is only durable once the folder itself reaches the disk.
-void syncFolder(const QDir& dir)
-{
-    const int fd = ::open(QFile::encodeName(dir.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -126,46 +117,8 @@ LegacyNameReport adoptLegacyRowFileNames(const QDir& dir)
         }
     }
     if (!report.renamed.isEmpty())
-        syncFolder(dir);
+        syncFolder(dir.absolutePath()); // the renames hold without it until a power cut
     return report;
-}
-
-std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, QString* error)
-{
-    auto fail = [&](int code) -> std::optional<QByteArray> {
-        if (error)
-            *error = errnoText(code);
-        return std::nullopt;
-    };
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    struct stat st;
-    int code = ::fstat(fd, &st) != 0 ? errno : 0;
-    if (code == 0 && !S_ISREG(st.st_mode))
-        code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (code != 0) {
-        ::close(fd);
-        return fail(code);
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t r = ::read(fd, buffer, sizeof buffer);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            code = errno;
-            ::close(fd);
-            return fail(code);
-        }
-        if (r == 0)
-            break;
-        bytes.append(buffer, r);
-    }
-    ::close(fd);
-    return bytes;
 }
 
 } // namespace store

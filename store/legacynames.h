@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 // Row files copied from an old Windows archive keep their names as CP932
 // bytes, which are not valid UTF-8. Qt decodes file names as UTF-8 and cannot
 // address such names, so everything here works on raw names with POSIX calls.
@@ -45,9 +43,5 @@ LegacyNameReport adoptLegacyRowFileNames(const QDir& dir);
 // Renames from to to unless to exists (atomically where the file system
 // allows it). Returns the errno of the failure, or 0.
 int renameNoReplace(const QByteArray& from, const QByteArray& to);
-
-// Reads a whole regular file by its native path (a FIFO or a folder is
-// refused rather than waited on). Sets *error on failure.
-std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, QString* error = nullptr);
 
 } // namespace store

@@ -71,7 +71,11 @@ QString notARegularFileReason()
 
 bool openRegularFile(QFile& file, const QString& fileName, QIODevice::OpenMode mode, bool create, QString* error)
 {
-    const QByteArray path = QFile::encodeName(fileName);
+    return openRegularFile(file, QFile::encodeName(fileName), mode, create, error);
+}
+
+bool openRegularFile(QFile& file, const QByteArray& path, QIODevice::OpenMode mode, bool create, QString* error)
+{
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (mode.testFlag(QIODevice::ReadOnly) && mode.testFlag(QIODevice::WriteOnly))
         flags |= O_RDWR;
@@ -106,6 +110,30 @@ bool openRegularFile(QFile& file, const QString& fileName, QIODevice::OpenMode m
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle))
         return closeAndFail(file.errorString());
     return true;
+}
+
+std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, QString* error)
+{
+    QFile file;
+    if (!openRegularFile(file, nativePath, QIODevice::ReadOnly, false, error))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        fail(error, file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+int syncFolder(const QString& folder)
+{
+    const int fd = openRetrying(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    int e = ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0 && e == 0)
+        e = errno;
+    return e;
 }
 
 QString replacementTarget(const QString& path)
@@ -211,18 +239,7 @@ bool ReplacementFile::commit(QString* error)
     m_replaced = true;
 
     // The rename itself reaches the disk with the folder.
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_target).absolutePath());
-    int e = 0;
-    const int dirFd = openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (dirFd < 0) {
-        e = errno;
-    } else {
-        if (::fsync(dirFd) != 0)
-            e = errno;
-        if (::close(dirFd) != 0 && e == 0)
-            e = errno;
-    }
-    if (e != 0) {
+    if (const int e = syncFolder(QFileInfo(m_target).absolutePath())) {
         return fail(error,
                     QStringLiteral("新しい内容に置き換えましたが、フォルダーをディスクに書き込めませんでした（%1）")
                         .arg(systemReason(e)));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
 #include <sys/types.h>
 
 // Opening and replacing the data files so that neither a stray FIFO nor a
@@ -21,6 +22,17 @@ QString notARegularFileReason();
 // regular file is followed. With create, a missing file is made, empty. On
 // failure *error holds the reason.
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, bool create, QString* error);
+// The same by the name's own bytes, for a name that is no text (an old CP932
+// file name on a UTF-8 system).
+bool openRegularFile(QFile& file, const QByteArray& nativePath, QIODevice::OpenMode mode, bool create, QString* error);
+
+// Reads a whole regular file by its native path, refusing what openRegularFile
+// refuses. Sets *error on failure.
+std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, QString* error = nullptr);
+
+// Syncs the folder, so that a rename in it reaches the disk. Returns the
+// errno of a failure, 0 on success.
+int syncFolder(const QString& folder);
 
 // The file a replacement writes: path with its chain of symlinks followed to
 // the end, so that replacing a link writes through to its target and keeps

@@ -3,6 +3,7 @@
 
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
+#include "store/safefile.h"
 #include "support/fsguard.h"
 #include "support/windowfixture.h"
 #include "window/app.h"

@@ -1,5 +1,6 @@
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
+#include "store/safefile.h"
 
 #include <QtTest>
 
