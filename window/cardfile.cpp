@@ -81,7 +81,6 @@ std::optional<Problem> CardFile::loadNames()
     try {
         browse::NameListing listing = browse::readNameEntries(pathOf(m_fname));
         m_entries = std::move(listing.entries);
-        m_n = 1;
         if (!listing.error.isEmpty())
             return fileProblem(Problem::Kind::Unreadable, m_fname, listing.error);
     } catch (const std::bad_alloc&) {
