@@ -3,7 +3,6 @@
 #include "store/recordform.h"
 #include "store/rowwalk.h"
 #include "text/cp932.h"
-#include "text/trim.h"
 
 #include <QFileInfo>
 
@@ -68,21 +67,6 @@ NameListing readNameEntries(const QString& path)
     };
     store::walkRowFile(path, add, &listing.error, store::WalkReads::All);
     return listing;
-}
-
-FoundRecord findListedRecord(const QString& path, const QString& trimmedName)
-{
-    FoundRecord found;
-    const auto test = [&](QByteArrayView record, store::RecordNumber n) {
-        const QByteArrayView name = store::fieldBytes(record, store::Field::Namae);
-        if (name.front() == '\0' || text::trimSpaces(listedName(name)) != trimmedName)
-            return false;
-        found.n = n;
-        found.bytes = record.toByteArray();
-        return true;
-    };
-    store::walkRowFile(path, test, &found.error, store::WalkReads::All);
-    return found;
 }
 
 } // namespace browse

@@ -53,14 +53,4 @@ struct NameListing
 };
 NameListing readNameEntries(const QString& path);
 
-// The first record of the row file whose name, as the list shows it and
-// trimmed, equals `trimmedName`; records the list leaves out are passed over.
-struct FoundRecord
-{
-    store::RecordNumber n = 0; // 0: no record has the name
-    QByteArray bytes;          // the 638 bytes read, zero-filled where the file ended
-    QString error;             // why the file could not be read
-};
-FoundRecord findListedRecord(const QString& path, const QString& trimmedName);
-
 } // namespace browse

@@ -2,12 +2,13 @@
 
 #include "window/mainwindow.h"
 
-#include "text/trim.h"
 #include "window/cardedit.h"
 #include "window/namelist.h"
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+
+#include <algorithm>
 
 namespace window {
 namespace {
@@ -28,6 +29,11 @@ void MainWindow::onNameSelected()
     for (const Problem& problem : showing.problems)
         showProblem(problem);
     if (!showing.card) {
+        // The file no longer holds the entry's person where it was listed:
+        // the list is read again, and the user chooses anew.
+        if (std::any_of(showing.problems.cbegin(), showing.problems.cend(),
+                        [](const Problem& p) { return p.kind == Problem::Kind::ListOutdated; }))
+            showNames(m_cardFile.loadNames());
         // Nothing of the file is on the card: nothing to overwrite or delete.
         setEditingState(EditingState::Blank);
         return;

@@ -2,7 +2,6 @@
 
 #include "window/mainwindow.h"
 
-#include "text/trim.h"
 #include "window/namelist.h"
 
 namespace window {
@@ -19,7 +18,9 @@ void MainWindow::onDeleteClicked()
     }
     if (!entry)
         return; // 削除 is armed only while a person is chosen
-    const QString name = text::trimSpaces(m_cardFile.entries().name(*entry));
+    // The question names the person the record holds now, which the list
+    // may not show yet (a name changed by 上書).
+    const QString name = m_cardFile.shownName();
     if (!askYesNo(QStringLiteral("削除"), name + QStringLiteral(" を削除しますか？"))) {
         refillNames();
         setEditingState(EditingState::Blank); // no one is chosen or shown now

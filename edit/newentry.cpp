@@ -22,7 +22,11 @@ void MainWindow::onRegisterClicked()
     const std::optional<Problem> problem = m_cardFile.insertAfter(selectedEntry(), currentCard());
     if (problem && !problem->saved()) {
         showProblem(*problem);
-        return; // the card stays as typed and 登録 armed, to try again
+        // The card stays as typed and 登録 armed, to try again; where the
+        // file changed, the list is read again and no one is chosen.
+        if (problem->kind == Problem::Kind::Changed)
+            showNames(m_cardFile.loadNames());
+        return;
     }
     beep();
     setEditingState(EditingState::Idle);

@@ -9,12 +9,17 @@
 namespace search {
 namespace {
 
+// A row file that could not be read, and why.
+struct Unreadable
+{
+    QString fileName;
+    QString reason;
+};
+
 // A row file that cannot be read does not stop a search: the others are
 // searched, and one message afterwards names the files left out.
-SearchOutcome outcome(QStringList names, const QList<Unreadable>& unreadable, const QString& notFound)
+SearchOutcome outcome(SearchOutcome result, const QList<Unreadable>& unreadable, const QString& notFound)
 {
-    SearchOutcome result;
-    result.names = std::move(names);
     if (!unreadable.isEmpty()) {
         result.warning = QStringLiteral("次の行ファイルは読み込めなかったため、検索から除きました。");
         for (const Unreadable& file : unreadable)
@@ -32,22 +37,26 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     const SearchModeInfo& info = modeInfo(mode);
     // The field trimmed, then a plain substring test of the text as typed.
     const SubstringTest wanted(text);
-    QStringList names;
+    SearchOutcome found;
     QList<Unreadable> unreadable;
-    const auto test = [&](QByteArrayView record, store::RecordNumber) {
+    int row = 0;
+    const auto test = [&](QByteArrayView record, store::RecordNumber n) {
         for (const store::Field field : info.fields()) {
-            if (wanted.occursIn(store::fieldBytes(record, field)))
-                names.append(trimmedName(record));
+            if (wanted.occursIn(store::fieldBytes(record, field))) {
+                found.names.append(trimmedName(record));
+                found.hits.append({row, n});
+            }
         }
         return false;
     };
     for (int i = 0; i < store::kRowFileCount; ++i) {
+        row = i;
         const QString fileName = store::rowFileName(i);
         QString error;
         if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &error))
             unreadable.append({fileName, error});
     }
-    return outcome(names, unreadable, QString::fromUtf16(info.notFound));
+    return outcome(std::move(found), unreadable, QString::fromUtf16(info.notFound));
 }
 
 SearchOutcome readingSearch(const QDir& dir, const QString& text)
@@ -61,51 +70,22 @@ SearchOutcome readingSearch(const QDir& dir, const QString& text)
     const QString fileName = store::rowFileName(row);
     // The reading trimmed, matched against the pattern "text*".
     const ReadingTest pattern(text);
-    QStringList names;
+    SearchOutcome found;
     QList<Unreadable> unreadable;
-    const auto test = [&](QByteArrayView record, store::RecordNumber) {
-        if (pattern.matches(store::fieldBytes(record, store::Field::Yomi)))
-            names.append(trimmedName(record));
+    const auto test = [&](QByteArrayView record, store::RecordNumber n) {
+        if (pattern.matches(store::fieldBytes(record, store::Field::Yomi))) {
+            found.names.append(trimmedName(record));
+            found.hits.append({row, n});
+        }
         return false;
     };
     QString error;
     if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &error))
         unreadable.append({fileName, error});
-    SearchOutcome result = outcome(names, unreadable, QString::fromUtf16(modeInfo(SearchMode::Reading).notFound));
+    SearchOutcome result =
+        outcome(std::move(found), unreadable, QString::fromUtf16(modeInfo(SearchMode::Reading).notFound));
     result.rowFile = row;
     return result;
-}
-
-int lastRowFileHolding(const QDir& dir, const QString& name, QList<Unreadable>* unreadable)
-{
-    int holding = -1;
-    for (int i = 0; i < store::kRowFileCount; ++i) {
-        const QString fileName = store::rowFileName(i);
-        const auto test = [&](QByteArrayView record, store::RecordNumber) {
-            if (trimmedName(record) != name)
-                return false;
-            holding = i;
-            return true; // the rest of this file cannot change the choice
-        };
-        QString error;
-        if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &error))
-            unreadable->append({fileName, error});
-    }
-    return holding;
-}
-
-ResultRecord findResultRecord(const QString& path, const QString& name)
-{
-    ResultRecord found;
-    const auto test = [&](QByteArrayView record, store::RecordNumber n) {
-        if (trimmedName(record) != name)
-            return false;
-        found.n = n;
-        found.bytes = record.toByteArray();
-        return true;
-    };
-    store::walkRowFile(path, test, &found.error);
-    return found;
 }
 
 } // namespace search

@@ -11,10 +11,19 @@
 // The searches over the row files, and finding the person of a result again.
 namespace search {
 
+// Where a person a search found is stored: the row file (its index in the
+// table) and the record's number there.
+struct Hit
+{
+    int rowFile = -1;
+    store::RecordNumber record = 0;
+};
+
 // What a search found, and what it has to tell the user (title 検索).
 struct SearchOutcome
 {
     QStringList names; // the result list: trimmed names, in the order found
+    QList<Hit> hits;   // for each name, the record it was read from
     QString warning;   // names the row files that could not be read, left out
     QString notice;    // nothing found, or a reading the route table refuses
     int rowFile = -1;  // the reading search: the row file it read (index into the table)
@@ -27,25 +36,5 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
 // Mode 1: the first character chooses one row file; the persons whose trimmed
 // reading matches "text*" are listed.
 SearchOutcome readingSearch(const QDir& dir, const QString& text);
-
-// A row file that could not be read, and why.
-struct Unreadable
-{
-    QString fileName;
-    QString reason;
-};
-
-// The last row file, in the fixed order, that holds a person of this name;
-// -1 when none does. Files that cannot be read are added to *unreadable.
-int lastRowFileHolding(const QDir& dir, const QString& name, QList<Unreadable>* unreadable);
-
-// The first whole record of a row file whose trimmed name is `name`.
-struct ResultRecord
-{
-    store::RecordNumber n = 0; // 0: none
-    QByteArray bytes;
-    QString error;
-};
-ResultRecord findResultRecord(const QString& path, const QString& name);
 
 } // namespace search

@@ -35,7 +35,7 @@ private slots:
     void unreadableRowFileIsReported();
     void rowButtons();
     void rowButtonEmptiesCardAndSearchBox();
-    void sameNameShowsFirstRecord();
+    void sameNameShowsItsOwnRecord();
     void namesCompareTrimmed();
     void lookupReadsTheWholeFile_data();
     void lookupReadsTheWholeFile();
@@ -155,7 +155,8 @@ void TestBrowse::rowButtonEmptiesCardAndSearchBox()
     QVERIFY(list1->selectionModel()->selectedRows().isEmpty());
 }
 
-void TestBrowse::sameNameShowsFirstRecord()
+// Two persons of one name are two cards: each entry shows its own.
+void TestBrowse::sameNameShowsItsOwnRecord()
 {
     QList<store::PersonRecord> records;
     for (int i = 0; i < 8; ++i)
@@ -163,10 +164,10 @@ void TestBrowse::sameNameShowsFirstRecord()
     records[3] = person(QStringLiteral("曹操"), {{Field::Siin, QStringLiteral("病死")}});
     records[7] = person(QStringLiteral("曹操"), {{Field::Siin, QStringLiteral("戦死")}});
     m_window = open(records);
-    for (int row : {3, 7}) {
+    for (const auto& [row, siin] : {std::pair{3, u"病死"}, {7, u"戦死"}, {3, u"病死"}}) {
         clickRow(child<QListView>(m_window.get(), "List1"), row);
-        QCOMPARE(box("siin"), QStringLiteral("病死"));
-        QCOMPARE(m_window->n(), 4);
+        QCOMPARE(box("siin"), QString::fromUtf16(siin));
+        QCOMPARE(m_window->n(), row + 1);
     }
     QCOMPARE(child<QLineEdit>(m_window.get(), "kensaku")->text(), QString());
 }
@@ -225,14 +226,21 @@ void TestBrowse::lookupReadsTheWholeFile()
     QVERIFY(child<QPushButton>(m_window.get(), "Command1")->isEnabled());
 }
 
-// The file changed after the list was filled and no longer holds the name:
-// the card stays empty, and nothing can be overwritten or deleted.
+// The file changed after the list was filled and no longer holds the name
+// where the entry was read: the card stays empty, the user is told and the
+// list read again, and nothing can be overwritten or deleted.
 void TestBrowse::lookupFindingNothingLeavesNothingToWrite()
 {
     m_window = open({person(QStringLiteral("甲")), person(QStringLiteral("乙"))});
     writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"), {person(QStringLiteral("甲"))});
-    clickRow(child<QListView>(m_window.get(), "List1"), 1);
+    auto* list1 = child<QListView>(m_window.get(), "List1");
+    clickRow(list1, 1);
     QCOMPARE(box("namae"), QString());
+    QCOMPARE(m_log.shown.size(), 1);
+    QCOMPARE(m_log.shown[0].title, QStringLiteral("エラー"));
+    QVERIFY(m_log.shown[0].text.startsWith(QStringLiteral("「あ行.txt」は、名前の一覧を読み込んだ後に")));
+    QCOMPARE(entries(list1), QStringList{padded(QStringLiteral("甲"))});
+    QVERIFY(list1->selectionModel()->selectedRows().isEmpty());
     QVERIFY(!child<QPushButton>(m_window.get(), "Command1")->isEnabled());
     QVERIFY(!child<QPushButton>(m_window.get(), "Command13")->isEnabled());
     QVERIFY(child<QPushButton>(m_window.get(), "Command14")->isEnabled());

@@ -80,6 +80,8 @@ private slots:
     void entriesKeepRecordNumbers();
     void select_data();
     void select();
+    void selectAfterAnOutsideChange_data();
+    void selectAfterAnOutsideChange();
     void overwrite_data();
     void overwrite();
     void overwriteKeepsUneditedBytes();
@@ -90,7 +92,10 @@ private slots:
     void remove_data();
     void remove();
     void removeAfterOverwriteOfTheName();
+    void writesCheckTheWholeRecord_data();
+    void writesCheckTheWholeRecord();
     void search();
+    void resultsOpenTheRecordFound();
     void unreadableFile();
 
 private:
@@ -176,8 +181,8 @@ void TestCardFile::select_data()
     QTest::newRow("last, past the list's length") << gap << 3 << store::RecordNumber(5) << u"5"_qs;
     QTest::newRow("name padded with NULs")
         << join({rec(ko, u"1"_qs), nulPadded(u"2"_qs)}) << 1 << store::RecordNumber(2) << u"2"_qs;
-    QTest::newRow("same name twice: the first")
-        << join({rec(ko, u"1"_qs), rec(otsu, u"2"_qs), rec(otsu, u"3"_qs)}) << 2 << store::RecordNumber(2) << u"2"_qs;
+    QTest::newRow("same name twice: the second is its own person")
+        << join({rec(ko, u"1"_qs), rec(otsu, u"2"_qs), rec(otsu, u"3"_qs)}) << 2 << store::RecordNumber(3) << u"3"_qs;
     QTest::newRow("names compare trimmed")
         << join({rec(ko), rec(QStringLiteral("\u3000 乙"), u"2"_qs)}) << 1 << store::RecordNumber(2) << u"2"_qs;
 }
@@ -195,6 +200,33 @@ void TestCardFile::select()
     QCOMPARE(showing.card->texts[Field::Siin], siin);
     QCOMPARE(cards.n(), n);
     QVERIFY(cards.hasShown());
+}
+
+void TestCardFile::selectAfterAnOutsideChange_data()
+{
+    QTest::addColumn<QByteArray>("changedOnDisk");
+
+    const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙");
+    QTest::newRow("a record inserted before it") << join({rec(ko), rec(u"新"_qs), rec(otsu), rec(u"丙"_qs)});
+    QTest::newRow("its name changed") << join({rec(ko), rec(u"別"_qs), rec(u"丙"_qs)});
+    QTest::newRow("the file cut short") << join({rec(ko)});
+}
+
+// The record an entry was read from no longer holds its name: no card, and
+// the entry opens nothing else in its place.
+void TestCardFile::selectAfterAnOutsideChange()
+{
+    QFETCH(QByteArray, changedOnDisk);
+    CardFile cards = open(join({rec(QStringLiteral("甲")), rec(QStringLiteral("乙")), rec(u"丙"_qs)}));
+    write(changedOnDisk);
+    const window::Showing showing = cards.select(1);
+    QVERIFY(!showing.card);
+    QCOMPARE(showing.problems.size(), 1);
+    QCOMPARE(showing.problems[0].kind, Problem::Kind::ListOutdated);
+    QVERIFY(showing.problems[0].text().contains(kRowFile));
+    QVERIFY(!cards.hasShown());
+    QCOMPARE(cards.remove(1)->kind, Problem::Kind::Changed);
+    QCOMPARE(bytes(), changedOnDisk);
 }
 
 void TestCardFile::overwrite_data()
@@ -340,6 +372,8 @@ void TestCardFile::remove_data()
         << join({a, unnamed(), b, c, d}) << 2 << QByteArray() << join({a, unnamed(), b, d});
     QTest::newRow("the later of two with one name") << join({a, rec(otsu, u"1"_qs), c, rec(otsu, u"2"_qs)}) << 3
                                                     << QByteArray() << join({a, rec(otsu, u"1"_qs), c});
+    QTest::newRow("the earlier of two with one name") << join({a, rec(otsu, u"1"_qs), c, rec(otsu, u"2"_qs)}) << 1
+                                                      << QByteArray() << join({a, c, rec(otsu, u"2"_qs)});
     QTest::newRow("a partial last record") << join({a, b, c.first(100)}) << 2 << QByteArray() << join({a, b});
     QTest::newRow("another program deleted a record before it")
         << join({a, b, c, d}) << 2 << join({a, c, d}) << QByteArray();
@@ -353,6 +387,8 @@ void TestCardFile::remove()
     QFETCH(QByteArray, changedOnDisk);
     QFETCH(QByteArray, expected);
     CardFile cards = open(file);
+    const window::Showing showing = cards.select(entry);
+    QVERIFY(showing.card);
     if (!changedOnDisk.isNull())
         write(changedOnDisk);
     const QByteArray before = bytes();
@@ -367,17 +403,69 @@ void TestCardFile::remove()
     }
 }
 
-// The list still shows the old name after 上書 renamed a person; deleting
-// that entry deletes the person it stands for.
+// The list still shows the old name after 上書 renamed a person. That entry
+// still stands for its own record, not for a later one of the old name: it
+// shows the renamed person again, 削除 names them as they are now, and
+// removes exactly them.
 void TestCardFile::removeAfterOverwriteOfTheName()
 {
-    CardFile cards = open(join({rec(QStringLiteral("甲")), rec(QStringLiteral("乙")), rec(QStringLiteral("丙"))}));
+    const QByteArray first = rec(u"始"_qs), hei = rec(u"丙"_qs), koTwo = rec(u"甲"_qs, u"two"_qs);
+    CardFile cards = open(join({first, rec(u"甲"_qs, u"one"_qs), hei, koTwo}));
+    window::Showing showing = cards.select(1);
+    QVERIFY(showing.card);
+    QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Namae, u"乙"_qs)));
+    QCOMPARE(cards.entries().name(1).trimmed(), QStringLiteral("甲"));
+
+    showing = cards.select(1);
+    QVERIFY(showing.card);
+    QCOMPARE(showing.card->texts[Field::Namae], QStringLiteral("乙"));
+    QCOMPARE(showing.card->texts[Field::Siin], QStringLiteral("one"));
+    QCOMPARE(cards.shownName(), QStringLiteral("乙"));
+    QVERIFY(!cards.remove(1));
+    QCOMPARE(bytes(), join({first, hei, koTwo}));
+}
+
+void TestCardFile::writesCheckTheWholeRecord_data()
+{
+    QTest::addColumn<int>("verb"); // 0 上書, 1 削除, 2 登録 after the entry
+    QTest::addColumn<QByteArray>("changedOnDisk");
+
+    const QByteArray a = rec(u"甲"_qs), c = rec(u"丙"_qs);
+    const QByteArray otherField = join({a, rec(u"乙"_qs, u"別"_qs), c});
+    const QByteArray otherPerson = join({a, rec(u"乙"_qs, u"同名"_qs), c});
+    const QByteArray inserted = join({a, rec(u"新"_qs), rec(u"乙"_qs, u"元"_qs), c});
+    for (const auto& [verb, name] : {std::pair{0, "上書"}, {1, "削除"}, {2, "登録"}}) {
+        QTest::addRow("%s after another field changed", name) << verb << otherField;
+        QTest::addRow("%s after another person of that name took its place", name) << verb << otherPerson;
+        QTest::addRow("%s after a record was inserted before it", name) << verb << inserted;
+    }
+}
+
+// Another program changed the chosen record, or put another one in its
+// place, while its card was shown: whatever the verb, nothing is written.
+void TestCardFile::writesCheckTheWholeRecord()
+{
+    QFETCH(int, verb);
+    QFETCH(QByteArray, changedOnDisk);
+    CardFile cards = open(join({rec(u"甲"_qs), rec(u"乙"_qs, u"元"_qs), rec(u"丙"_qs)}));
     const window::Showing showing = cards.select(1);
     QVERIFY(showing.card);
-    QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Namae, u"乙改"_qs)));
-    QCOMPARE(cards.entries().name(1).trimmed(), QStringLiteral("乙"));
-    QVERIFY(!cards.remove(1));
-    QCOMPARE(bytes(), join({rec(QStringLiteral("甲")), rec(QStringLiteral("丙"))}));
+    write(changedOnDisk);
+    std::optional<Problem> problem;
+    switch (verb) {
+    case 0:
+        problem = cards.overwrite(shownWith(*showing.card, Field::Botunen, u"220"_qs));
+        break;
+    case 1:
+        problem = cards.remove(1);
+        break;
+    default:
+        cards.forgetShown(); // 新規
+        problem = cards.insertAfter(1, card(u"新人"_qs));
+    }
+    QVERIFY(problem);
+    QCOMPARE(problem->kind, Problem::Kind::Changed);
+    QCOMPARE(bytes(), changedOnDisk);
 }
 
 void TestCardFile::search()
@@ -424,6 +512,52 @@ void TestCardFile::search()
     cards.setSearchMode(search::SearchMode::Phrase);
     QCOMPARE(cards.search(QStringLiteral("184\u301c220")).names, QStringList{QStringLiteral("乙")});
     QCOMPARE(cards.search(QStringLiteral("\u2212\u2016")).names, QStringList{QStringLiteral("乙")});
+}
+
+// A result opens the very record the search found: the second of two
+// persons of one name, in one row file or in two, and never the record that
+// has taken its place since.
+void TestCardFile::resultsOpenTheRecordFound()
+{
+    const auto yomiRec = [](const QString& siin) {
+        store::PersonRecord r;
+        r[Field::Namae] = QStringLiteral("韓信");
+        r[Field::Yomi] = QStringLiteral("かんしん");
+        r[Field::Siin] = siin;
+        return recordBytes(r);
+    };
+    write(join({rec(u"甲"_qs), yomiRec(u"一"_qs)}));
+    QFile other(QDir(m_dir->path()).filePath(QStringLiteral("か.txt")));
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(join({yomiRec(u"二"_qs), yomiRec(u"三"_qs)})) == 2 * 638);
+    other.close();
+    CardFile cards(m_dir->path());
+    QVERIFY(!cards.loadRow(0));
+
+    cards.setSearchMode(search::SearchMode::Name);
+    QCOMPARE(cards.search(QStringLiteral("韓信")).names, QStringList(3, QStringLiteral("韓信")));
+    const QList<std::tuple<int, QString, QString, store::RecordNumber>> opened = {
+        {0, kRowFile, u"一"_qs, 2}, {1, u"か.txt"_qs, u"二"_qs, 1}, {2, u"か.txt"_qs, u"三"_qs, 2}};
+    for (const auto& [result, fileName, siin, n] : opened) {
+        const window::Showing showing = cards.openResult(result);
+        QVERIFY(showing.card);
+        QCOMPARE(showing.card->texts[Field::Siin], siin);
+        QCOMPARE(cards.fname(), fileName);
+        QCOMPARE(cards.n(), n);
+    }
+
+    // The reading search: the same, within the row file it reads.
+    cards.setSearchMode(search::SearchMode::Reading);
+    QCOMPARE(cards.search(QStringLiteral("かん")).names.size(), 2);
+    QCOMPARE(cards.openResult(1).card->texts[Field::Siin], u"三"_qs);
+
+    // Another person now stands where the second was found.
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(join({yomiRec(u"二"_qs), rec(u"別人"_qs)})) == 2 * 638);
+    other.close();
+    const window::Showing outdated = cards.openResult(1);
+    QVERIFY(!outdated.card);
+    QCOMPARE(outdated.problems.size(), 1);
+    QCOMPARE(outdated.problems[0].kind, Problem::Kind::ResultOutdated);
+    QVERIFY(outdated.problems[0].text().contains(QStringLiteral("か.txt")));
 }
 
 void TestCardFile::unreadableFile()

@@ -77,6 +77,10 @@ private slots:
     void writesGoToTheChosenRecord_data();
     void writesGoToTheChosenRecord();
     void fileChangedByAnotherWindow();
+    void duplicateNamesAreTwoPersons();
+    void renamedEntryStaysItsPerson();
+    void outsideChangeBeforeAWrite_data();
+    void outsideChangeBeforeAWrite();
     void emptyNameComesBeforeTheFile();
     void uneditedFieldsKeepTheirBytes();
     void noHandlerStartsInsideAnother();
@@ -232,6 +236,10 @@ void TestEdit::lengthChecks_data()
     QTest::newRow("text typed after a stray byte")
         << QVariantMap{{QStringLiteral("sigo"), QString::fromUcs4(U"\U000F00EE") + u'A'}}
         << QStringLiteral("諡号に保存できない文字「読み取れないバイト EE」があります。");
+    // Two such bytes typed (or pasted) together would be saved as 故.
+    QTest::newRow("two stray bytes typed that make a kanji")
+        << QVariantMap{{QStringLiteral("bikou"), QString::fromUcs4(U"\U000F008C\U000F00CC")}}
+        << QStringLiteral("備考に保存できない文字「読み取れないバイト 8C」があります。");
     QTest::newRow("too long before unencodable")
         << QVariantMap{{QStringLiteral("namae"), QString(11, u'漢')}, {QStringLiteral("azana"), QStringLiteral("刘")}}
         << QStringLiteral("名前が長過ぎます。");
@@ -576,6 +584,87 @@ void TestEdit::fileChangedByAnotherWindow()
     QCOMPARE(readBytes(path()), pick(parts, {0, 3}));
     QCOMPARE(m_log.shown.last().title, QStringLiteral("エラー"));
     QCOMPARE(entries(list1()).size(), 2);
+}
+
+// Two persons of one name: the second entry shows the second, and 上書 and
+// 削除 act on the person shown.
+void TestEdit::duplicateNamesAreTwoPersons()
+{
+    const QList<QByteArray> parts =
+        forms({QStringLiteral("甲"), QStringLiteral("韓信"), QStringLiteral("乙"), QStringLiteral("韓信")});
+    open(pick(parts, {0, 1, 2, 3}));
+    clickRow(list1(), 3);
+    QCOMPARE(box("siin"), QStringLiteral("3"));
+    act(Action::Overwrite);
+    const QByteArray changed = form(person(QStringLiteral("韓信"), {{Field::Siin, QStringLiteral("病死")}}));
+    QCOMPARE(readBytes(path()), pick(parts, {0, 1, 2}) + changed);
+
+    clickRow(list1(), 1);
+    QCOMPARE(box("siin"), QStringLiteral("1"));
+    m_log.clear();
+    act(Action::Delete);
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("韓信 を削除しますか？")});
+    QCOMPARE(readBytes(path()), pick(parts, {0, 2}) + changed);
+}
+
+// 上書 gave an entry's person another name; the list still shows the old one,
+// which a later person also bears. The entry still stands for its own person:
+// it shows them, and 削除 asks about them by their new name and removes them.
+void TestEdit::renamedEntryStaysItsPerson()
+{
+    const QList<QByteArray> parts =
+        forms({QStringLiteral("始"), QStringLiteral("甲"), QStringLiteral("丙"), QStringLiteral("甲")});
+    open(pick(parts, {0, 1, 2, 3}));
+    clickRow(list1(), 1);
+    fill("namae", QStringLiteral("乙"));
+    m_log.answers = {QMessageBox::Yes};
+    click("Command1");
+    QCOMPARE(entries(list1())[1], entry(QStringLiteral("甲")));
+
+    clickRow(list1(), 2);
+    clickRow(list1(), 1);
+    QCOMPARE(box("namae"), QStringLiteral("乙"));
+    QCOMPARE(box("siin"), QStringLiteral("1"));
+    m_log.clear();
+    act(Action::Delete);
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("乙 を削除しますか？")});
+    QCOMPARE(readBytes(path()), pick(parts, {0, 2, 3}));
+}
+
+void TestEdit::outsideChangeBeforeAWrite_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QByteArray>("changedOnDisk");
+
+    const QList<QByteArray> parts = forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    const QByteArray otherDeath = form(person(QStringLiteral("乙"), {{Field::Siin, QStringLiteral("戦死")}}));
+    const QByteArray inserted = form(person(QStringLiteral("外")));
+    QTest::newRow("削除 after another field of the card changed") << Action::Delete << parts[0] + otherDeath + parts[2];
+    QTest::newRow("上書 after another field of the card changed")
+        << Action::Overwrite << parts[0] + otherDeath + parts[2];
+    QTest::newRow("登録 after a record was inserted before the chosen one")
+        << Action::Register << parts[0] + inserted + parts[1] + parts[2];
+}
+
+// Another program changed the chosen person's record, or moved it, while
+// its card was shown: the write is refused, nothing is written, and the list
+// is read again.
+void TestEdit::outsideChangeBeforeAWrite()
+{
+    QFETCH(Action, action);
+    QFETCH(QByteArray, changedOnDisk);
+    open(forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}).join());
+    clickRow(list1(), 1);
+    QFile f(path());
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(changedOnDisk) == changedOnDisk.size());
+    f.close();
+    act(action);
+    QCOMPARE(readBytes(path()), changedOnDisk);
+    QCOMPARE(m_log.shown.last().title, QStringLiteral("エラー"));
+    QVERIFY2(m_log.shown.last().text.startsWith(QStringLiteral("「あ行.txt」は、カードを表示した後に")),
+             qPrintable(m_log.shown.last().text));
+    QCOMPARE(m_log.beeps, 0);
+    QCOMPARE(entries(list1()).size(), changedOnDisk.size() / 638);
 }
 
 // An empty 名前 is reported as such, after the question, even where the file

@@ -63,7 +63,8 @@ private slots:
     void openingAResult_data();
     void openingAResult();
     void readingResultOpensFromTheRoutedFile();
-    void readingModeAfterNameSearchLooksOnlyInFname();
+    void resultOpensItsRecordWhateverTheMode();
+    void resultChangedSinceTheSearch();
     void keyboardSelectionOpensEachEntry();
 
 private:
@@ -325,15 +326,12 @@ void TestSearch::unreadableRowFileIsLeftOut()
     QVERIFY(m_log.shown[0].text.contains(u16(u"「きこ.txt」")));
     QVERIFY(!m_log.shown[0].text.contains(u16(u"あ行.txt")));
 
-    // Opening a result reads all ten files again and names each it cannot read.
+    // Opening a result reads only the file it was found in.
     m_log.clear();
     clickRow(child<QListView>(m_window.get(), "List2"), 1);
     QCOMPARE(box("namae"), u16(u"呂布"));
     QCOMPARE(m_window->fname(), u16(u"ら行.txt"));
-    QCOMPARE(m_log.shown.size(), 2);
-    QCOMPARE(m_log.shown[0].title, u16(u"エラー"));
-    QVERIFY(m_log.shown[0].text.contains(u16(u"「か.txt」")));
-    QVERIFY(m_log.shown[1].text.contains(u16(u"「きこ.txt」")));
+    QVERIFY(m_log.shown.isEmpty());
 
     // In mode 1 the one file is the routed one; nothing can be found in it.
     m_log.clear();
@@ -457,17 +455,18 @@ void TestSearch::openingAResult_data()
     QTest::addColumn<QString>("fname");
     QTest::addColumn<int>("n");
     QTest::newRow("name in two files, first entry")
-        << QByteArray("mnunamae") << u16(u"張飛") << 0 << u16(u"張飛") << u16(u"翼徳") << u16(u"ら行.txt") << 2;
+        << QByteArray("mnunamae") << u16(u"張飛") << 0 << u16(u"張飛") << u16(u"益徳") << u16(u"あ行.txt") << 1;
     QTest::newRow("name in two files, second entry")
         << QByteArray("mnunamae") << u16(u"張飛") << 1 << u16(u"張飛") << u16(u"翼徳") << u16(u"ら行.txt") << 2;
     QTest::newRow("twice in one file, later entry")
-        << QByteArray("mnunamae") << u16(u"曹操") << 1 << u16(u"曹操") << u16(u"孟徳") << u16(u"か.txt") << 1;
+        << QByteArray("mnunamae") << u16(u"曹操") << 1 << u16(u"曹操") << u16(u"阿瞞") << u16(u"か.txt") << 2;
     QTest::newRow("官位 entry of the same person")
         << QByteArray("mnukani") << u16(u"車騎") << 2 << u16(u"張飛") << u16(u"翼徳") << u16(u"ら行.txt") << 2;
 }
 
-// The card opened from a result: the person from the last row file holding
-// the name, read only, the search box empty, the age worked out.
+// The card opened from a result: the very record the search found, also
+// where other records bear the same name; read only, the search box empty,
+// the age worked out.
 void TestSearch::openingAResult()
 {
     QFETCH(QByteArray, entry);
@@ -526,8 +525,9 @@ void TestSearch::readingResultOpensFromTheRoutedFile()
     QCOMPARE(m_log.texts(), QStringList{u16(u"入力文字が不正です。")});
 }
 
-// After a name search, 読み検索 looks for the entry in fname only.
-void TestSearch::readingModeAfterNameSearchLooksOnlyInFname()
+// A result opens the record it was found in, whatever mode the menu has
+// chosen since.
+void TestSearch::resultOpensItsRecordWhateverTheMode()
 {
     write(u"あ行.txt", {person(u16(u"晏嬰"))});
     write(u"か.txt", {person(u16(u"曹操"))});
@@ -535,9 +535,25 @@ void TestSearch::readingModeAfterNameSearchLooksOnlyInFname()
     search("mnunamae", u16(u"曹操"));
     child<QAction>(m_window.get(), "mnuyomi")->trigger();
     clickRow(child<QListView>(m_window.get(), "List2"), 0);
-    QCOMPARE(box("namae"), QString());
-    QCOMPARE(m_window->fname(), u16(u"あ行.txt"));
+    QCOMPARE(box("namae"), u16(u"曹操"));
+    QCOMPARE(m_window->fname(), u16(u"か.txt"));
     QVERIFY(m_log.shown.isEmpty());
+}
+
+// Another program put someone else where a result was found: the card stays
+// empty and the user is asked to search again.
+void TestSearch::resultChangedSinceTheSearch()
+{
+    write(u"か.txt", {person(u16(u"甲")), person(u16(u"曹操"))});
+    open();
+    search("mnunamae", u16(u"曹操"));
+    write(u"か.txt", {person(u16(u"曹操")), person(u16(u"別人"))});
+    clickRow(child<QListView>(m_window.get(), "List2"), 0);
+    QCOMPARE(box("namae"), QString());
+    QCOMPARE(m_log.shown.size(), 1);
+    QCOMPARE(m_log.shown[0].title, u16(u"エラー"));
+    QCOMPARE(m_log.shown[0].text, u16(u"「か.txt」は、検索した後にほかのプログラムで書き換えられています。"
+                                      u"もう一度検索してください。"));
 }
 
 void TestSearch::keyboardSelectionOpensEachEntry()

@@ -97,7 +97,10 @@ void TestText::encode_data()
     QTest::newRow("text typed after a stray lead byte")
         << escape(0xEE) + QStringLiteral("A") << QByteArray() << 0xF00EEu;
     QTest::newRow("escapes one after another are bytes as they are")
-        << escape(0x87) + escape(0x90) << QByteArray("\x87\x90") << 0u;
+        << escape(0x85) + escape(0x85) + escape(0xFF) << QByteArray("\x85\x85\xff") << 0u;
+    // Typed, never decoded: the two would be saved as 故 and ≒.
+    QTest::newRow("escapes that would make a character") << escape(0x8C) + escape(0xCC) << QByteArray() << 0xF008Cu;
+    QTest::newRow("escapes that would make a duplicate") << escape(0x87) + escape(0x90) << QByteArray() << 0xF0087u;
     QTest::newRow("stray lead byte at the end") << QStringLiteral("A") + escape(0x82) << QByteArray("A\x82") << 0u;
     QTest::newRow("first of two refusals") << escape(0xEE) + QStringLiteral("A刘") << QByteArray() << 0xF00EEu;
     QTest::newRow("simplified hanzi") << QStringLiteral("劉刘") << QByteArray("\x97\x45") << 0x5218u;

@@ -241,10 +241,20 @@ Cp932Encoding encodeCp932(QStringView text)
         for (const Escape& escape : escapes) {
             const char16_t next = escape.next < text.size() ? text[escape.next].unicode() : u'\0';
             // Escapes one after another stand for bytes written as they are,
-            // which is how a duplicate's own code is given (\x87\x90).
-            if (QChar::isHighSurrogate(next) && escape.next + 1 < text.size() &&
-                isEscape(QChar::surrogateToUcs4(next, text[escape.next + 1].unicode())))
-                continue;
+            // as long as they read back as the same bytes: two that would make
+            // one character (8C CC, 故) are never what decoding gives, only
+            // what was typed, and would be saved as another text.
+            if (QChar::isHighSurrogate(next) && escape.next + 1 < text.size()) {
+                const char32_t after = QChar::surrogateToUcs4(next, text[escape.next + 1].unicode());
+                if (isEscape(after)) {
+                    const auto lead = static_cast<unsigned char>(escape.codePoint - kEscapeBase);
+                    if (isLeadByte(lead) && decodePair(lead, static_cast<unsigned char>(after - kEscapeBase)) != 0) {
+                        encoding.unencodable = escape.codePoint;
+                        break;
+                    }
+                    continue;
+                }
+            }
             if (!keepEscapeApart(encoding.bytes, escape.at, next)) {
                 encoding.unencodable = escape.codePoint;
                 break;

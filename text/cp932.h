@@ -22,7 +22,9 @@
 // lead byte, where a code is chosen that does not join it. An escaped lead
 // byte that the next character would join whatever its code (text typed right
 // after a stray byte) is a character the text cannot be saved with. Escapes
-// one after another are bytes written as they are, joined or not.
+// one after another are bytes written as they are, unless the two would read
+// back as one character: decoding never gives such a pair, so it was typed,
+// and the first of them cannot be saved.
 namespace text {
 
 constexpr char32_t kEscapeBase = 0xF0000;

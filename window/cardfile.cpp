@@ -1,7 +1,7 @@
 #include "window/cardfile.h"
 
 #include "browse/recshow.h"
-#include "search/rowsearch.h"
+#include "search/resultname.h"
 #include "store/rowfiles.h"
 #include "text/trim.h"
 
@@ -13,6 +13,27 @@ namespace {
 Problem fileProblem(Problem::Kind kind, const QString& fileName, const QString& reason = {})
 {
     return Problem{kind, fileName, reason};
+}
+
+// Record n of the row file at path: its 638 bytes, zero bytes where the file
+// holds none. No value when the file cannot be read, with the reason in *error.
+std::optional<QByteArray> readRecordAt(const QString& path, store::RecordNumber n, QString* error)
+{
+    store::RowFile file(path);
+    QByteArray bytes;
+    if (file.open())
+        bytes = file.readRecord(n);
+    file.close();
+    if (file.hasError()) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QByteArrayView nameField(QByteArrayView record)
+{
+    return store::fieldBytes(record, store::Field::Namae);
 }
 
 ShownCard shownCard(QByteArrayView record, browse::ShownFrom from)
@@ -41,6 +62,16 @@ QString Problem::text() const
     case Kind::Changed:
         message = QStringLiteral("「%1」は、カードを表示した後にほかのプログラムで書き換えられています。"
                                  "何も書き込まずに、名前の一覧を読み込み直しました。")
+                      .arg(fileName);
+        break;
+    case Kind::ListOutdated:
+        message = QStringLiteral("「%1」は、名前の一覧を読み込んだ後にほかのプログラムで書き換えられています。"
+                                 "名前の一覧を読み込み直しました。もう一度選んでください。")
+                      .arg(fileName);
+        break;
+    case Kind::ResultOutdated:
+        message = QStringLiteral("「%1」は、検索した後にほかのプログラムで書き換えられています。"
+                                 "もう一度検索してください。")
                       .arg(fileName);
         break;
     case Kind::NotSynced:
@@ -73,7 +104,8 @@ std::optional<Problem> CardFile::loadRow(int row)
 
 std::optional<Problem> CardFile::loadNames()
 {
-    m_shown.reset();
+    m_chosen.reset();
+    m_editable = false;
     m_renamed.clear();
     m_entries = {};
     m_listedFile = m_fname;
@@ -93,23 +125,35 @@ std::optional<Problem> CardFile::loadNames()
 Showing CardFile::select(qsizetype entry)
 {
     Showing showing;
-    m_shown.reset();
+    m_chosen.reset();
+    m_editable = false;
     if (entry < 0 || entry >= m_entries.size())
         return showing;
     try {
-        const browse::FoundRecord found =
-            browse::findListedRecord(pathOf(m_listedFile), text::trimSpaces(m_entries.name(entry)));
-        if (!found.error.isEmpty())
-            showing.problems.append(fileProblem(Problem::Kind::Unreadable, m_listedFile, found.error));
-        if (found.n == 0)
+        const store::RecordNumber n = m_entries.record(entry);
+        QString error;
+        const std::optional<QByteArray> record = readRecordAt(pathOf(m_listedFile), n, &error);
+        if (!record) {
+            showing.problems.append(fileProblem(Problem::Kind::Unreadable, m_listedFile, error));
             return showing;
-        m_n = found.n;
-        m_shown = Shown{m_listedFile, found.n, found.bytes};
-        showing.card = shownCard(found.bytes, browse::ShownFrom::NameList);
+        }
+        if (nameField(*record) != nameAt(entry)) {
+            showing.problems.append(fileProblem(Problem::Kind::ListOutdated, m_listedFile));
+            return showing;
+        }
+        m_n = n;
+        m_chosen = Chosen{m_listedFile, n, *record};
+        m_editable = true;
+        showing.card = shownCard(*record, browse::ShownFrom::NameList);
     } catch (const std::bad_alloc&) {
         showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, m_listedFile));
     }
     return showing;
+}
+
+QString CardFile::shownName() const
+{
+    return hasShown() ? text::trimSpaces(browse::listedName(nameField(m_chosen->bytes))) : QString();
 }
 
 std::optional<Problem> CardFile::check(const edit::Card& card) const
@@ -124,20 +168,20 @@ std::optional<Problem> CardFile::check(const edit::Card& card) const
 
 std::optional<Problem> CardFile::overwrite(const edit::Card& card)
 {
-    if (!m_shown) // nothing shown, nothing to write over
+    if (!hasShown()) // nothing shown, nothing to write over
         return fileProblem(Problem::Kind::Changed, m_fname);
     if (std::optional<Problem> refused = check(card))
         return refused;
     if (card.texts[store::Field::Namae].isEmpty()) // a name of spaces is a name
         return fileProblem(Problem::Kind::EmptyName, {});
-    const std::optional<QByteArray> form = edit::cardForm(card, m_shown->bytes);
-    store::RowEdit edit{store::RowEdit::Kind::Replace, m_shown->n, *form, m_shown->bytes};
-    std::optional<Problem> problem = rewrite(m_shown->fileName, edit);
+    const std::optional<QByteArray> form = edit::cardForm(card, m_chosen->bytes);
+    const store::RowEdit edit{store::RowEdit::Kind::Replace, m_chosen->n, *form, m_chosen->bytes};
+    std::optional<Problem> problem = rewrite(m_chosen->fileName, edit);
     if (problem && !problem->saved())
         return problem;
     // Written: the record now holds the card, under whatever name it has.
-    m_shown->bytes = *form;
-    m_renamed.insert(m_shown->n, form->first(store::fieldInfo(store::Field::Namae).width));
+    m_chosen->bytes = *form;
+    m_renamed.insert(m_chosen->n, nameField(*form).toByteArray());
     return problem;
 }
 
@@ -148,13 +192,24 @@ std::optional<Problem> CardFile::insertAfter(std::optional<qsizetype> entry, con
     if (std::optional<Problem> refused = check(fresh))
         return refused;
     const store::RecordNumber after = entry ? m_entries.record(*entry) : 0;
-    return rewrite(m_listedFile, {store::RowEdit::Kind::InsertAfter, after, *edit::cardForm(fresh, {}), {}});
+    // The record to insert after must still be the one chosen: all of it
+    // where its card was shown, its name at least otherwise.
+    const QByteArray expected = !entry ? QByteArray() : isChosen(*entry) ? m_chosen->bytes : nameAt(*entry);
+    return rewrite(m_listedFile, {store::RowEdit::Kind::InsertAfter, after, *edit::cardForm(fresh, {}), expected});
 }
 
 std::optional<Problem> CardFile::remove(qsizetype entry)
 {
-    const store::RecordNumber n = m_entries.record(entry);
-    return rewrite(m_listedFile, {store::RowEdit::Kind::Remove, n, {}, nameAt(entry)});
+    if (!hasShown() || !isChosen(entry)) // the card shows another record, or none
+        return fileProblem(Problem::Kind::Changed, m_listedFile);
+    return rewrite(m_listedFile, {store::RowEdit::Kind::Remove, m_chosen->n, {}, m_chosen->bytes});
+}
+
+// Whether the record chosen in the list is that of entry.
+bool CardFile::isChosen(qsizetype entry) const
+{
+    return m_chosen && m_chosen->fileName == m_listedFile && entry >= 0 && entry < m_entries.size() &&
+           m_chosen->n == m_entries.record(entry);
 }
 
 // The name the file should hold at the record of an entry: the listed one,
@@ -193,7 +248,9 @@ std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::R
 SearchResult CardFile::search(const QString& text)
 {
     m_found.clear();
-    m_shown.reset();
+    m_hits.clear();
+    m_chosen.reset();
+    m_editable = false;
     try {
         search::SearchOutcome outcome;
         if (m_searchMode == search::SearchMode::Reading) {
@@ -204,9 +261,11 @@ SearchResult CardFile::search(const QString& text)
             outcome = search::fieldSearch(m_dataDir, m_searchMode, text);
         }
         m_found = outcome.names;
+        m_hits = std::move(outcome.hits);
         return {outcome.names, outcome.warning, outcome.notice};
     } catch (const std::bad_alloc&) {
         m_found.clear();
+        m_hits.clear();
         return {{}, QStringLiteral("メモリが足りないため、検索できませんでした。"), {}};
     }
 }
@@ -214,28 +273,28 @@ SearchResult CardFile::search(const QString& text)
 Showing CardFile::openResult(qsizetype result)
 {
     Showing showing;
-    m_shown.reset();
+    m_chosen.reset();
+    m_editable = false;
     if (result < 0 || result >= m_found.size())
         return showing;
-    const QString name = m_found.at(result);
+    const search::Hit hit = m_hits.at(result);
+    const QString fileName = store::rowFileName(hit.rowFile);
     try {
-        if (m_searchMode != search::SearchMode::Reading) {
-            QList<search::Unreadable> unreadable;
-            if (const int row = search::lastRowFileHolding(m_dataDir, name, &unreadable); row >= 0)
-                m_fname = store::rowFileName(row);
-            for (const search::Unreadable& file : unreadable)
-                showing.problems.append(fileProblem(Problem::Kind::Unreadable, file.fileName, file.reason));
-        }
-        m_n = 1;
-        const search::ResultRecord found = search::findResultRecord(pathOf(m_fname), name);
-        if (!found.error.isEmpty())
-            showing.problems.append(fileProblem(Problem::Kind::Unreadable, m_fname, found.error));
-        if (found.n == 0)
+        QString error;
+        const std::optional<QByteArray> record = readRecordAt(pathOf(fileName), hit.record, &error);
+        if (!record) {
+            showing.problems.append(fileProblem(Problem::Kind::Unreadable, fileName, error));
             return showing;
-        m_n = found.n;
-        showing.card = shownCard(found.bytes, browse::ShownFrom::SearchResult);
+        }
+        if (search::trimmedName(*record) != m_found.at(result)) {
+            showing.problems.append(fileProblem(Problem::Kind::ResultOutdated, fileName));
+            return showing;
+        }
+        m_fname = fileName;
+        m_n = hit.record;
+        showing.card = shownCard(*record, browse::ShownFrom::SearchResult);
     } catch (const std::bad_alloc&) {
-        showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, m_fname));
+        showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, fileName));
     }
     return showing;
 }

@@ -2,6 +2,7 @@
 
 #include "browse/nameentries.h"
 #include "edit/cardcheck.h"
+#include "search/rowsearch.h"
 #include "search/searchmodes.h"
 #include "store/personrecord.h"
 #include "store/rowedit.h"
@@ -22,13 +23,15 @@ namespace window {
 struct Problem
 {
     enum class Kind {
-        CardRefused, // a text too long, or a character CP932 cannot hold
-        EmptyName,   // 上書 of a card without a name
-        Unreadable,  // the row file could not be read
-        Unsaveable,  // the row file could not be written; it keeps its old bytes
-        Changed,     // the row file no longer holds what the user was shown
-        OutOfMemory, // too little memory to do the work; nothing was written
-        NotSynced,   // written, but the folder could not be synced after it
+        CardRefused,    // a text too long, or a character CP932 cannot hold
+        EmptyName,      // 上書 of a card without a name
+        Unreadable,     // the row file could not be read
+        Unsaveable,     // the row file could not be written; it keeps its old bytes
+        Changed,        // the row file no longer holds what the user was shown
+        ListOutdated,   // a list entry's record no longer holds the entry's name
+        ResultOutdated, // a search result's record no longer holds the name found
+        OutOfMemory,    // too little memory to do the work; nothing was written
+        NotSynced,      // written, but the folder could not be synced after it
     };
     Kind kind;
     QString fileName;
@@ -71,11 +74,11 @@ struct SearchResult
 // program's verbs on them. No widgets: the window calls these and shows what
 // they return.
 //
-// Nothing is written to a record the user was not shown. An entry carries the
-// number of the record it was read from; 上書 writes only the record that
-// select() showed, and only while the file still holds the bytes shown;
-// 削除 removes only the record of the chosen entry, and only while it still
-// holds that entry's name.
+// Nothing is written to a record the user was not shown. An entry of either
+// list carries the record it was read from and opens that very record, as
+// long as it still holds the entry's name; two persons of one name are two
+// cards. 上書 and 削除 act on the record select() showed, and 登録 inserts
+// after it, only while the file still holds all 638 bytes that were shown.
 class CardFile
 {
 public:
@@ -99,15 +102,17 @@ public:
     // Lists the names of the current row file again. Nothing is shown then.
     std::optional<Problem> loadNames();
 
-    // A name chosen in the list: the first record of the row file whose name
-    // is the entry's, as the list shows names, trimmed. It becomes the record
-    // that 上書 may write, and n its number. No card when no record has the
-    // name (the file changed since it was listed).
+    // A name chosen in the list: the record the entry was read from. It
+    // becomes the record that 上書 and 削除 act on, and n its number. No card,
+    // and ListOutdated, when that record no longer holds the entry's name
+    // (the file changed since it was listed).
     Showing select(qsizetype entry);
-    // The card shows nothing of the file any more (新規, a search, a refill):
-    // 上書 has nothing to write.
-    void forgetShown() { m_shown.reset(); }
-    bool hasShown() const { return m_shown.has_value(); }
+    // 新規: the card no longer shows the chosen record, so 上書 and 削除 have
+    // nothing to act on; 登録 still inserts after it.
+    void forgetShown() { m_editable = false; }
+    bool hasShown() const { return m_chosen && m_editable; }
+    // The name the shown record holds now, trimmed, for the 削除 question.
+    QString shownName() const;
 
     // The checks that guard every write of a card (the first failing field).
     std::optional<Problem> check(const edit::Card& card) const;
@@ -116,27 +121,31 @@ public:
     // 登録: the card becomes a new record right after the record of `entry`,
     // or first in the file with no entry.
     std::optional<Problem> insertAfter(std::optional<qsizetype> entry, const edit::Card& card);
-    // 削除: the record of `entry` goes.
+    // 削除: the record of `entry`, which must be the record shown, goes.
     std::optional<Problem> remove(qsizetype entry);
 
     // The search button, in the current mode; the reading search makes the
     // row file it read current.
     SearchResult search(const QString& text);
-    const QStringList& found() const { return m_found; }
-    // A result chosen: the person found again by name, for reading only.
+    // A result chosen: the record it was found in, for reading only. Its row
+    // file becomes current. No card, and ResultOutdated, when that record no
+    // longer holds the name found.
     Showing openResult(qsizetype result);
 
 private:
-    struct Shown
+    // The record chosen in the name list, as read when it was shown (or as
+    // this program wrote it since).
+    struct Chosen
     {
         QString fileName;
         store::RecordNumber n;
-        QByteArray bytes; // the record as read when it was shown
+        QByteArray bytes;
     };
 
     QString pathOf(const QString& fileName) const;
     std::optional<Problem> rewrite(const QString& fileName, const store::RowEdit& edit);
     QByteArray nameAt(qsizetype entry) const;
+    bool isChosen(qsizetype entry) const;
 
     QDir m_dataDir;
     QString m_fname;
@@ -149,8 +158,11 @@ private:
     // list still shows the old name, the file holds this one.
     QHash<store::RecordNumber, QByteArray> m_renamed;
 
-    std::optional<Shown> m_shown;
+    std::optional<Chosen> m_chosen;
+    bool m_editable = false; // the card shows m_chosen (not a new card)
+
     QStringList m_found;
+    QList<search::Hit> m_hits; // for each result, where it was found
 };
 
 } // namespace window

@@ -10,7 +10,8 @@
 //
 // Each save is written to JOURNAL before the last click and after it
 // (faults/journal.h), as the edit the program must make: the chosen entry's
-// record, the card's record form, what the record must still hold. Any other
+// record (the one its card showed, whatever other record bears its name), the
+// card's record form, and the whole record as shown, which it must still hold. Any other
 // message from the window ends the driver with status 1, which the kill
 // harness counts as a fault.
 
@@ -80,7 +81,6 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
     w.show();
     auto* list = child<QListView>(&w, "List1");
     auto* sigo = child<QLineEdit>(&w, window::layout::boxName(store::Field::Sigo));
-    const int nameWidth = store::fieldInfo(store::Field::Namae).width;
 
     QRandomGenerator rng(seed);
     for (qint64 seq = 1;; ++seq) {
@@ -103,7 +103,7 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
             child<QLineEdit>(&w, window::layout::boxName(store::Field::Namae))->setText(text);
             edit::Card card;
             card.texts[store::Field::Namae] = text;
-            edit = {store::RowEdit::Kind::InsertAfter, record, *edit::cardForm(card, {}), {}};
+            edit = {store::RowEdit::Kind::InsertAfter, record, *edit::cardForm(card, {}), recordOf(path, record)};
             button = window::layout::kCommand15.name;
             break;
         }
@@ -119,7 +119,7 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
             break;
         }
         default: // 削除 of the chosen person
-            edit = {store::RowEdit::Kind::Remove, record, {}, recordOf(path, record).first(nameWidth)};
+            edit = {store::RowEdit::Kind::Remove, record, {}, recordOf(path, record)};
             button = window::layout::kCommand13.name;
             break;
         }
