@@ -1,26 +1,26 @@
-# The window and its handlers, by what they do.
+# The window and its handlers, one for each part of the work.
 add_library(velunka_gui STATIC
   window/app.cpp window/app.h
+  window/browsehandler.cpp window/browsehandler.h
   window/canvas.cpp window/canvas.h
   window/cardedit.cpp window/cardedit.h
+  window/cardview.cpp window/cardview.h
   window/commandline.cpp window/commandline.h
   window/commands.cpp window/commands.h
   window/datafolder.cpp window/datafolder.h
+  window/dialogs.cpp window/dialogs.h
+  window/edithandler.cpp window/edithandler.h
+  window/editingbuttons.h
   window/fonts.cpp window/fonts.h
   window/layout.h
   window/mainwindow.cpp window/mainwindow.h
   window/messages.cpp window/messages.h
   window/namelist.h
+  window/namemodel.cpp window/namemodel.h
   window/picture.cpp window/picture.h
+  window/searchhandler.cpp window/searchhandler.h
   window/startup.cpp
-  browse/namemodel.cpp browse/namemodel.h
-  browse/rowbuttons.cpp
-  browse/nameselection.cpp
-  edit/newentry.cpp
-  edit/overwrite.cpp
-  edit/deletion.cpp
-  search/searchbutton.cpp
-  search/resultselection.cpp
+  window/windowparts.h
   resources/resources.qrc
 )
 target_link_libraries(velunka_gui PUBLIC velunka_core Qt6::Widgets)

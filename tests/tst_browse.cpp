@@ -1,4 +1,4 @@
-#include "browse/namemodel.h"
+#include "window/namemodel.h"
 #include "store/recordform.h"
 #include "support/records.h"
 #include "support/windowfixture.h"
@@ -93,8 +93,8 @@ void TestBrowse::listload()
     f.close();
     m_window = openWindow(m_dir->path(), &m_log);
     QCOMPARE(entries(child<QListView>(m_window.get(), "List1")), expected);
-    QCOMPARE(m_window->n(), 1);
-    QCOMPARE(m_window->fname(), QStringLiteral("あ行.txt"));
+    QCOMPARE(m_window->cardFile().n(), 1);
+    QCOMPARE(m_window->cardFile().fname(), QStringLiteral("あ行.txt"));
     QVERIFY(m_log.shown.isEmpty());
 }
 
@@ -114,7 +114,7 @@ void TestBrowse::unreadableRowFileIsReported()
     m_window = openWindow(m_dir->path(), &m_log);
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command3"), Qt::LeftButton);
     QVERIFY(entries(child<QListView>(m_window.get(), "List1")).isEmpty());
-    QCOMPARE(m_window->fname(), QStringLiteral("か.txt"));
+    QCOMPARE(m_window->cardFile().fname(), QStringLiteral("か.txt"));
     QCOMPARE(m_log.shown.size(), 1);
     QCOMPARE(m_log.shown[0].title, QStringLiteral("エラー"));
     QVERIFY(m_log.shown[0].text.startsWith(QStringLiteral("「か.txt」を読み込めませんでした。")));
@@ -134,7 +134,7 @@ void TestBrowse::rowButtons()
         for (int i = 0; i < files.size(); ++i) {
             const QByteArray button = "Command" + QByteArray::number(i + 2);
             QTest::mouseClick(child<QPushButton>(m_window.get(), button.constData()), Qt::LeftButton);
-            QCOMPARE(m_window->fname(), files[i]);
+            QCOMPARE(m_window->cardFile().fname(), files[i]);
             QCOMPARE(entries(list1), QStringList{QStringLiteral("人%1").arg(i) + QString(20 - 3, u' ')});
         }
     }
@@ -167,7 +167,7 @@ void TestBrowse::sameNameShowsItsOwnRecord()
     for (const auto& [row, siin] : {std::pair{3, u"病死"}, {7, u"戦死"}, {3, u"病死"}}) {
         clickRow(child<QListView>(m_window.get(), "List1"), row);
         QCOMPARE(box("siin"), QString::fromUtf16(siin));
-        QCOMPARE(m_window->n(), row + 1);
+        QCOMPARE(m_window->cardFile().n(), row + 1);
     }
     QCOMPARE(child<QLineEdit>(m_window.get(), "kensaku")->text(), QString());
 }
@@ -181,7 +181,7 @@ void TestBrowse::namesCompareTrimmed()
     clickRow(child<QListView>(m_window.get(), "List1"), 1);
     QCOMPARE(box("namae"), QStringLiteral("乙"));
     QCOMPARE(box("siin"), QStringLiteral("病死"));
-    QCOMPARE(m_window->n(), 2);
+    QCOMPARE(m_window->cardFile().n(), 2);
 }
 
 void TestBrowse::lookupReadsTheWholeFile_data()
@@ -222,7 +222,7 @@ void TestBrowse::lookupReadsTheWholeFile()
     m_window = openWindow(m_dir->path(), &m_log);
     clickRow(child<QListView>(m_window.get(), "List1"), row);
     QCOMPARE(box("siin"), siin);
-    QCOMPARE(m_window->n(), n);
+    QCOMPARE(m_window->cardFile().n(), n);
     QVERIFY(child<QPushButton>(m_window.get(), "Command1")->isEnabled());
 }
 

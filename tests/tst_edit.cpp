@@ -171,7 +171,7 @@ void TestEdit::verifyRefilled(const QStringList& names, const QList<int>& listed
     QVERIFY(list1()->isEnabled());
     QVERIFY(list1()->selectionModel()->selectedRows().isEmpty());
     QCOMPARE(card(), QStringList(store::kFieldCount, QString()));
-    QCOMPARE(m_window->n(), 1);
+    QCOMPARE(m_window->cardFile().n(), 1);
 }
 
 void TestEdit::lengthChecks_data()
@@ -321,7 +321,7 @@ void TestEdit::overwrite()
 
     QCOMPARE(m_log.texts(), shown);
     if (shown.size() > 1) {
-        QCOMPARE(m_log.shown[1].title, window::MainWindow::kTitle);
+        QCOMPARE(m_log.shown[1].title, window::kProgramTitle);
         QCOMPARE(m_log.shown[1].buttons, QMessageBox::Ok);
     }
     const QByteArray changed = form(person(name, {{Field::Siin, QStringLiteral("病死")}}));
@@ -330,7 +330,7 @@ void TestEdit::overwrite()
     QCOMPARE(buttons(), QStringLiteral("1011"));
     QCOMPARE(entries(list1()).at(2), entry(QStringLiteral("丙"))); // the list keeps the old name
     QCOMPARE(box("siin"), QStringLiteral("病死"));
-    QCOMPARE(m_window->n(), 3);
+    QCOMPARE(m_window->cardFile().n(), 3);
 }
 
 void TestEdit::newEntryEmptiesCard()

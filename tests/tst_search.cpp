@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+using search::SearchMode;
 using store::Field;
 using Fields = QList<std::pair<Field, QString>>;
 
@@ -108,16 +109,16 @@ QStringList TestSearch::filesInDir() const
 void TestSearch::menuEntry_data()
 {
     QTest::addColumn<QByteArray>("entry");
-    QTest::addColumn<int>("kop");
+    QTest::addColumn<SearchMode>("mode");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("読み検索") << QByteArray("mnuyomi") << 1 << u16(u"読みを入力");
-    QTest::newRow("名前検索") << QByteArray("mnunamae") << 2 << u16(u"名前を入力");
-    QTest::newRow("字検索") << QByteArray("mnuaza") << 6 << u16(u"字を入力");
-    QTest::newRow("官位検索") << QByteArray("mnukani") << 3 << u16(u"官位を入力");
-    QTest::newRow("出身州検索") << QByteArray("mnusyu2") << 8 << u16(u"州名を入力");
-    QTest::newRow("出身地検索") << QByteArray("mnusyu") << 5 << u16(u"地名を入力");
-    QTest::newRow("語句検索") << QByteArray("mnugoku") << 4 << u16(u"語句を入力");
-    QTest::newRow("著作検索") << QByteArray("mnucho") << 7 << u16(u"著作を入力");
+    QTest::newRow("読み検索") << QByteArray("mnuyomi") << SearchMode::Reading << u16(u"読みを入力");
+    QTest::newRow("名前検索") << QByteArray("mnunamae") << SearchMode::Name << u16(u"名前を入力");
+    QTest::newRow("字検索") << QByteArray("mnuaza") << SearchMode::Azana << u16(u"字を入力");
+    QTest::newRow("官位検索") << QByteArray("mnukani") << SearchMode::Kani << u16(u"官位を入力");
+    QTest::newRow("出身州検索") << QByteArray("mnusyu2") << SearchMode::Province << u16(u"州名を入力");
+    QTest::newRow("出身地検索") << QByteArray("mnusyu") << SearchMode::Place << u16(u"地名を入力");
+    QTest::newRow("語句検索") << QByteArray("mnugoku") << SearchMode::Phrase << u16(u"語句を入力");
+    QTest::newRow("著作検索") << QByteArray("mnucho") << SearchMode::Works << u16(u"著作を入力");
 }
 
 // A menu entry sets the mode, the caption and the focus, and nothing else:
@@ -125,7 +126,7 @@ void TestSearch::menuEntry_data()
 void TestSearch::menuEntry()
 {
     QFETCH(QByteArray, entry);
-    QFETCH(int, kop);
+    QFETCH(SearchMode, mode);
     QFETCH(QString, caption);
     write(u"か.txt", {person(u16(u"曹操"))});
     open();
@@ -134,11 +135,11 @@ void TestSearch::menuEntry()
     auto* kensaku = child<QLineEdit>(m_window.get(), "kensaku");
     kensaku->setText(QStringLiteral("x"));
     // Start from another mode, so that every entry changes something.
-    child<QAction>(m_window.get(), kop == 4 ? "mnucho" : "mnugoku")->trigger();
+    child<QAction>(m_window.get(), mode == SearchMode::Phrase ? "mnucho" : "mnugoku")->trigger();
     m_window->findChild<QWidget*>(QStringLiteral("namae"))->setFocus();
 
     child<QAction>(m_window.get(), entry.constData())->trigger();
-    QCOMPARE(m_window->kop(), kop);
+    QCOMPARE(m_window->cardFile().searchMode(), mode);
     QCOMPARE(child<QLabel>(m_window.get(), "lblken")->text(), caption);
     QCOMPARE(m_window->focusWidget(), static_cast<QWidget*>(kensaku));
     QCOMPARE(results(), QStringList{u16(u"曹操")});
@@ -216,8 +217,8 @@ void TestSearch::searchButtonLeavesTheCard()
             QVERIFY2(!child<QPushButton>(m_window.get(), button)->isEnabled(), button);
         QCOMPARE(box("namae"), u16(u"王莽"));
         QCOMPARE(box("azana"), u16(u"巨君"));
-        QCOMPARE(m_window->n(), 2);
-        QCOMPARE(m_window->fname(), u16(u"あ行.txt"));
+        QCOMPARE(m_window->cardFile().n(), 2);
+        QCOMPARE(m_window->cardFile().fname(), u16(u"あ行.txt"));
     }
     QVERIFY(results().isEmpty());
     QCOMPARE(m_log.texts(), QStringList{u16(u"その名前の人物は見つかりません。")});
@@ -330,13 +331,13 @@ void TestSearch::unreadableRowFileIsLeftOut()
     m_log.clear();
     clickRow(child<QListView>(m_window.get(), "List2"), 1);
     QCOMPARE(box("namae"), u16(u"呂布"));
-    QCOMPARE(m_window->fname(), u16(u"ら行.txt"));
+    QCOMPARE(m_window->cardFile().fname(), u16(u"ら行.txt"));
     QVERIFY(m_log.shown.isEmpty());
 
     // In mode 1 the one file is the routed one; nothing can be found in it.
     m_log.clear();
     search("mnuyomi", u16(u"か"));
-    QCOMPARE(m_window->fname(), u16(u"か.txt"));
+    QCOMPARE(m_window->cardFile().fname(), u16(u"か.txt"));
     QCOMPARE(m_log.shown.size(), 2);
     QVERIFY(m_log.shown[0].text.contains(u16(u"「か.txt」")));
     QCOMPARE(m_log.shown[1].text, u16(u"その名前の人物は見つかりません。"));
@@ -376,12 +377,12 @@ void TestSearch::routeKey()
         QVERIFY(results().isEmpty());
         QCOMPARE(m_log.texts(), QStringList{u16(u"入力文字が不正です。")});
         QCOMPARE(m_log.shown[0].title, u16(u"検索"));
-        QCOMPARE(m_window->fname(), u16(u"あ行.txt"));
+        QCOMPARE(m_window->cardFile().fname(), u16(u"あ行.txt"));
         QCOMPARE(filesInDir(), filesBefore); // no row file was opened, so none was created
     } else {
         QCOMPARE(results(), QStringList{u16(u"乙")});
         QVERIFY(m_log.shown.isEmpty());
-        QCOMPARE(m_window->fname(), file);
+        QCOMPARE(m_window->cardFile().fname(), file);
     }
 }
 
@@ -410,7 +411,7 @@ void TestSearch::nothingFound()
     QVERIFY(results().isEmpty());
     QCOMPARE(m_log.texts(), QStringList{u16(u"その名前の人物は見つかりません。")});
     QCOMPARE(m_log.shown[0].title, u16(u"検索"));
-    QCOMPARE(m_window->fname(), fname);
+    QCOMPARE(m_window->cardFile().fname(), fname);
 }
 
 void TestSearch::readingPattern_data()
@@ -494,9 +495,9 @@ void TestSearch::openingAResult()
     clickRow(child<QListView>(m_window.get(), "List2"), row);
     QCOMPARE(box("namae"), name);
     QCOMPARE(box("azana"), azana);
-    QCOMPARE(m_window->fname(), fname);
-    QCOMPARE(m_window->n(), n);
-    QCOMPARE(m_window->num(), QString::number(n));
+    QCOMPARE(m_window->cardFile().fname(), fname);
+    QCOMPARE(m_window->cardFile().n(), n);
+    QCOMPARE(child<QLabel>(m_window.get(), "num")->text(), QString::number(n));
     QCOMPARE(box("kensaku"), QString());
     if (fname == u16(u"ら行.txt")) {
         QCOMPARE(box("kyounen"), QStringLiteral("55"));
@@ -518,7 +519,7 @@ void TestSearch::readingResultOpensFromTheRoutedFile()
     search("mnuyomi", u16(u"かん"));
     clickRow(child<QListView>(m_window.get(), "List2"), 0);
     QCOMPARE(box("azana"), u16(u"雲長"));
-    QCOMPARE(m_window->fname(), u16(u"か.txt"));
+    QCOMPARE(m_window->cardFile().fname(), u16(u"か.txt"));
     QVERIFY(m_log.shown.isEmpty()); // no name notice from a search result
 
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command12"), Qt::LeftButton);
@@ -536,7 +537,7 @@ void TestSearch::resultOpensItsRecordWhateverTheMode()
     child<QAction>(m_window.get(), "mnuyomi")->trigger();
     clickRow(child<QListView>(m_window.get(), "List2"), 0);
     QCOMPARE(box("namae"), u16(u"曹操"));
-    QCOMPARE(m_window->fname(), u16(u"か.txt"));
+    QCOMPARE(m_window->cardFile().fname(), u16(u"か.txt"));
     QVERIFY(m_log.shown.isEmpty());
 }
 
@@ -568,8 +569,8 @@ void TestSearch::keyboardSelectionOpensEachEntry()
     QCOMPARE(box("namae"), u16(u"晏嬰"));
     QTest::keyClick(list2, Qt::Key_Down);
     QCOMPARE(box("namae"), u16(u"荀攸"));
-    QCOMPARE(m_window->n(), 2);
-    QCOMPARE(m_window->fname(), u16(u"さし.txt"));
+    QCOMPARE(m_window->cardFile().n(), 2);
+    QCOMPARE(m_window->cardFile().fname(), u16(u"さし.txt"));
     QTest::keyClick(list2, Qt::Key_Down);
     QCOMPARE(box("namae"), u16(u"呂布"));
     QTest::keyClick(list2, Qt::Key_Up);

@@ -236,7 +236,7 @@ void TestWindow::windowFrame()
     QVERIFY(!w->windowIcon().pixmap(QSize(32, 32)).isNull());
     QCOMPARE(w->focusWidget()->objectName(), QStringLiteral("namae"));
     // The hidden scratch values start empty and the notice box hidden.
-    QVERIFY(w->num().isEmpty());
+    QVERIFY(child<QLabel>(w.get(), "num")->text().isEmpty());
     QVERIFY(!child<QLineEdit>(w.get(), "Text1")->isVisible());
 }
 

@@ -3,7 +3,6 @@
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
-#include "window/mainwindow.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +68,7 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
 
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text)
 {
-    messages.show(nullptr, icon, MainWindow::kTitle, text, QMessageBox::Ok);
+    messages.show(nullptr, icon, kProgramTitle, text, QMessageBox::Ok);
 }
 
 QString userDataFolder()

@@ -139,17 +139,17 @@ constexpr std::array<Button, 10> kRowButtons{{
     {"Command11", u"らわ", rect(10440, 3120, 615, 615), kPaleKhaki, 9},
 }};
 
-constexpr Button kCommand14{"Command14", u"新規", rect(9720, 3960, 735, 495), kLightBlue, 9};
-constexpr Button kCommand15{"Command15", u"登録", rect(10560, 3960, 735, 495), kLightBlue, 9};
-constexpr Button kCommand1{"Command1", u"上書", rect(9720, 4680, 735, 495), kLightBlue, 9};
-constexpr Button kCommand13{"Command13", u"削除", rect(10560, 4680, 735, 495), kLightBlue, 9};
-constexpr Button kCommand12{"Command12", u"", rect(10080, 5520, 735, 495), kLightGreen, 9};
+constexpr Button kNewButton{"Command14", u"新規", rect(9720, 3960, 735, 495), kLightBlue, 9};
+constexpr Button kRegisterButton{"Command15", u"登録", rect(10560, 3960, 735, 495), kLightBlue, 9};
+constexpr Button kOverwriteButton{"Command1", u"上書", rect(9720, 4680, 735, 495), kLightBlue, 9};
+constexpr Button kDeleteButton{"Command13", u"削除", rect(10560, 4680, 735, 495), kLightBlue, 9};
+constexpr Button kSearchButton{"Command12", u"", rect(10080, 5520, 735, 495), kLightGreen, 9};
 
-constexpr QRect kList1 = rect(7920, 360, 1575, 6540);
-constexpr QRect kList2 = rect(7920, 360, 1575, 4380);
-constexpr QRect kShape1 = rect(9600, 5400, 1695, 1575);
-constexpr QRect kKensaku = rect(9720, 6120, 1455, 375);
-constexpr QRect kLblken = rect(9720, 6600, 1455, 375);
-constexpr QRect kText1 = rect(0, 0, 7935, 375);
+constexpr QRect kNameList = rect(7920, 360, 1575, 6540);
+constexpr QRect kResultList = rect(7920, 360, 1575, 4380);
+constexpr QRect kSearchPanel = rect(9600, 5400, 1695, 1575);
+constexpr QRect kSearchBox = rect(9720, 6120, 1455, 375);
+constexpr QRect kSearchPrompt = rect(9720, 6600, 1455, 375);
+constexpr QRect kNoticeBox = rect(0, 0, 7935, 375);
 
 } // namespace window::layout

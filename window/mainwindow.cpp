@@ -1,13 +1,17 @@
 #include "window/mainwindow.h"
 
-#include "browse/namemodel.h"
+#include "window/browsehandler.h"
 #include "window/canvas.h"
 #include "window/cardedit.h"
+#include "window/cardview.h"
+#include "window/edithandler.h"
 #include "window/fonts.h"
 #include "window/layout.h"
 #include "window/messages.h"
 #include "window/namelist.h"
+#include "window/namemodel.h"
 #include "window/picture.h"
+#include "window/searchhandler.h"
 #include "window/settings.h"
 
 #include <QItemSelectionModel>
@@ -26,8 +30,6 @@ static void initResources()
 }
 
 namespace window {
-
-const QString MainWindow::kTitle = QStringLiteral("Velunka");
 
 namespace {
 
@@ -98,9 +100,8 @@ NameList* makeList(QWidget* parent, const char* name, const QString& accessibleN
 } // namespace
 
 MainWindow::MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent)
-    : QMainWindow(parent), m_cardFile(dataDir), m_messages(std::move(messages))
+    : QMainWindow(parent), m_cardFile(dataDir), m_dialogs(this, std::move(messages))
 {
-    Q_ASSERT(m_messages);
     buildControls();
     buildMenu();
     startUp();
@@ -112,7 +113,7 @@ void MainWindow::buildControls()
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(kTitle);
+    setWindowTitle(kProgramTitle);
     QIcon icon;
     icon.addFile(QStringLiteral(":/icon32.png"), QSize(32, 32));
     icon.addFile(QStringLiteral(":/icon16.png"), QSize(16, 16));
@@ -125,7 +126,7 @@ void MainWindow::buildControls()
     canvas->setFixedSize(layout::kClientSize);
     canvas->setPicture(loadPicture(QStringLiteral(":/background.bmp")));
     canvas->setBackColour(layout::colour(layout::kDarkGrey));
-    canvas->setPanel(layout::kShape1, layout::colour(layout::kTeal));
+    canvas->setPanel(layout::kSearchPanel, layout::colour(layout::kTeal));
     setCentralWidget(canvas);
     connect(canvas, &Canvas::backgroundClicked, this, &MainWindow::hideNotice);
 
@@ -176,70 +177,86 @@ void MainWindow::buildControls()
 
     m_nameModel = new NameModel(this);
     m_resultModel = new QStringListModel(this);
-    m_nameList = makeList(canvas, "List1", QStringLiteral("人物一覧"), layout::kList1, layout::kPaleCream, m_nameModel);
+    m_nameList =
+        makeList(canvas, "List1", QStringLiteral("人物一覧"), layout::kNameList, layout::kPaleCream, m_nameModel);
     m_nameList->setFocusPolicy(Qt::ClickFocus);
     m_resultList =
-        makeList(canvas, "List2", QStringLiteral("検索結果"), layout::kList2, layout::kPalePeach, m_resultModel);
+        makeList(canvas, "List2", QStringLiteral("検索結果"), layout::kResultList, layout::kPalePeach, m_resultModel);
     m_resultList->setFocusPolicy(Qt::StrongFocus);
     m_resultList->hide();
     // Tab visits the result list between 備考 and 著作, only while it is shown.
     QWidget* saku = m_boxes[static_cast<size_t>(store::Field::Saku)];
     setTabOrder(m_notesBox, m_resultList);
     setTabOrder(m_resultList, saku);
-    const auto nameSelected = [this] { runHandler([this] { onNameSelected(); }); };
-    const auto resultSelected = [this] { runHandler([this] { onResultSelected(); }); };
-    connect(m_nameList->selectionModel(), &QItemSelectionModel::selectionChanged, this, nameSelected);
-    connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this, resultSelected);
-    connect(m_nameList, &NameList::reselected, this, nameSelected);
-    connect(m_resultList, &NameList::reselected, this, resultSelected);
-
-    for (int row = 0; row < int(m_rowButtons.size()); ++row) {
-        QPushButton* button = makeButton(canvas, layout::kRowButtons[static_cast<size_t>(row)]);
-        m_rowButtons[static_cast<size_t>(row)] = button;
-        connect(button, &QPushButton::clicked, this, [this, row] { runHandler([this, row] { onRowButton(row); }); });
-    }
-    m_newButton = makeButton(canvas, layout::kCommand14);
-    m_registerButton = makeButton(canvas, layout::kCommand15);
-    m_overwriteButton = makeButton(canvas, layout::kCommand1);
-    m_deleteButton = makeButton(canvas, layout::kCommand13);
-    m_searchButton = makeButton(canvas, layout::kCommand12);
+    for (int row = 0; row < int(m_rowButtons.size()); ++row)
+        m_rowButtons[static_cast<size_t>(row)] = makeButton(canvas, layout::kRowButtons[static_cast<size_t>(row)]);
+    m_editingButtons.newCard = makeButton(canvas, layout::kNewButton);
+    m_editingButtons.registration = makeButton(canvas, layout::kRegisterButton);
+    m_editingButtons.overwrite = makeButton(canvas, layout::kOverwriteButton);
+    m_editingButtons.deletion = makeButton(canvas, layout::kDeleteButton);
+    m_searchButton = makeButton(canvas, layout::kSearchButton);
     m_searchButton->setIcon(QIcon(QStringLiteral(":/search.png")));
     m_searchButton->setIconSize(QSize(50, 40));
     m_searchButton->setAccessibleName(QStringLiteral("検索"));
-    const std::pair<QPushButton*, void (MainWindow::*)()> handlers[] = {
-        {m_newButton, &MainWindow::onNewClicked},
-        {m_registerButton, &MainWindow::onRegisterClicked},
-        {m_overwriteButton, &MainWindow::onOverwriteClicked},
-        {m_deleteButton, &MainWindow::onDeleteClicked},
-        {m_searchButton, &MainWindow::onSearchClicked},
-    };
-    for (const auto& [button, handler] : handlers)
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
 
     m_searchBox = new QLineEdit(canvas);
     m_searchBox->setObjectName(QStringLiteral("kensaku"));
     m_searchBox->setAccessibleName(QStringLiteral("検索語"));
-    m_searchBox->setGeometry(layout::kKensaku);
+    m_searchBox->setGeometry(layout::kSearchBox);
     m_searchBox->setFont(windowFont(kGothic, 9.75));
     m_searchBox->setFocusPolicy(Qt::ClickFocus);
     // Enter in the search box searches, as the search button does.
     connect(m_searchBox, &QLineEdit::returnPressed, m_searchButton, &QPushButton::click);
-    m_searchPrompt = makeLabel(canvas, "lblken", QStringLiteral("読みを入力"), layout::kLblken, windowFont(kGothic, 9));
+    m_searchPrompt =
+        makeLabel(canvas, "lblken", QStringLiteral("読みを入力"), layout::kSearchPrompt, windowFont(kGothic, 9));
     m_searchPrompt->setAlignment(Qt::AlignCenter);
+    m_recordNumber = new QLabel(canvas);
+    m_recordNumber->setObjectName(QStringLiteral("num"));
+    m_recordNumber->hide();
 
     // The notice box gets its text when ＨＰ first shows it: laying out a
     // line of Japanese is work that start-up need not do.
     m_noticeBox = new QLineEdit(canvas);
     m_noticeBox->setObjectName(QStringLiteral("Text1"));
-    m_noticeBox->setGeometry(layout::kText1);
+    m_noticeBox->setGeometry(layout::kNoticeBox);
     m_noticeBox->setFont(windowFont(kGothic, 11.25));
     m_noticeBox->setFocusPolicy(Qt::ClickFocus);
     setBaseColour(m_noticeBox, layout::kLightBlue);
     m_noticeBox->hide();
 
-    setEditingState(EditingState::Idle);
+    m_editingButtons.setState(EditingState::Idle);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    makeHandlers();
+}
+
+// The handlers, and the controls' signals to them. Every one runs through
+// runHandler.
+void MainWindow::makeHandlers()
+{
+    m_card = std::make_unique<CardView>(m_boxes, m_ageBox, m_searchBox);
+    const WindowParts parts{m_cardFile, *m_card, m_dialogs, m_editingButtons};
+    m_browse = std::make_unique<BrowseHandler>(parts, m_nameList, m_nameModel, m_resultList);
+    m_edit = std::make_unique<EditHandler>(parts, *m_browse);
+    m_search =
+        std::make_unique<SearchHandler>(parts, SearchHandler::Controls{m_nameList, m_resultList, m_resultModel,
+                                                                       m_searchBox, m_searchPrompt, m_recordNumber});
+
+    const auto handle = [this](auto step) { return [this, step] { runHandler(step); }; };
+    const auto nameSelected = handle([this] { m_browse->onNameSelected(); });
+    const auto resultSelected = handle([this] { m_search->onResultSelected(); });
+    connect(m_nameList->selectionModel(), &QItemSelectionModel::selectionChanged, this, nameSelected);
+    connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this, resultSelected);
+    connect(m_nameList, &NameList::reselected, this, nameSelected);
+    connect(m_resultList, &NameList::reselected, this, resultSelected);
+    for (int row = 0; row < int(m_rowButtons.size()); ++row)
+        connect(m_rowButtons[static_cast<size_t>(row)], &QPushButton::clicked, this,
+                handle([this, row] { m_browse->onRowButton(row); }));
+    connect(m_editingButtons.newCard, &QPushButton::clicked, this, handle([this] { m_edit->onNewClicked(); }));
+    connect(m_editingButtons.registration, &QPushButton::clicked, this,
+            handle([this] { m_edit->onRegisterClicked(); }));
+    connect(m_editingButtons.overwrite, &QPushButton::clicked, this, handle([this] { m_edit->onOverwriteClicked(); }));
+    connect(m_editingButtons.deletion, &QPushButton::clicked, this, handle([this] { m_edit->onDeleteClicked(); }));
+    connect(m_searchButton, &QPushButton::clicked, this, handle([this] { m_search->onSearchClicked(); }));
 }
 
 void MainWindow::runHandler(const std::function<void()>& handler)
@@ -249,102 +266,6 @@ void MainWindow::runHandler(const std::function<void()>& handler)
     m_handling = true;
     const auto done = qScopeGuard([this] { m_handling = false; });
     handler();
-}
-
-void MainWindow::inform(const QString& title, const QString& text, QMessageBox::Icon icon)
-{
-    m_messages->show(this, icon, title, text, QMessageBox::Ok);
-}
-
-bool MainWindow::askYesNo(const QString& title, const QString& text)
-{
-    return m_messages->show(this, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-void MainWindow::beep()
-{
-    m_messages->beep();
-}
-
-// A refused card carries the title エラー, as a file that cannot be read or
-// written does; an empty name the program's own title.
-void MainWindow::showProblem(const Problem& problem)
-{
-    switch (problem.kind) {
-    case Problem::Kind::EmptyName:
-        inform(kTitle, problem.text(), QMessageBox::Warning);
-        break;
-    case Problem::Kind::CardRefused:
-    case Problem::Kind::NotSynced:
-        inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Warning);
-        break;
-    default:
-        inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Critical);
-    }
-}
-
-QString MainWindow::boxText(store::Field field) const
-{
-    if (field == store::Field::Bikou)
-        return m_notesBox->text();
-    return static_cast<QLineEdit*>(m_boxes[static_cast<size_t>(field)])->text();
-}
-
-void MainWindow::setBoxText(store::Field field, const QString& text)
-{
-    if (field == store::Field::Bikou)
-        m_notesBox->setText(text);
-    else
-        static_cast<QLineEdit*>(m_boxes[static_cast<size_t>(field)])->setText(text);
-}
-
-// The card as the boxes hold it; a field the user left as it was shown is
-// marked unchanged.
-edit::Card MainWindow::currentCard() const
-{
-    edit::Card card;
-    for (const store::FieldInfo& info : store::kFields) {
-        card.texts[info.field] = boxText(info.field);
-        card.unchanged[static_cast<size_t>(info.field)] =
-            m_shownTexts && card.texts[info.field] == (*m_shownTexts)[info.field];
-    }
-    return card;
-}
-
-void MainWindow::showRecord(const store::PersonRecord& texts)
-{
-    for (const store::FieldInfo& info : store::kFields)
-        setBoxText(info.field, texts[info.field]);
-}
-
-// The boxes may hold a text in their own form (備考 turns a lone LF into CR
-// LF), so what they hold is what counts as shown.
-void MainWindow::rememberShownTexts()
-{
-    store::PersonRecord shown;
-    for (const store::FieldInfo& info : store::kFields)
-        shown[info.field] = boxText(info.field);
-    m_shownTexts = shown;
-}
-
-// Empties the card and the search box. The notice box keeps its text, so
-// that ＨＰ always has something to show.
-void MainWindow::clearCard()
-{
-    for (const store::FieldInfo& info : store::kFields)
-        setBoxText(info.field, QString());
-    m_ageBox->clear();
-    m_searchBox->clear();
-    m_shownTexts.reset();
-}
-
-void MainWindow::setEditingState(EditingState state)
-{
-    m_overwriteButton->setEnabled(state == EditingState::Selected);
-    m_registerButton->setEnabled(state == EditingState::NewEntry);
-    m_deleteButton->setEnabled(state == EditingState::Selected);
-    m_newButton->setEnabled(state != EditingState::Idle);
 }
 
 } // namespace window

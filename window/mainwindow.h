@@ -1,18 +1,16 @@
 #pragma once
 
-#include "edit/cardcheck.h"
-#include "search/searchmodes.h"
 #include "store/personrecord.h"
 #include "window/cardfile.h"
+#include "window/dialogs.h"
+#include "window/editingbuttons.h"
 
 #include <QDir>
 #include <QMainWindow>
-#include <QMessageBox>
 
 #include <array>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -21,16 +19,21 @@ class QStringListModel;
 
 namespace window {
 
+class BrowseHandler;
 class CardLineEdit;
 class CardTextEdit;
+class CardView;
+class EditHandler;
 class Messages;
 class NameList;
 class NameModel;
+class SearchHandler;
 
 // The program's one window. Its controls bear the names of the design
-// (namae, List1, Command12 ...) as object names. The card file (which row
-// file, which entry is which record, the verbs) is a CardFile; the handlers,
-// in the folders of what they do (browse/, edit/, search/), call it and show
+// (namae, List1, Command12 ...) as object names. It builds them and wires
+// them to its handlers, one for each part of the work: the row buttons and
+// the name list, the editing buttons, the search. The handlers call the card
+// file (which row file, which entry is which record, the verbs) and show
 // what it returns.
 class MainWindow : public QMainWindow
 {
@@ -43,34 +46,18 @@ public:
     MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Window state, readable for tests and the benchmark.
+    // The card file the window shows, readable for tests and the benchmark.
     const CardFile& cardFile() const { return m_cardFile; }
-    store::RecordNumber n() const { return m_cardFile.n(); }
-    QString fname() const { return m_cardFile.fname(); }
-    int kop() const { return static_cast<int>(m_cardFile.searchMode()); }
     qint32 backColour() const { return m_backColour; }
-    QString num() const { return m_num; }
-
-    static const QString kTitle;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Which of the four editing buttons (上書, 登録, 削除, 新規) are enabled.
-    enum class EditingState {
-        Idle,     // none
-        Selected, // a card shown from the name list: 上書, 削除, 新規
-        NewEntry, // a new card being typed: 登録, 新規
-        Blank,    // nothing of the file on the card: 新規 alone
-    };
-
-    // window/
     void buildControls();
     void buildMenu();
+    void makeHandlers();
     void startUp();
-    void clearCard(); // tclear
-    void setEditingState(EditingState state);
     QString noticeText() const;
     void showNotice();
     void hideNotice();
@@ -79,47 +66,10 @@ private:
     // event cannot start a second handler halfway through it.
     void runHandler(const std::function<void()>& handler);
 
-    // The seam for message boxes and the beep.
-    void inform(const QString& title, const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
-    bool askYesNo(const QString& title, const QString& text);
-    void beep();
-    void showProblem(const Problem& problem);
-
-    // The 22 record boxes.
-    QString boxText(store::Field field) const;
-    void setBoxText(store::Field field, const QString& text);
-    edit::Card currentCard() const;
-    void showRecord(const store::PersonRecord& texts); // the record's 22 texts onto the card (recshow)
-    void rememberShownTexts();
-
-    // browse/
-    void showNames(const std::optional<Problem>& problem); // after listload
-    void offerFirstCard();
-    void onRowButton(int row);
-    void onNameSelected();
-    std::optional<qsizetype> selectedEntry() const;
-
-    // edit/
-    void onNewClicked();
-    void onRegisterClicked();
-    void onOverwriteClicked();
-    void onDeleteClicked();
-    void refillNames();
-
-    // search/
-    void onSearchModeChosen(search::SearchMode mode);
-    void onSearchClicked();
-    void onResultSelected();
-
     CardFile m_cardFile;
-    std::unique_ptr<Messages> m_messages;
+    Dialogs m_dialogs;
     bool m_handling = false;
-
     qint32 m_backColour = 0x404040;
-    QString m_num; // record number of the card opened from a search
-    // The box texts right after a record was shown: a field whose text is
-    // still this is written back with the bytes it was read from.
-    std::optional<store::PersonRecord> m_shownTexts;
 
     // Controls.
     std::array<QWidget*, store::kFieldCount> m_boxes{};
@@ -130,16 +80,20 @@ private:
     NameModel* m_nameModel = nullptr;
     QStringListModel* m_resultModel = nullptr;
     std::array<QPushButton*, 10> m_rowButtons{};
-    QPushButton* m_overwriteButton = nullptr; // Command1
-    QPushButton* m_deleteButton = nullptr;    // Command13
-    QPushButton* m_newButton = nullptr;       // Command14
-    QPushButton* m_registerButton = nullptr;  // Command15
-    QPushButton* m_searchButton = nullptr;    // Command12
-    QLineEdit* m_searchBox = nullptr;         // kensaku
-    QLabel* m_searchPrompt = nullptr;         // lblken
-    QLineEdit* m_noticeBox = nullptr;         // Text1
-    bool m_noticeFilled = false;              // it has been given its text
+    EditingButtons m_editingButtons;       // Command1, Command15, Command13, Command14
+    QPushButton* m_searchButton = nullptr; // Command12
+    QLineEdit* m_searchBox = nullptr;      // kensaku
+    QLabel* m_searchPrompt = nullptr;      // lblken
+    QLabel* m_recordNumber = nullptr;      // num, hidden
+    QLineEdit* m_noticeBox = nullptr;      // Text1
+    bool m_noticeFilled = false;           // it has been given its text
     QWidget* m_canvas = nullptr;
+
+    // The handlers, made once the controls exist.
+    std::unique_ptr<CardView> m_card;
+    std::unique_ptr<BrowseHandler> m_browse;
+    std::unique_ptr<EditHandler> m_edit;
+    std::unique_ptr<SearchHandler> m_search;
 };
 
 } // namespace window

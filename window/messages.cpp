@@ -4,6 +4,8 @@
 
 namespace window {
 
+const QString kProgramTitle = QStringLiteral("Velunka");
+
 QMessageBox::StandardButton MessageBoxes::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                                const QString& text, QMessageBox::StandardButtons buttons)
 {

@@ -2,8 +2,11 @@
 
 #include "window/mainwindow.h"
 
+#include "window/browsehandler.h"
 #include "window/canvas.h"
+#include "window/cardview.h"
 #include "window/layout.h"
+#include "window/searchhandler.h"
 #include "window/settings.h"
 
 #include <QCloseEvent>
@@ -37,7 +40,7 @@ void MainWindow::buildMenu()
         action->setObjectName(QLatin1String(entry.name));
         const SearchMode mode = entry.mode;
         connect(action, &QAction::triggered, this,
-                [this, mode] { runHandler([this, mode] { onSearchModeChosen(mode); }); });
+                [this, mode] { runHandler([this, mode] { m_search->onSearchModeChosen(mode); }); });
     }
     QAction* mnuhp = menuBar()->addAction(QStringLiteral("ＨＰ"));
     mnuhp->setObjectName(QStringLiteral("mnuhp"));
@@ -54,8 +57,8 @@ void MainWindow::buildMenu()
 // In this order: the names of あ行.txt, the search mode, the back colour.
 void MainWindow::startUp()
 {
-    showNames(m_cardFile.loadRow(0));
-    offerFirstCard();
+    m_browse->showNames(m_cardFile.loadRow(0));
+    m_browse->offerFirstCard();
     m_cardFile.setSearchMode(search::SearchMode::Reading);
     if (const std::optional<qint32> colour = readBackColour(m_cardFile.dataDir().filePath(kSettingsFile))) {
         m_backColour = *colour;
@@ -63,7 +66,7 @@ void MainWindow::startUp()
     }
     // The top-left of the client area, below the menu bar, at its design place.
     setGeometry(QRect(layout::kClientPosition - QPoint(0, menuBar()->sizeHint().height()), sizeHint()));
-    m_boxes[static_cast<size_t>(store::Field::Namae)]->setFocus();
+    m_card->focusName();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

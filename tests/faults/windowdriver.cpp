@@ -99,12 +99,12 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
         const char* button = nullptr;
         switch (rng.bounded(entry == 0 ? 2 : 3)) { // the first person is never deleted
         case 0: {                                  // 登録 of a new person after the chosen one
-            click(&w, window::layout::kCommand14.name);
+            click(&w, window::layout::kNewButton.name);
             child<QLineEdit>(&w, window::layout::boxName(store::Field::Namae))->setText(text);
             edit::Card card;
             card.texts[store::Field::Namae] = text;
             edit = {store::RowEdit::Kind::InsertAfter, record, *edit::cardForm(card, {}), recordOf(path, record)};
-            button = window::layout::kCommand15.name;
+            button = window::layout::kRegisterButton.name;
             break;
         }
         case 1: { // 上書 of the card shown, its 諡号 changed
@@ -115,12 +115,12 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
             card.unchanged.set();
             card.unchanged.reset(static_cast<size_t>(store::Field::Sigo));
             edit = {store::RowEdit::Kind::Replace, w.cardFile().n(), *edit::cardForm(card, shown), shown};
-            button = window::layout::kCommand1.name;
+            button = window::layout::kOverwriteButton.name;
             break;
         }
         default: // 削除 of the chosen person
             edit = {store::RowEdit::Kind::Remove, record, {}, recordOf(path, record)};
-            button = window::layout::kCommand13.name;
+            button = window::layout::kDeleteButton.name;
             break;
         }
         if (!log.append(faults::beginLine(seq, file, edit)))
@@ -141,14 +141,14 @@ int once(const QDir& dir, const QString& action)
         return 64;
     clickRow(list, 1);
     if (action == u"register") {
-        click(&w, window::layout::kCommand14.name);
+        click(&w, window::layout::kNewButton.name);
         child<QLineEdit>(&w, window::layout::boxName(store::Field::Namae))->setText(QStringLiteral("新人"));
-        click(&w, window::layout::kCommand15.name);
+        click(&w, window::layout::kRegisterButton.name);
     } else if (action == u"overwrite") {
         child<QLineEdit>(&w, window::layout::boxName(store::Field::Sigo))->setText(QStringLiteral("新諡"));
-        click(&w, window::layout::kCommand1.name);
+        click(&w, window::layout::kOverwriteButton.name);
     } else if (action == u"remove") {
-        click(&w, window::layout::kCommand13.name);
+        click(&w, window::layout::kDeleteButton.name);
     } else {
         return 64;
     }

@@ -1,4 +1,4 @@
-#include "browse/namemodel.h"
+#include "window/namemodel.h"
 
 namespace window {
 

@@ -1,0 +1,105 @@
+#include "window/browsehandler.h"
+
+#include "window/cardview.h"
+#include "window/dialogs.h"
+#include "window/editingbuttons.h"
+#include "window/messages.h"
+#include "window/namelist.h"
+#include "window/namemodel.h"
+
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace window {
+namespace {
+
+// The one name whose card first shows its 諡号 in a message box.
+const QString kNoticeName = QStringLiteral("関羽");
+
+} // namespace
+
+BrowseHandler::BrowseHandler(const WindowParts& parts, NameList* nameList, NameModel* nameModel, NameList* resultList)
+    : m_parts(parts), m_nameList(nameList), m_nameModel(nameModel), m_resultList(resultList)
+{
+}
+
+void BrowseHandler::onRowButton(int row)
+{
+    m_nameList->setEnabled(true);
+    m_parts.buttons.setState(EditingState::Idle);
+    m_nameList->show();
+    m_resultList->hide();
+    showNames(m_parts.cards.loadRow(row));
+    m_parts.card.clear();
+    offerFirstCard();
+}
+
+void BrowseHandler::onNameSelected()
+{
+    const std::optional<qsizetype> entry = selectedEntry();
+    if (!entry)
+        return;
+    m_parts.card.clear();
+    m_parts.buttons.setState(EditingState::Selected);
+    const Showing showing = m_parts.cards.select(*entry);
+    for (const Problem& problem : showing.problems)
+        m_parts.dialogs.showProblem(problem);
+    if (!showing.card) {
+        // The file no longer holds the entry's person where it was listed:
+        // the list is read again, and the user chooses anew.
+        if (std::any_of(showing.problems.cbegin(), showing.problems.cend(),
+                        [](const Problem& p) { return p.kind == Problem::Kind::ListOutdated; }))
+            reloadNames();
+        // Nothing of the file is on the card: nothing to overwrite or delete.
+        m_parts.buttons.setState(EditingState::Blank);
+        return;
+    }
+    m_parts.card.showTexts(showing.card->texts);
+    if (m_parts.card.text(store::Field::Namae) == kNoticeName)
+        m_parts.dialogs.inform(kProgramTitle, m_parts.card.text(store::Field::Sigo), QMessageBox::NoIcon);
+    m_parts.card.showAge(showing.card->age);
+    m_parts.card.rememberShown();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+std::optional<qsizetype> BrowseHandler::selectedEntry() const
+{
+    const QModelIndexList rows = m_nameList->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().row();
+}
+
+void BrowseHandler::showNames(const std::optional<Problem>& problem)
+{
+    m_nameModel->setEntries(m_parts.cards.entries());
+    if (problem)
+        m_parts.dialogs.showProblem(*problem);
+}
+
+void BrowseHandler::reloadNames()
+{
+    showNames(m_parts.cards.loadNames());
+}
+
+void BrowseHandler::refillNames()
+{
+    reloadNames();
+    m_parts.card.clear();
+    m_nameList->setEnabled(true);
+}
+
+void BrowseHandler::offerFirstCard()
+{
+    if (m_parts.cards.entries().isEmpty())
+        m_parts.buttons.setState(EditingState::Blank);
+}
+
+void BrowseHandler::setListEnabled(bool enabled)
+{
+    m_nameList->setEnabled(enabled);
+}
+
+} // namespace window

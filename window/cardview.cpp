@@ -1,0 +1,75 @@
+#include "window/cardview.h"
+
+#include "window/cardedit.h"
+
+#include <QLineEdit>
+
+namespace window {
+
+CardView::CardView(const std::array<QWidget*, store::kFieldCount>& boxes, QLineEdit* ageBox, QLineEdit* searchBox)
+    : m_boxes(boxes), m_ageBox(ageBox), m_searchBox(searchBox)
+{
+}
+
+QString CardView::text(store::Field field) const
+{
+    QWidget* box = m_boxes[static_cast<size_t>(field)];
+    if (field == store::Field::Bikou)
+        return static_cast<CardTextEdit*>(box)->text();
+    return static_cast<QLineEdit*>(box)->text();
+}
+
+void CardView::setText(store::Field field, const QString& text)
+{
+    QWidget* box = m_boxes[static_cast<size_t>(field)];
+    if (field == store::Field::Bikou)
+        static_cast<CardTextEdit*>(box)->setText(text);
+    else
+        static_cast<QLineEdit*>(box)->setText(text);
+}
+
+edit::Card CardView::card() const
+{
+    edit::Card card;
+    for (const store::FieldInfo& info : store::kFields) {
+        card.texts[info.field] = text(info.field);
+        card.unchanged[static_cast<size_t>(info.field)] = m_shown && card.texts[info.field] == (*m_shown)[info.field];
+    }
+    return card;
+}
+
+void CardView::showTexts(const store::PersonRecord& texts)
+{
+    for (const store::FieldInfo& info : store::kFields)
+        setText(info.field, texts[info.field]);
+}
+
+void CardView::showAge(const QString& age)
+{
+    m_ageBox->setText(age);
+}
+
+void CardView::rememberShown()
+{
+    store::PersonRecord shown;
+    for (const store::FieldInfo& info : store::kFields)
+        shown[info.field] = text(info.field);
+    m_shown = shown;
+}
+
+// The notice box keeps its text, so that ＨＰ always has something to show.
+void CardView::clear()
+{
+    for (const store::FieldInfo& info : store::kFields)
+        setText(info.field, QString());
+    m_ageBox->clear();
+    m_searchBox->clear();
+    m_shown.reset();
+}
+
+void CardView::focusName()
+{
+    m_boxes[static_cast<size_t>(store::Field::Namae)]->setFocus();
+}
+
+} // namespace window

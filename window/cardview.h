@@ -1,0 +1,58 @@
+#pragma once
+
+#include "edit/cardcheck.h"
+#include "store/personrecord.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+namespace window {
+
+class CardTextEdit;
+struct ShownCard;
+
+// The card on the window: the 22 record boxes and 享年, and what they showed
+// when a record was put on them, so that a field left as it was shown is
+// written back with the bytes it was read from.
+class CardView
+{
+public:
+    // boxes: the 22 record boxes in field order (備考 a CardTextEdit, the rest
+    // QLineEdits); searchBox: emptied with the card.
+    CardView(const std::array<QWidget*, store::kFieldCount>& boxes, QLineEdit* ageBox, QLineEdit* searchBox);
+
+    QString text(store::Field field) const;
+    void setText(store::Field field, const QString& text);
+
+    // The card as the boxes hold it, each field marked unchanged when it
+    // still holds what was shown.
+    edit::Card card() const;
+
+    // A record's 22 texts onto the boxes; the age comes separately, as the
+    // card shows it after any message about the person.
+    void showTexts(const store::PersonRecord& texts);
+    void showAge(const QString& age);
+    // What the boxes hold now counts as shown (the boxes may hold a text in
+    // their own form: 備考 turns a lone LF into CR LF).
+    void rememberShown();
+    // The boxes belong to no record now: every field counts as typed.
+    void forgetShown() { m_shown.reset(); }
+
+    // Empties the card, 享年 and the search box.
+    void clear();
+
+    void focusName();
+
+private:
+    std::array<QWidget*, store::kFieldCount> m_boxes;
+    QLineEdit* m_ageBox;
+    QLineEdit* m_searchBox;
+    std::optional<store::PersonRecord> m_shown;
+};
+
+} // namespace window

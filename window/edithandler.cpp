@@ -1,0 +1,107 @@
+#include "window/edithandler.h"
+
+#include "window/browsehandler.h"
+#include "window/cardview.h"
+#include "window/dialogs.h"
+#include "window/editingbuttons.h"
+
+namespace window {
+
+EditHandler::EditHandler(const WindowParts& parts, BrowseHandler& browse) : m_parts(parts), m_browse(browse) {}
+
+// 新規: an empty card to type a new person into; 登録 is armed.
+void EditHandler::onNewClicked()
+{
+    m_parts.card.clear();
+    m_parts.cards.forgetShown();
+    m_parts.buttons.setState(EditingState::NewEntry);
+    m_parts.card.focusName();
+}
+
+// 登録: the card becomes a new record right after the chosen person (first
+// in the file when no one is chosen), and the name list is filled again.
+void EditHandler::onRegisterClicked()
+{
+    const std::optional<Problem> problem = m_parts.cards.insertAfter(m_browse.selectedEntry(), m_parts.card.card());
+    if (problem && !problem->saved()) {
+        m_parts.dialogs.showProblem(*problem);
+        // The card stays as typed and 登録 armed, to try again; where the
+        // file changed, the list is read again and no one is chosen.
+        if (problem->kind == Problem::Kind::Changed)
+            m_browse.reloadNames();
+        return;
+    }
+    m_parts.dialogs.beep();
+    m_parts.buttons.setState(EditingState::Idle);
+    m_browse.setListEnabled(false);
+    m_browse.refillNames();
+    if (problem)
+        m_parts.dialogs.showProblem(*problem); // registered, but perhaps not for good
+}
+
+// 上書: writes the card back over the record it shows. Every outcome leaves
+// the buttons, the list and the card as they were, unless the file no longer
+// holds what was shown: then nothing is written and the list is read again.
+void EditHandler::onOverwriteClicked()
+{
+    const edit::Card card = m_parts.card.card();
+    if (const std::optional<Problem> refused = m_parts.cards.check(card)) {
+        m_parts.dialogs.showProblem(*refused);
+        return;
+    }
+    if (!m_parts.dialogs.askYesNo(QStringLiteral("上書"), QStringLiteral("上書しますか？")))
+        return;
+    const std::optional<Problem> problem = m_parts.cards.overwrite(card);
+    if (problem && !problem->saved()) {
+        m_parts.dialogs.showProblem(*problem);
+        if (problem->kind == Problem::Kind::Changed) {
+            // The typed card stays, to copy from; it belongs to no record now.
+            m_browse.reloadNames();
+            m_parts.card.forgetShown();
+            m_parts.buttons.setState(EditingState::Blank);
+        }
+        return;
+    }
+    m_parts.card.rememberShown(); // the record now holds what the card shows
+    m_parts.dialogs.beep();
+    if (problem)
+        m_parts.dialogs.showProblem(*problem); // written, but perhaps not for good
+}
+
+// 削除: removes the chosen person from the current row file, after the user
+// said yes to a question that names them. The first person of a row file is
+// never deleted; the button only beeps.
+void EditHandler::onDeleteClicked()
+{
+    const std::optional<qsizetype> entry = m_browse.selectedEntry();
+    if (entry == 0) {
+        m_parts.dialogs.beep();
+        return;
+    }
+    if (!entry)
+        return; // 削除 is armed only while a person is chosen
+    // The question names the person the record holds now, which the list
+    // may not show yet (a name changed by 上書).
+    const QString name = m_parts.cards.shownName();
+    if (!m_parts.dialogs.askYesNo(QStringLiteral("削除"), name + QStringLiteral(" を削除しますか？"))) {
+        m_browse.refillNames();
+        m_parts.buttons.setState(EditingState::Blank); // no one is chosen or shown now
+        return;
+    }
+    const std::optional<Problem> problem = m_parts.cards.remove(*entry);
+    if (problem && !problem->saved()) {
+        m_parts.dialogs.showProblem(*problem);
+        if (problem->kind == Problem::Kind::Changed) {
+            m_browse.refillNames();
+            m_parts.buttons.setState(EditingState::Blank);
+        }
+        return; // otherwise the card, the list and the buttons stay, to try again
+    }
+    m_parts.buttons.setState(EditingState::Idle);
+    m_browse.setListEnabled(false);
+    m_browse.refillNames();
+    if (problem)
+        m_parts.dialogs.showProblem(*problem); // deleted, but perhaps not for good
+}
+
+} // namespace window

@@ -1,0 +1,61 @@
+#include "window/searchhandler.h"
+
+#include "window/cardview.h"
+#include "window/dialogs.h"
+#include "window/editingbuttons.h"
+#include "window/namelist.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringListModel>
+
+namespace window {
+
+SearchHandler::SearchHandler(const WindowParts& parts, const Controls& controls) : m_parts(parts), m_controls(controls)
+{
+}
+
+// A menu entry chooses the mode; no search runs.
+void SearchHandler::onSearchModeChosen(search::SearchMode mode)
+{
+    m_parts.cards.setSearchMode(mode);
+    m_controls.prompt->setText(QString::fromUtf16(search::modeInfo(mode).prompt));
+    m_controls.searchBox->setFocus();
+}
+
+// The result list takes the name list's place, the editing buttons go off,
+// and the search of the current mode lists who it finds. The card stays.
+void SearchHandler::onSearchClicked()
+{
+    m_controls.nameList->hide();
+    m_controls.resultList->show();
+    m_controls.resultModel->setStringList({});
+    m_parts.buttons.setState(EditingState::Idle);
+    const SearchResult result = m_parts.cards.search(m_controls.searchBox->text());
+    m_controls.resultModel->setStringList(result.names);
+    if (!result.warning.isEmpty())
+        m_parts.dialogs.inform(search::kSearchTitle, result.warning, QMessageBox::Warning);
+    if (!result.notice.isEmpty())
+        m_parts.dialogs.inform(search::kSearchTitle, result.notice);
+}
+
+// The editing buttons stay as the search left them, disabled.
+void SearchHandler::onResultSelected()
+{
+    const QModelIndexList rows = m_controls.resultList->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    m_parts.card.clear();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // paint the emptied card before reading
+    const Showing showing = m_parts.cards.openResult(rows.first().row());
+    for (const Problem& problem : showing.problems)
+        m_parts.dialogs.showProblem(problem);
+    if (!showing.card)
+        return; // the card stays empty
+    m_parts.card.showTexts(showing.card->texts);
+    m_controls.recordNumber->setText(QString::number(m_parts.cards.n()));
+    m_parts.card.showAge(showing.card->age);
+}
+
+} // namespace window

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "search/searchmodes.h"
+#include "window/windowparts.h"
+
+class QLabel;
+class QLineEdit;
+class QStringListModel;
+
+namespace window {
+
+class NameList;
+
+// The search menu, the search box and button, and the result list (List2):
+// a menu entry chooses what is searched, the button lists who is found, a
+// result chosen shows its card, for reading only.
+class SearchHandler
+{
+public:
+    struct Controls
+    {
+        NameList* nameList;
+        NameList* resultList;
+        QStringListModel* resultModel;
+        QLineEdit* searchBox;
+        QLabel* prompt;
+        QLabel* recordNumber; // num: the record number of the card opened from a search
+    };
+
+    SearchHandler(const WindowParts& parts, const Controls& controls);
+
+    void onSearchModeChosen(search::SearchMode mode);
+    void onSearchClicked();
+    void onResultSelected();
+
+private:
+    WindowParts m_parts;
+    Controls m_controls;
+};
+
+} // namespace window
