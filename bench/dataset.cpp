@@ -2,7 +2,7 @@
 
 #include "bench/failure.h"
 
-#include "search/readingroute.h"
+#include "store/readingroute.h"
 #include "store/personrecord.h"
 #include "store/recordform.h"
 #include "store/rowfiles.h"
@@ -167,7 +167,7 @@ store::PersonRecord person(Random& rng, int row)
     r[Field::Namae] = name;
     if (rng.percent(60)) {
         r[Field::Azana] = givenName(rng, 2);
-        r[Field::Ay] = reading(rng, firstSyllable(rng, rng.below(store::kRowFileCount)), 10);
+        r[Field::AzanaYomi] = reading(rng, firstSyllable(rng, rng.below(store::kRowFileCount)), 10);
     }
     if (rng.percent(80))
         r[Field::Seinen] = rng.pick(kYears);
@@ -227,7 +227,7 @@ Dataset generateDataset(const QDir& dir, int recordsPerFile)
             }
             if (row == kaRow && i == recordsPerFile / 2)
                 r[Field::Namae] = kMiddleName;
-            if (search::readingRoute(r[Field::Yomi]) != row)
+            if (store::readingRoute(r[Field::Yomi]) != row)
                 fail(QStringLiteral("reading %1 does not belong to row %2").arg(r[Field::Yomi]).arg(row));
             if (row == soRow && r[Field::Yomi].startsWith(sou))
                 ++data.souReadings;

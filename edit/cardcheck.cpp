@@ -41,7 +41,7 @@ constexpr std::array<LengthCheck, store::kFieldCount> kChecks{{
     {store::Field::Kubun, u"区分", 10},
     {store::Field::Yomi, u"読み", 30},
     {store::Field::Gaiji, u"外字", 40},
-    {store::Field::Ay, u"字読み", 20},
+    {store::Field::AzanaYomi, u"字読み", 20},
     {store::Field::Saku, u"著作", 60},
 }};
 // clang-format on

@@ -5,7 +5,7 @@
 // bytes are themselves; the others stand for full-width digits, the
 // full-width question mark and space, 年 and a surrogate half.
 
-#include "browse/recshow.h"
+#include "browse/cardtexts.h"
 #include "fuzz/fuzzing.h"
 
 #include <QByteArray>

@@ -83,17 +83,6 @@ bool ReadingTest::matches(QByteArrayView reading) const
     return m_pattern.matches(text::trimSpacesView(decoded));
 }
 
-bool occursInDecoded(const QString& text, QByteArrayView field)
-{
-    return occursInStored(text::asStored(text), field);
-}
-
-bool matchesDecoded(const QString& typed, QByteArrayView reading)
-{
-    const QString decoded = text::decodeCp932(reading);
-    return WildcardPattern(text::asStored(typed) + u'*').matches(text::trimSpacesView(decoded));
-}
-
 bool occursInStored(QStringView stored, QByteArrayView field)
 {
     const QString decoded = text::decodeCp932(field);

@@ -50,11 +50,6 @@ private:
     QByteArray m_start; // codes every matching reading begins with; may be empty
 };
 
-// The two tests the plain way, decoding every field: what the two classes
-// above must always agree with, for the text as typed.
-bool occursInDecoded(const QString& text, QByteArrayView field);
-bool matchesDecoded(const QString& typed, QByteArrayView reading);
-
 // The substring test for a text already in its stored form.
 bool occursInStored(QStringView stored, QByteArrayView field);
 

@@ -1,8 +1,8 @@
 #include "search/rowsearch.h"
 
 #include "search/fieldtest.h"
-#include "search/readingroute.h"
 #include "search/resultname.h"
+#include "store/readingroute.h"
 #include "store/rowfiles.h"
 #include "store/rowwalk.h"
 
@@ -61,7 +61,7 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
 
 SearchOutcome readingSearch(const QDir& dir, const QString& text)
 {
-    const int row = readingRoute(text);
+    const int row = store::readingRoute(text);
     if (row < 0) {
         SearchOutcome refused;
         refused.notice = QStringLiteral("入力文字が不正です。");

@@ -1,6 +1,6 @@
 #include "store/exchange.h"
 
-#include "search/readingroute.h"
+#include "store/readingroute.h"
 #include "store/recordform.h"
 #include "text/cp932.h"
 #include "text/trim.h"
@@ -429,7 +429,7 @@ void TableReader::readRow(const QStringList& cells)
         }
     } else {
         const QString yomi = text::decodeTrimmed(fieldBytes(record, Field::Yomi));
-        rowFile = search::readingRoute(yomi);
+        rowFile = store::readingRoute(yomi);
         if (rowFile < 0) {
             fail(
                 QString::fromUtf16(fieldInfo(Field::Yomi).name),

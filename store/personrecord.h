@@ -8,28 +8,28 @@ namespace store {
 
 // The 22 fields of a person, in the order they stand in a record.
 enum class Field {
-    Namae,   // 名前
-    Azana,   // 字
-    Seinen,  // 生年
-    Botunen, // 没年
-    Siin,    // 死因
-    Syu,     // 出身州
-    Gun,     // 出身地
-    Ketuen,  // 血縁
-    Kankei,  // 関係
-    Sikan1,  // 仕官1
-    Sikan2,  // 仕官2
-    Sikan3,  // 仕官3
-    Kani1,   // 官位1
-    Kani2,   // 官位2
-    Kani3,   // 官位3
-    Sigo,    // 諡号
-    Bikou,   // 備考
-    Kubun,   // 区分
-    Yomi,    // 読み
-    Gaiji,   // 外字
-    Ay,      // 字読み
-    Saku,    // 著作
+    Namae,     // 名前
+    Azana,     // 字
+    Seinen,    // 生年
+    Botunen,   // 没年
+    Siin,      // 死因
+    Syu,       // 出身州
+    Gun,       // 出身地
+    Ketuen,    // 血縁
+    Kankei,    // 関係
+    Sikan1,    // 仕官1
+    Sikan2,    // 仕官2
+    Sikan3,    // 仕官3
+    Kani1,     // 官位1
+    Kani2,     // 官位2
+    Kani3,     // 官位3
+    Sigo,      // 諡号
+    Bikou,     // 備考
+    Kubun,     // 区分
+    Yomi,      // 読み
+    Gaiji,     // 外字
+    AzanaYomi, // 字読み
+    Saku,      // 著作
 };
 
 constexpr int kFieldCount = 22;
@@ -50,7 +50,7 @@ constexpr std::array<FieldInfo, kFieldCount> kFields{{
     {Field::Sikan1, u"仕官1", 116, 20}, {Field::Sikan2, u"仕官2", 136, 20}, {Field::Sikan3, u"仕官3", 156, 20},
     {Field::Kani1, u"官位1", 176, 20},  {Field::Kani2, u"官位2", 196, 20},  {Field::Kani3, u"官位3", 216, 20},
     {Field::Sigo, u"諡号", 236, 20},    {Field::Bikou, u"備考", 256, 200},  {Field::Kubun, u"区分", 456, 10},
-    {Field::Yomi, u"読み", 466, 30},    {Field::Gaiji, u"外字", 496, 40},   {Field::Ay, u"字読み", 536, 20},
+    {Field::Yomi, u"読み", 466, 30},    {Field::Gaiji, u"外字", 496, 40},   {Field::AzanaYomi, u"字読み", 536, 20},
     {Field::Saku, u"著作", 556, 82},
 }};
 

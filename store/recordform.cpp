@@ -46,14 +46,6 @@ std::optional<QByteArray> buildRecordForm(const PersonRecord& record, RecordForm
     return form;
 }
 
-PersonRecord parseRecord(QByteArrayView bytes)
-{
-    PersonRecord record;
-    for (const FieldInfo& info : kFields)
-        record[info.field] = decodePadded(fieldBytes(bytes, info.offset, info.width), info.width);
-    return record;
-}
-
 QString decodeField(QByteArrayView record, Field field)
 {
     const FieldInfo& info = fieldInfo(field);

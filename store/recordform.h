@@ -23,10 +23,6 @@ struct RecordFormError
 // truncates) a text that does not fit or cannot be encoded.
 std::optional<QByteArray> buildRecordForm(const PersonRecord& record, RecordFormError* error = nullptr);
 
-// Decodes all the bytes of every field (fill spaces and NULs included).
-// A shorter input is read as if filled up with zero bytes.
-PersonRecord parseRecord(QByteArrayView bytes);
-
 // Decodes one field of a record.
 QString decodeField(QByteArrayView record, Field field);
 

@@ -4,6 +4,7 @@
 #include "search/fieldtest.h"
 #include "store/recordform.h"
 #include "store/rowfile.h"
+#include "support/oracles.h"
 #include "text/cp932.h"
 #include "text/trim.h"
 
@@ -199,7 +200,7 @@ void TestFastPath::substring()
     QFETCH(QString, text);
     QFETCH(QByteArray, field);
     QFETCH(bool, expected);
-    QCOMPARE(search::occursInDecoded(text, field), expected);
+    QCOMPARE(oracle::occursInDecoded(text, field), expected);
     QCOMPARE(search::SubstringTest(text).occursIn(field), expected);
 }
 
@@ -238,7 +239,7 @@ void TestFastPath::reading()
     QFETCH(QString, typed);
     QFETCH(QByteArray, reading);
     QFETCH(bool, expected);
-    QCOMPARE(search::matchesDecoded(typed, reading), expected);
+    QCOMPARE(oracle::matchesDecoded(typed, reading), expected);
     QCOMPARE(search::ReadingTest(typed).matches(reading), expected);
 }
 

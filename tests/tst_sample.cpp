@@ -1,7 +1,7 @@
 // The sample data is what `velunka import` builds from its table, and it
 // goes through export and import unchanged.
 
-#include "search/readingroute.h"
+#include "store/readingroute.h"
 #include "store/recordform.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
@@ -73,7 +73,7 @@ void TestSample::everyRowHoldsPersonsOfItsRow()
         for (qsizetype at = 0; at < file.size(); at += store::kRecordSize) {
             const QByteArrayView record = QByteArrayView(file).sliced(at, store::kRecordSize);
             const QString yomi = text::trimSpaces(store::decodeField(record, store::Field::Yomi));
-            QCOMPARE(search::readingRoute(yomi), i);
+            QCOMPARE(store::readingRoute(yomi), i);
             QCOMPARE(record.sliced(616, 2), QByteArray("\r\n"));
         }
     }

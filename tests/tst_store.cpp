@@ -5,6 +5,7 @@
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
 #include "support/fsguard.h"
+#include "support/oracles.h"
 
 #include <QtTest>
 
@@ -321,18 +322,18 @@ void TestStore::parseDecodesEveryByte()
 {
     PersonRecord record = named(QStringLiteral("関羽"));
     record[Field::Saku] = QStringLiteral("春秋");
-    const PersonRecord parsed = parseRecord(form(record));
+    const PersonRecord parsed = oracle::parseRecord(form(record));
     QCOMPARE(parsed[Field::Namae], QStringLiteral("関羽") + QString(16, u' '));
     QCOMPARE(parsed[Field::Saku],
              QStringLiteral("春秋") + QString(56, u' ') + QStringLiteral("\r\n") + QString(20, u' '));
     QCOMPARE(decodeSakuText(form(record)), QStringLiteral("春秋") + QString(56, u' '));
 
-    const PersonRecord zeros = parseRecord(QByteArray(kRecordSize, '\0'));
+    const PersonRecord zeros = oracle::parseRecord(QByteArray(kRecordSize, '\0'));
     QCOMPARE(zeros[Field::Namae], QString(20, QChar(u'\0')));
     QCOMPARE(zeros[Field::Saku], QString(82, QChar(u'\0')));
 
     // A record cut short reads as if filled with zero bytes.
-    QCOMPARE(parseRecord(QByteArray("ab"))[Field::Namae], QStringLiteral("ab") + QString(18, QChar(u'\0')));
+    QCOMPARE(oracle::parseRecord(QByteArray("ab"))[Field::Namae], QStringLiteral("ab") + QString(18, QChar(u'\0')));
 }
 
 void TestStore::walk_data()

@@ -1,6 +1,6 @@
 #include "window/cardfile.h"
 
-#include "browse/recshow.h"
+#include "browse/cardtexts.h"
 #include "search/resultname.h"
 #include "store/rowfiles.h"
 #include "text/trim.h"

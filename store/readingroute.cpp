@@ -1,6 +1,6 @@
-#include "search/readingroute.h"
+#include "store/readingroute.h"
 
-namespace search {
+namespace store {
 namespace {
 
 struct Range
@@ -17,7 +17,7 @@ struct Route
 
 // Tested in order; the first row whose ranges hold the key wins.
 constexpr Route kRoutes[] = {
-    {{u'あ', u'お'}, {0, 0}}, {{u'か', u'か'}, {u'が', u'が'}}, {{u'き', u'こ'}, {u'ぎ', u'ご'}},
+    {{u'あ', u'お'}, {0, 0}},         {{u'か', u'か'}, {u'が', u'が'}}, {{u'き', u'こ'}, {u'ぎ', u'ご'}},
     {{u'さ', u'し'}, {u'ざ', u'じ'}}, {{u'す', u'そ'}, {u'ず', u'ぞ'}}, {{u'た', u'ち'}, {u'だ', u'だ'}},
     {{u'つ', u'の'}, {u'で', u'ど'}}, {{u'は', u'ほ'}, {u'ば', u'ぼ'}}, {{u'ま', u'よ'}, {0, 0}},
     {{u'ら', u'わ'}, {0, 0}},
@@ -42,4 +42,4 @@ int readingRoute(QStringView text)
     return -1;
 }
 
-} // namespace search
+} // namespace store

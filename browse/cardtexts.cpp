@@ -1,4 +1,4 @@
-#include "browse/recshow.h"
+#include "browse/cardtexts.h"
 
 #include "store/recordform.h"
 #include "text/trim.h"

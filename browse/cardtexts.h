@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringView>
 
-// recshow: what the card shows of a record.
+// What the card shows of a record.
 namespace browse {
 
 // The field step: each field trimmed; 著作 only its text area (the record's
