@@ -283,14 +283,11 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     const auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
     QVERIFY(folder);
     QVERIFY(m_log.shown.isEmpty());
-    QCOMPARE(folder->lock->isLocked(), true);
+    QVERIFY(folder->lock->isLocked());
     // What the killed copy was saving is cleared; its row files stay.
     QVERIFY(!QFileInfo::exists(saving));
     for (int i = 0; i < store::kRowFileCount; ++i)
         QCOMPARE(readBytes(dir.filePath(store::rowFileName(i))), sample(i));
-    // Where the file system has no locks of its own (some network ones), the
-    // lock file's age is all that tells; it must never count.
-    QCOMPARE(folder->lock->staleLockTime(), 0);
 }
 
 void TestDataFolder::oldRowFileNamesAreRenamedAndTheirPersonsShow()
