@@ -359,18 +359,19 @@ void TestWindow::settings_data()
 {
     QTest::addColumn<QByteArray>("content"); // null for no file
     QTest::addColumn<qint32>("colour");
-    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QByteArray>("written"); // what the file holds after the end
+    // A file that gives the colour already keeps its bytes, however it writes it.
 
     QTest::newRow("missing") << QByteArray() << 0 << QByteArray("0\r\n");
-    QTest::newRow("empty") << QByteArray("") << 0 << QByteArray("0\r\n");
+    QTest::newRow("empty") << QByteArray("") << 0 << QByteArray("");
     QTest::newRow("design grey") << QByteArray("4210752\r\n") << 0x404040 << QByteArray("4210752\r\n");
-    QTest::newRow("two items") << QByteArray("255,0\r\n") << 255 << QByteArray("255\r\n");
-    QTest::newRow("leading spaces") << QByteArray("  65280\r\n") << 0xFF00 << QByteArray("65280\r\n");
-    QTest::newRow("empty first item") << QByteArray(",255") << 0 << QByteArray("0\r\n");
+    QTest::newRow("two items") << QByteArray("255,0\r\n") << 255 << QByteArray("255,0\r\n");
+    QTest::newRow("leading spaces") << QByteArray("  65280\r\n") << 0xFF00 << QByteArray("  65280\r\n");
+    QTest::newRow("empty first item") << QByteArray(",255") << 0 << QByteArray(",255");
     QTest::newRow("letters") << QByteArray("abc") << 0x404040 << QByteArray("4210752\r\n");
     QTest::newRow("negative") << QByteArray("-1\r\n") << 0x404040 << QByteArray("4210752\r\n");
     QTest::newRow("too large") << QByteArray("16777216\r\n") << 0x404040 << QByteArray("4210752\r\n");
-    QTest::newRow("largest") << QByteArray("16777215") << 0xFFFFFF << QByteArray("16777215\r\n");
+    QTest::newRow("largest") << QByteArray("16777215") << 0xFFFFFF << QByteArray("16777215");
     QTest::newRow("fraction") << QByteArray("255.5\r\n") << 0x404040 << QByteArray("4210752\r\n");
 }
 

@@ -4,6 +4,7 @@
 #include "search/searchmodes.h"
 #include "store/personrecord.h"
 #include "window/cardfile.h"
+#include "window/settings.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -69,6 +70,7 @@ private:
     void buildControls();
     void buildMenu();
     void startUp();
+    void saveBackColour();
     void clearCard(); // tclear
     void setEditingState(EditingState state);
     QString noticeText() const;
@@ -116,7 +118,8 @@ private:
     bool m_handling = false;
 
     qint32 m_backColour = 0x404040;
-    QString m_num; // record number of the card opened from a search
+    SettingsFile m_settingsFound; // settei.txt as start-up found it
+    QString m_num;                // record number of the card opened from a search
     // The box texts right after a record was shown: a field whose text is
     // still this is written back with the bytes it was read from.
     std::optional<store::PersonRecord> m_shownTexts;
