@@ -1,6 +1,7 @@
 // Everything before the window: which folder, one Velunka per folder, old
 // row file names, and the sample in a new per-user folder.
 
+#include "faults/watchdog.h"
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
@@ -16,6 +17,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +69,40 @@ void removeLegacyNames(const QDir& dir)
         ::unlink(store::legacyRowFileNativePath(dir, i).constData());
 }
 
+// Puts at path what a row of lockFileLeftOrInTheWay names. False when this
+// machine cannot make it (a device needs root).
+bool putLockFile(const QString& kind, const QString& path, const QString& outside)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == u"FIFO")
+        return ::mkfifo(native.constData(), 0644) == 0;
+    if (kind == u"folder")
+        return QDir().mkdir(path);
+    if (kind == u"device")
+        return ::mknod(native.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    if (kind.contains(u"symlink")) {
+        QString target = outside + QStringLiteral("/nowhere");
+        if (kind == u"symlink to /dev/zero") {
+            target = QStringLiteral("/dev/zero");
+        } else if (kind == u"symlink to a 2 GB file") {
+            target = outside + QStringLiteral("/big");
+            QFile big(target);
+            if (!big.open(QIODevice::WriteOnly) || !big.resize(qint64(2) << 30))
+                return false;
+        } else if (kind == u"symlink to a file") {
+            target = outside + QStringLiteral("/small");
+            write(target, "4242\nvelunka\nthis-host\n");
+        }
+        return QFile::link(target, path);
+    }
+    // A regular file as a power cut, another program or another machine leaves it.
+    const QByteArray content = kind == u"empty"     ? QByteArray()
+                               : kind == u"garbage" ? QByteArray("\x82\xa0\xff\x00 not a number\n", 19)
+                                                    : QByteArray("1\nvelunka\nanother-host.example\n");
+    write(path, content);
+    return QFileInfo(path).size() == content.size();
+}
+
 } // namespace
 
 class TestDataFolder : public QObject
@@ -83,6 +122,9 @@ private slots:
     void fileInsteadOfFolderIsRefused();
     void unwritableFolderIsRefused();
     void secondCopyIsRefusedWhileTheFirstRuns();
+    void lockFileLeftOrInTheWay_data();
+    void lockFileLeftOrInTheWay();
+    void lockHeldByAnyProcessUntilItEnds();
     void oldRowFileNamesAreRenamedAndTheirPersonsShow();
     void bothNamesAreReportedAndLeftAlone();
 
@@ -283,14 +325,130 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     const auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
     QVERIFY(folder);
     QVERIFY(m_log.shown.isEmpty());
-    QCOMPARE(folder->lock->isLocked(), true);
+    QVERIFY(folder->lock->isLocked());
     // What the killed copy was saving is cleared; its row files stay.
     QVERIFY(!QFileInfo::exists(saving));
     for (int i = 0; i < store::kRowFileCount; ++i)
         QCOMPARE(readBytes(dir.filePath(store::rowFileName(i))), sample(i));
-    // Where the file system has no locks of its own (some network ones), the
-    // lock file's age is all that tells; it must never count.
-    QCOMPARE(folder->lock->staleLockTime(), 0);
+}
+
+void TestDataFolder::lockFileLeftOrInTheWay_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+    for (const char* kind : {"empty", "garbage", "from another host"})
+        QTest::newRow(kind) << QString::fromLatin1(kind) << true;
+    for (const char* kind : {"FIFO", "folder", "device", "symlink to a file", "symlink to /dev/zero",
+                             "symlink to a 2 GB file", "dangling symlink"})
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+}
+
+// What stands at the lock file's name is never read nor waited on: a regular
+// file is locked whatever it holds, anything else is refused by its name,
+// by the window's start-up and by import alike.
+void TestDataFolder::lockFileLeftOrInTheWay()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+    const QDir dir(m_home->filePath(QStringLiteral("data")));
+    QVERIFY(QDir().mkpath(dir.path()));
+    const QString lockPath = dir.filePath(window::kLockFileName);
+    if (!putLockFile(kind, lockPath, m_home->path()))
+        QSKIP("cannot make that here");
+    const auto before = snapshot(dir);
+
+    // The window's start-up.
+    {
+        std::optional<Watchdog> watchdog(std::in_place, 30);
+        RecordingMessages messages(&m_log);
+        const auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+        watchdog.reset();
+        QCOMPARE(bool(folder), opens);
+        if (opens) {
+            QVERIFY(m_log.shown.isEmpty());
+            QVERIFY(folder->lock->isLocked());
+        } else {
+            QCOMPARE(m_log.shown.size(), 1);
+            const QString text = m_log.shown[0].text;
+            QVERIFY2(text.contains(QDir::toNativeSeparators(lockPath)) && text.contains(u"取り除いて"),
+                     qPrintable(text));
+            QCOMPARE(m_log.shown[0].icon, QMessageBox::Critical);
+            QCOMPARE(snapshot(dir), before);
+        }
+    }
+    if (opens) {
+        QVERIFY(!QFileInfo::exists(lockPath)); // gone with its holder
+        QVERIFY(putLockFile(kind, lockPath, m_home->path()));
+    }
+
+    // import, as its own process.
+    QProcess importer;
+    importer.start(QStringLiteral(VELUNKA_BIN),
+                   {QStringLiteral("import"), QStringLiteral(SAMPLE_DIR "/persons.tsv"), dir.path()});
+    const bool ended = importer.waitForFinished(30000);
+    if (!ended) {
+        importer.kill();
+        importer.waitForFinished();
+    }
+    QVERIFY2(ended, "import waited for ever");
+    const QString said = QString::fromUtf8(importer.readAllStandardError());
+    QCOMPARE(importer.exitCode(), opens ? 0 : 1);
+    if (opens) {
+        QCOMPARE(readBytes(dir.filePath(store::rowFileName(0))), sample(0));
+        QVERIFY(!QFileInfo::exists(lockPath));
+    } else {
+        QVERIFY2(said.contains(QDir::toNativeSeparators(lockPath)) && said.contains(u"取り除いて"), qPrintable(said));
+        QCOMPARE(snapshot(dir), before);
+        // What stands there stays as it was.
+        QCOMPARE(QFileInfo(lockPath).isSymLink(), kind.contains(u"symlink"));
+        QCOMPARE(QFileInfo(lockPath).isDir(), kind == u"folder");
+        if (kind == u"symlink to a file")
+            QCOMPARE(readBytes(m_home->filePath(QStringLiteral("small"))), QByteArray("4242\nvelunka\nthis-host\n"));
+        if (kind == u"symlink to a 2 GB file")
+            QCOMPARE(QFileInfo(m_home->filePath(QStringLiteral("big"))).size(), qint64(2) << 30);
+    }
+}
+
+// Any live holder keeps the folder: another program holding the kernel's lock
+// on a lock file that is not this program's, or a second lock taken in this
+// very process. When the holder goes, the folder can be taken.
+void TestDataFolder::lockHeldByAnyProcessUntilItEnds()
+{
+    const QDir dir(m_home->filePath(QStringLiteral("data")));
+    QVERIFY(QDir().mkpath(dir.path()));
+    const QString lockPath = dir.filePath(window::kLockFileName);
+    write(lockPath, "not a process number");
+
+    // A shell that opens the file, has flock(1) lock it and becomes a sleep
+    // that keeps it open: the lock lives as long as that process.
+    QProcess holder;
+    holder.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                          QStringLiteral("exec 9<>\"$0\" && flock --exclusive 9 && echo locked && "
+                                                         "exec sleep 600"),
+                                          lockPath});
+    if (!holder.waitForStarted() || !holder.waitForReadyRead(30000))
+        QSKIP("needs bash and flock(1)");
+    QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
+    RecordingMessages messages(&m_log);
+    QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QCOMPARE(m_log.shown.size(), 1);
+    QVERIFY(m_log.shown[0].text.contains(u"ほかの Velunka で既に開いています"));
+    QCOMPARE(readBytes(lockPath), QByteArray("not a process number"));
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    QVERIFY(holder.waitForFinished(60000));
+    m_log.clear();
+    auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+    QVERIFY(folder);
+    QVERIFY(m_log.shown.isEmpty());
+
+    // A second lock in this process, through a file opened anew, is refused
+    // as another Velunka's.
+    QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QCOMPARE(m_log.shown.size(), 1);
+    QVERIFY(m_log.shown[0].text.contains(u"ほかの Velunka で既に開いています"));
+    folder.reset();
+    QVERIFY(!QFileInfo::exists(lockPath));
+    QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
 }
 
 void TestDataFolder::oldRowFileNamesAreRenamedAndTheirPersonsShow()

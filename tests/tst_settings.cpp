@@ -45,6 +45,8 @@ private slots:
     void writeThroughSymlink();
     void notRegularFile_data();
     void notRegularFile();
+    void whenTheEndWrites_data();
+    void whenTheEndWrites();
 };
 
 void TestSettings::parse_data()
@@ -179,6 +181,53 @@ void TestSettings::notRegularFile()
     watchdog.reset();
     QCOMPARE(QFileInfo(path).isDir(), !fifo);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
+}
+
+void TestSettings::whenTheEndWrites_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the name
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("colour"); // the colour at the end
+    QTest::addColumn<bool>("writes");
+
+    using State = window::SettingsFile::State;
+    const QString file = QStringLiteral("file");
+    QTest::newRow("no file") << QStringLiteral("none") << QByteArray() << int(State::Missing) << 0 << true;
+    QTest::newRow("dangling symlink") << QStringLiteral("link") << QByteArray() << int(State::Missing) << 0 << true;
+    QTest::newRow("same bytes") << file << QByteArray("4210752\r\n") << int(State::Read) << 4210752 << false;
+    QTest::newRow("same colour") << file << QByteArray("4210752") << int(State::Read) << 4210752 << false;
+    QTest::newRow("empty reads black") << file << QByteArray() << int(State::Read) << 0 << false;
+    QTest::newRow("other colour") << file << QByteArray("255\r\n") << int(State::Read) << 4210752 << true;
+    QTest::newRow("no colour") << file << QByteArray("abc") << int(State::Read) << 4210752 << true;
+    QTest::newRow("folder") << QStringLiteral("folder") << QByteArray() << int(State::Unreadable) << 0 << false;
+    QTest::newRow("FIFO") << QStringLiteral("FIFO") << QByteArray() << int(State::Unreadable) << 0 << false;
+}
+
+void TestSettings::whenTheEndWrites()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(int, state);
+    QFETCH(int, colour);
+    QFETCH(bool, writes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settei.txt"));
+    if (kind == u"file")
+        QVERIFY(writeFile(path, content));
+    else if (kind == u"link")
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.txt")), path));
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == u"FIFO")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+
+    std::optional<Watchdog> watchdog(std::in_place, 30);
+    const window::SettingsFile found = window::readSettingsFile(path);
+    watchdog.reset();
+    QCOMPARE(int(found.state), state);
+    QCOMPARE(found.error.isEmpty(), found.state == window::SettingsFile::State::Read);
+    QCOMPARE(window::colourNeedsWriting(found, colour), writes);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -3,6 +3,7 @@
 #include "window/app.h"
 #include "window/layout.h"
 #include "window/picture.h"
+#include "window/settings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QScrollBar>
 #include <QStyleOptionFrame>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +34,23 @@ QRect twips(int left, int top, int width, int height)
 QColor bgr(quint32 v)
 {
     return QColor(int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF));
+}
+
+// A file's identity and last change: equal only when nothing wrote or replaced it.
+QString fileStamp(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    return QStringLiteral("%1/%2/%3.%4").arg(st.st_dev).arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+}
+
+// Sets the time of a file's last change an hour back, so that any write shows.
+bool backdate(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
 }
 
 const QString mincho = QStringLiteral("IPAPMincho");
@@ -58,6 +78,9 @@ private slots:
     void settings();
     void closeBoxAndEndWriteTheSame();
     void unwritableSettingsStillEnds();
+    void unreadableSettingsAreLeftAlone_data();
+    void unreadableSettingsAreLeftAlone();
+    void failedColourWriteIsToldOnce();
     void noticeBox();
     void keyboard();
     void japaneseButtons();
@@ -359,18 +382,19 @@ void TestWindow::settings_data()
 {
     QTest::addColumn<QByteArray>("content"); // null for no file
     QTest::addColumn<qint32>("colour");
-    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QByteArray>("written"); // what the file holds after the end
+    // A file that gives the colour already keeps its bytes, however it writes it.
 
     QTest::newRow("missing") << QByteArray() << 0 << QByteArray("0\r\n");
-    QTest::newRow("empty") << QByteArray("") << 0 << QByteArray("0\r\n");
+    QTest::newRow("empty") << QByteArray("") << 0 << QByteArray("");
     QTest::newRow("design grey") << QByteArray("4210752\r\n") << 0x404040 << QByteArray("4210752\r\n");
-    QTest::newRow("two items") << QByteArray("255,0\r\n") << 255 << QByteArray("255\r\n");
-    QTest::newRow("leading spaces") << QByteArray("  65280\r\n") << 0xFF00 << QByteArray("65280\r\n");
-    QTest::newRow("empty first item") << QByteArray(",255") << 0 << QByteArray("0\r\n");
+    QTest::newRow("two items") << QByteArray("255,0\r\n") << 255 << QByteArray("255,0\r\n");
+    QTest::newRow("leading spaces") << QByteArray("  65280\r\n") << 0xFF00 << QByteArray("  65280\r\n");
+    QTest::newRow("empty first item") << QByteArray(",255") << 0 << QByteArray(",255");
     QTest::newRow("letters") << QByteArray("abc") << 0x404040 << QByteArray("4210752\r\n");
     QTest::newRow("negative") << QByteArray("-1\r\n") << 0x404040 << QByteArray("4210752\r\n");
     QTest::newRow("too large") << QByteArray("16777216\r\n") << 0x404040 << QByteArray("4210752\r\n");
-    QTest::newRow("largest") << QByteArray("16777215") << 0xFFFFFF << QByteArray("16777215\r\n");
+    QTest::newRow("largest") << QByteArray("16777215") << 0xFFFFFF << QByteArray("16777215");
     QTest::newRow("fraction") << QByteArray("255.5\r\n") << 0x404040 << QByteArray("4210752\r\n");
 }
 
@@ -385,10 +409,16 @@ void TestWindow::settings()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
+    // Rewriting the same bytes would show in the time of the last change.
+    QVERIFY(content.isNull() || backdate(path));
+    const QString stamp = fileStamp(path);
     auto w = openWindow(m_dir->path(), &m_log);
     QCOMPARE(w->backColour(), colour);
     w->close();
     QCOMPARE(readBytes(path), written);
+    if (written == content)
+        QCOMPARE(fileStamp(path), stamp); // not written at all
+    QVERIFY(m_log.shown.isEmpty());
 }
 
 void TestWindow::closeBoxAndEndWriteTheSame()
@@ -421,6 +451,73 @@ void TestWindow::unwritableSettingsStillEnds()
     QVERIFY(!w->isVisible());
     QVERIFY(m_log.shown.isEmpty());
     QCOMPARE(readBytes(path), QByteArray("255\r\n"));
+}
+
+void TestWindow::unreadableSettingsAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("FIFO") << QStringLiteral("FIFO");
+    QTest::newRow("write-only file") << QStringLiteral("write-only file");
+}
+
+// A settings file start-up could not read still holds the user's colour: the
+// end never writes the one used instead over it.
+void TestWindow::unreadableSettingsAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    const QString path = QDir(m_dir->path()).filePath(QStringLiteral("settei.txt"));
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"FIFO") {
+        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root reads any file");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("255\r\n");
+        f.close();
+        QCOMPARE(::chmod(native.constData(), 0200), 0);
+    }
+    const QString stamp = fileStamp(path);
+    auto w = openWindow(m_dir->path(), &m_log);
+    QCOMPARE(w->backColour(), 0);
+    child<QAction>(w.get(), "mnuend")->trigger();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(fileStamp(path), stamp);
+    QVERIFY(m_log.shown.isEmpty());
+    ::chmod(native.constData(), 0644);
+    if (kind == u"write-only file")
+        QCOMPARE(readBytes(path), QByteArray("255\r\n"));
+}
+
+// The colour that could not be saved is told once, with the file and the
+// reason; the program still ends.
+void TestWindow::failedColourWriteIsToldOnce()
+{
+    const QString path = QDir(m_dir->path()).filePath(QStringLiteral("settei.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("abc"); // no colour: the design grey is to be written
+    f.close();
+    ReadOnlyGuard guard(path);
+    QVERIFY(guard.ok());
+    QString reason;
+    QVERIFY(!window::writeBackColour(path, 1, &reason));
+
+    auto w = openWindow(m_dir->path(), &m_log);
+    QVERIFY(w->close());
+    QVERIFY(!w->isVisible());
+    child<QAction>(w.get(), "mnuend")->trigger();
+    QCOMPARE(m_log.shown.size(), 1);
+    const QString text = m_log.shown[0].text;
+    QVERIFY2(
+        text.contains(QStringLiteral("背景色を「%1」に保存できませんでした").arg(QDir::toNativeSeparators(path))) &&
+            text.contains(QStringLiteral("（%1）").arg(reason)),
+        qPrintable(text));
+    QCOMPARE(readBytes(path), QByteArray("abc"));
 }
 
 void TestWindow::noticeBox()

@@ -140,7 +140,7 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
              QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(shown(dir.path())));
         return 1;
     }
-    const std::unique_ptr<QLockFile> lock = lockDataFolder(dir, messages);
+    const std::unique_ptr<store::FolderLock> lock = lockDataFolder(dir, messages);
     if (!lock)
         return 1;
 

@@ -90,24 +90,32 @@ FolderChoice chooseDataFolder(const QString& given, const QDir& current)
     return {userDataFolder(), true};
 }
 
-std::unique_ptr<QLockFile> lockDataFolder(const QDir& dir, Messages& messages)
+std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& messages)
 {
-    auto lock = std::make_unique<QLockFile>(dir.filePath(kLockFileName));
-    // A live holder keeps the folder however long it runs; only a lock whose
-    // process is gone counts as stale.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
+    auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
+    switch (lock->outcome()) {
+    case store::FolderLock::Outcome::Locked:
         return lock;
-    if (lock->error() == QLockFile::LockFailedError) {
+    case store::FolderLock::Outcome::Held:
         tell(messages, QMessageBox::Warning,
              QStringLiteral("フォルダー「%1」は、ほかの Velunka で既に開いています。\n"
                             "そちらのウィンドウを使ってください。この Velunka はファイルに触れずに終わります。")
                  .arg(shown(dir)));
-    } else {
+        break;
+    case store::FolderLock::Outcome::NotARegularFile:
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("「%1」は、フォルダーを一つの Velunka だけが開くための印のファイルですが、"
+                            "ふつうのファイルではありません（シンボリックリンク、フォルダー、FIFO など）。"
+                            "そのため、フォルダーを開けません。\n"
+                            "それを取り除いてから起動し直してください。")
+                 .arg(QDir::toNativeSeparators(lock->path())));
+        break;
+    case store::FolderLock::Outcome::Failed:
         tell(messages, QMessageBox::Critical,
              QStringLiteral("フォルダー「%1」に書き込めないため、開けません。\n"
                             "書き込みのできるフォルダーを指定して、もう一度起動してください。")
                  .arg(shown(dir)));
+        break;
     }
     return nullptr;
 }
@@ -184,7 +192,7 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
         return std::nullopt;
     }
 
-    std::unique_ptr<QLockFile> lock = lockDataFolder(dir, messages);
+    std::unique_ptr<store::FolderLock> lock = lockDataFolder(dir, messages);
     if (!lock)
         return std::nullopt;
 

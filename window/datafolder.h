@@ -1,9 +1,9 @@
 #pragma once
 
+#include "store/folderlock.h"
 #include "window/messages.h"
 
 #include <QDir>
-#include <QLockFile>
 #include <QString>
 
 #include <memory>
@@ -11,7 +11,7 @@
 
 namespace store {
 struct LegacyNameReport;
-}
+} // namespace store
 
 namespace window {
 
@@ -36,10 +36,11 @@ struct FolderChoice
 FolderChoice chooseDataFolder(const QString& given, const QDir& current);
 
 // Takes the folder for this process alone. A folder open in another Velunka,
-// or one that cannot be written, is refused after telling the user, and
-// nothing in it is touched. The lock is never taken over from a live holder,
-// however old; one left by a process that died is.
-std::unique_ptr<QLockFile> lockDataFolder(const QDir& dir, Messages& messages);
+// one that cannot be written, or one with something other than a file at the
+// lock file's name is refused after telling the user, and nothing in it is
+// touched. The lock is never taken over from a live holder, however old; one
+// left by a process that died, or on another machine, is.
+std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& messages);
 
 // Writes the ten sample row files into a folder that holds none. Never
 // replaces a file.
@@ -53,7 +54,7 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
 struct OpenedFolder
 {
     QDir dir;
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<store::FolderLock> lock;
 };
 
 // Everything before the window: choose the folder, check it, lock it, put

@@ -4,6 +4,7 @@
 #include "window/cardfile.h"
 #include "window/dialogs.h"
 #include "window/editingbuttons.h"
+#include "window/settings.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -58,6 +59,7 @@ private:
     void buildMenu();
     void makeHandlers();
     void startUp();
+    void saveBackColour();
     QString noticeText() const;
     void showNotice();
     void hideNotice();
@@ -70,6 +72,7 @@ private:
     Dialogs m_dialogs;
     bool m_handling = false;
     qint32 m_backColour = 0x404040;
+    SettingsFile m_settingsFound; // settei.txt as start-up found it
 
     // Controls.
     std::array<QWidget*, store::kFieldCount> m_boxes{};

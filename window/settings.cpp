@@ -5,6 +5,7 @@
 #include "store/safefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace window {
 
@@ -26,14 +27,47 @@ std::optional<qint32> parseBackColour(QByteArrayView content)
     return qint32(value);
 }
 
-std::optional<qint32> readBackColour(const QString& path, QString* error)
+SettingsFile readSettingsFile(const QString& path)
 {
-    // The line is short; a file grown large by accident is not read whole.
+    SettingsFile found;
     QFile file;
     QByteArray content;
-    if (store::openRegularFile(file, path, QIODevice::ReadOnly, false, error))
+    if (!store::openRegularFile(file, path, QIODevice::ReadOnly, false, &found.error)) {
+        // A dangling symlink counts as no file: the colour write makes the file it names.
+        found.state = QFileInfo::exists(path) ? SettingsFile::State::Unreadable : SettingsFile::State::Missing;
+    } else {
+        // The line is short; a file grown large by accident is not read whole.
         content = file.read(4096);
-    return parseBackColour(content);
+        found.state = SettingsFile::State::Read;
+        if (file.error() != QFileDevice::NoError) {
+            found.state = SettingsFile::State::Unreadable;
+            found.error = file.errorString();
+            content.clear();
+        }
+    }
+    found.colour = parseBackColour(content);
+    return found;
+}
+
+std::optional<qint32> readBackColour(const QString& path, QString* error)
+{
+    const SettingsFile found = readSettingsFile(path);
+    if (error && found.state != SettingsFile::State::Read)
+        *error = found.error;
+    return found.colour;
+}
+
+bool colourNeedsWriting(const SettingsFile& found, qint32 colour)
+{
+    switch (found.state) {
+    case SettingsFile::State::Missing:
+        return true;
+    case SettingsFile::State::Unreadable:
+        return false;
+    case SettingsFile::State::Read:
+        break;
+    }
+    return found.colour != colour;
 }
 
 bool writeBackColour(const QString& path, qint32 colour, QString* error)

@@ -22,6 +22,28 @@ std::optional<qint32> parseBackColour(QByteArrayView content);
 // waited on) reads as empty, giving 0, with the reason in *error when given.
 std::optional<qint32> readBackColour(const QString& path, QString* error = nullptr);
 
+// settei.txt as start-up finds it, kept to decide at exit whether it needs writing.
+struct SettingsFile
+{
+    enum class State {
+        Missing,
+        Read,
+        // There, but not a regular file, not readable, or failing to read.
+        Unreadable,
+    };
+    State state = State::Missing;
+    // As readBackColour gives it.
+    std::optional<qint32> colour;
+    QString error;
+};
+SettingsFile readSettingsFile(const QString& path);
+
+// Whether colour must be written over what start-up found: always where
+// there was no file, never over one that could not be read (the user's colour
+// is still in it), and otherwise only when the file gives another colour, so
+// that an unchanged file keeps its bytes.
+bool colourNeedsWriting(const SettingsFile& found, qint32 colour);
+
 // Writes the colour as a decimal integer and CR LF, replacing the file at
 // once: on failure it keeps its old content. Returns false on failure, with
 // the reason in *error when given.

@@ -6,6 +6,7 @@
 #include "window/canvas.h"
 #include "window/cardview.h"
 #include "window/layout.h"
+#include "window/messages.h"
 #include "window/searchhandler.h"
 #include "window/settings.h"
 
@@ -60,7 +61,8 @@ void MainWindow::startUp()
     m_browse->showNames(m_cardFile.loadRow(0));
     m_browse->offerFirstCard();
     m_cardFile.setSearchMode(search::SearchMode::Reading);
-    if (const std::optional<qint32> colour = readBackColour(m_cardFile.dataDir().filePath(kSettingsFile))) {
+    m_settingsFound = readSettingsFile(m_cardFile.dataDir().filePath(kSettingsFile));
+    if (const std::optional<qint32> colour = m_settingsFound.colour) {
         m_backColour = *colour;
         static_cast<Canvas*>(m_canvas)->setBackColour(layout::colour(quint32(m_backColour)));
     }
@@ -71,9 +73,29 @@ void MainWindow::startUp()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // A settings file that cannot be written is passed over; the program ends.
-    writeBackColour(m_cardFile.dataDir().filePath(kSettingsFile), m_backColour);
+    saveBackColour();
     event->accept();
+}
+
+// settei.txt is written only when it would change: a file that already gives
+// the colour keeps its bytes, and one that could not be read keeps the
+// user's colour rather than take the one used instead. A failed write is
+// told; the program ends all the same.
+void MainWindow::saveBackColour()
+{
+    if (!colourNeedsWriting(m_settingsFound, m_backColour))
+        return;
+    const QString path = m_cardFile.dataDir().absoluteFilePath(kSettingsFile);
+    QString error;
+    const bool written = writeBackColour(path, m_backColour, &error);
+    // Written or not, a second close neither writes nor tells again.
+    m_settingsFound = SettingsFile{SettingsFile::State::Read, m_backColour, {}};
+    if (!written) {
+        m_dialogs.inform(
+            kProgramTitle,
+            QStringLiteral("背景色を「%1」に保存できませんでした（%2）。").arg(QDir::toNativeSeparators(path), error),
+            QMessageBox::Warning);
+    }
 }
 
 void MainWindow::endProgram()

@@ -142,6 +142,7 @@ private slots:
     void windowAfterAFailingSave();
     void settingsFileKeepsOldColour_data();
     void settingsFileKeepsOldColour();
+    void settingsFileUnreadAtStartIsKept();
 
 private:
     QTemporaryDir m_dir;
@@ -345,6 +346,24 @@ void TestFaults::settingsFileKeepsOldColour()
     const Run plain =
         runDriver({QStringLiteral("colour"), file, QStringLiteral("255")}, Fault{}, dir + QStringLiteral(".log2"));
     QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(readFile(file), QByteArray("255\r\n"));
+}
+
+// A settings file whose reading failed at start-up still holds the user's
+// colour: the end of the window leaves it as it is.
+void TestFaults::settingsFileUnreadAtStartIsKept()
+{
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/settei.txt");
+    QVERIFY(writeFile(file, "255\r\n"));
+
+    const Run run =
+        runDriver({QStringLiteral("close"), dir}, Fault{QStringLiteral("read"), QStringLiteral("settei.txt")},
+                  dir + QStringLiteral(".log"), QStringLiteral(WINDOWDRIVER));
+    QVERIFY2(!run.log.isEmpty(), "the library made no call fail");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.output, QStringList());
     QCOMPARE(readFile(file), QByteArray("255\r\n"));
 }
 

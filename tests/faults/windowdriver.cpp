@@ -7,6 +7,8 @@
 //   windowdriver once DATA-DIR register|remove|overwrite
 //       one save with the second person of あ行.txt, then prints every message
 //       the window showed and the names listed afterwards, one to a line
+//   windowdriver close DATA-DIR
+//       opens the window and closes it, then prints every message it showed
 //
 // Each save is written to JOURNAL before the last click and after it
 // (faults/journal.h), as the edit the program must make: the chosen entry's
@@ -160,6 +162,20 @@ int once(const QDir& dir, const QString& action)
     return 0;
 }
 
+int openAndClose(const QDir& dir)
+{
+    QStringList said;
+    {
+        window::MainWindow w(dir, std::make_unique<AnsweringYes>(&said));
+        w.show();
+        w.close();
+    }
+    QTextStream out(stdout);
+    for (const QString& line : said)
+        out << line << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,9 +186,12 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == u"once")
         return once(QDir(args[1]), args[2]);
+    if (args.size() == 2 && args[0] == u"close")
+        return openAndClose(QDir(args[1]));
     if (args.size() == 3)
         return churn(QDir(args[0]), args[1], args[2].toUInt());
     QTextStream(stderr) << "usage: windowdriver DATA-DIR JOURNAL SEED\n"
-                           "       windowdriver once DATA-DIR register|remove|overwrite\n";
+                           "       windowdriver once DATA-DIR register|remove|overwrite\n"
+                           "       windowdriver close DATA-DIR\n";
     return 64;
 }
