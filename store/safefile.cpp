@@ -319,9 +319,6 @@ bool ReplacementFile::commit(QString* error)
         return failWithErrno();
     m_tempPath.clear();
     m_status = Status::Done;
-    // A write that landed between the check and the rename went into the old file, now gone.
-    if (m_checkSource && m_source >= 0 && stampOf(m_source) != m_sourceStamp)
-        m_status = Status::ChangedWhileSaving;
 
     // The rename itself reaches the disk with the folder.
     if (const int e = syncFolder(QFileInfo(m_target).absolutePath())) {
@@ -330,6 +327,11 @@ bool ReplacementFile::commit(QString* error)
                     QStringLiteral("新しい内容に置き換えましたが、フォルダーをディスクに書き込めませんでした（%1）")
                         .arg(systemReason(e)));
     }
+    // A write that landed between the check and the rename went into the old
+    // file, now gone. Looked for after the folder's sync, which gives a write
+    // under way when the name changed the time to land where it is seen.
+    if (m_checkSource && m_source >= 0 && stampOf(m_source) != m_sourceStamp)
+        m_status = Status::ChangedWhileSaving;
     return true;
 }
 

@@ -2,7 +2,10 @@
 // so that tests can show what a save does when the disk fails it.
 //
 //   VELUNKA_FAULT_CALL   open, read, write, fsync (also fdatasync), close,
-//                        rename, or dirsync (fsync of a folder)
+//                        rename, or dirsync (fsync of a folder); or
+//                        shortwrite, a full disk as Linux shows it: the first
+//                        write writes half of its bytes and returns that
+//                        count without an error, every write after it fails
 //   VELUNKA_FAULT_PATH   the calls fail only for paths holding this text
 //   VELUNKA_FAULT_ERRNO  EIO (the default) or ENOSPC
 //   VELUNKA_FAULT_LOG    a file that gets one line for every failure made,
@@ -24,10 +27,11 @@
 
 namespace {
 
-enum class Call { None, Open, Read, Write, Fsync, Close, Rename, Dirsync };
+enum class Call { None, Open, Read, Write, ShortWrite, Fsync, Close, Rename, Dirsync };
 
 constexpr int kMaxFd = 65536;
 std::atomic<bool> g_tracked[kMaxFd];
+std::atomic<bool> g_shortened{false}; // the short write was made
 
 Call faultCall()
 {
@@ -38,8 +42,9 @@ Call faultCall()
     {
         const char* name;
         Call call;
-    } kCalls[] = {{"open", Call::Open},   {"read", Call::Read},     {"write", Call::Write},    {"fsync", Call::Fsync},
-                  {"close", Call::Close}, {"rename", Call::Rename}, {"dirsync", Call::Dirsync}};
+    } kCalls[] = {
+        {"open", Call::Open},   {"read", Call::Read},     {"write", Call::Write},     {"fsync", Call::Fsync},
+        {"close", Call::Close}, {"rename", Call::Rename}, {"dirsync", Call::Dirsync}, {"shortwrite", Call::ShortWrite}};
     for (const auto& entry : kCalls) {
         if (std::strcmp(call, entry.name) == 0)
             return entry.call;
@@ -162,9 +167,19 @@ ssize_t read(int fd, void* buffer, size_t count)
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {
-    if (faultCall() == Call::Write && tracked(fd))
+    const Call call = faultCall();
+    if (call == Call::Write && tracked(fd))
         return inject<ssize_t>("write", -1);
     static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (call == Call::ShortWrite && tracked(fd)) {
+        if (count < 2 || g_shortened.exchange(true))
+            return inject<ssize_t>("write", -1);
+        const int before = errno;
+        const ssize_t written = realWrite(fd, buffer, count / 2);
+        inject<ssize_t>("shortwrite", 0);
+        errno = before; // a short write sets no errno
+        return written;
+    }
     return realWrite(fd, buffer, count);
 }
 
