@@ -58,16 +58,24 @@ public:
     {
     }
 
-    // Row files of records named by their file and place, all distinct.
+    // Row files of records named by their file and place, with some that a
+    // name cannot tell apart: two persons of one name side by side, and
+    // records whose name field is all zero bytes (left out of the name list).
+    // The check compares whole files, so these must come out as whole as any.
     bool makeFiles(int files, int records)
     {
+        const store::FieldInfo& namae = store::fieldInfo(store::Field::Namae);
         for (int i = 0; i < files; ++i) {
             QByteArray bytes;
             bytes.reserve(qsizetype(records) * store::kRecordSize);
             for (int k = 0; k < records; ++k) {
                 store::PersonRecord record;
-                record[store::Field::Namae] = QStringLiteral("r%1-%2").arg(i).arg(k);
-                bytes.append(*store::buildRecordForm(record));
+                record[store::Field::Namae] = QStringLiteral("r%1-%2").arg(i).arg(k % 7 == 3 ? k - 1 : k);
+                record[store::Field::Sigo] = QString::number(k); // the two of one name are two records
+                QByteArray form = *store::buildRecordForm(record);
+                if (k % 11 == 5)
+                    form.replace(namae.offset, namae.width, QByteArray(namae.width, '\0'));
+                bytes.append(form);
             }
             QFile file(m_data.filePath(store::rowFileName(i)));
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
