@@ -11,6 +11,7 @@
 //   storedriver append FILE COUNT PAUSE-MS
 //       another program's writes: COUNT records named a1, a2, ..., each
 //       appended with one write() on a descriptor of its own, PAUSE-MS apart
+//       (ten times that after every twentieth)
 //
 // Exit status: 0 done, 1 failed (the reason on stderr), 2 Changed, 64 usage.
 
@@ -125,7 +126,8 @@ int append(const QString& path, int count, int pauseMs)
         const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0 || ::write(fd, form.constData(), size_t(form.size())) != form.size() || ::close(fd) != 0)
             return report(store::RewriteStatus::WriteFailed, qt_error_string(errno));
-        QThread::msleep(ulong(pauseMs));
+        // Now and then a quiet spell, in which a save can get through.
+        QThread::msleep(ulong(k % 20 == 0 ? 10 * pauseMs : pauseMs));
     }
     return 0;
 }
