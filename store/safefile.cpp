@@ -159,21 +159,12 @@ int syncFolder(const QString& folder)
     return e;
 }
 
-QString replacementTarget(const QString& path)
-{
-    QFileInfo info(path);
-    // Forty steps, as the kernel allows; a longer chain (a loop) fails when it is opened.
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
-}
-
 bool isTemporaryFileName(const QString& name)
 {
     return !temporaryBase(name).isEmpty();
 }
 
-ReplacementFile::ReplacementFile(const QString& path) : m_path(path), m_target(replacementTarget(path)) {}
+ReplacementFile::ReplacementFile(const QString& path) : m_path(path), m_target(path) {}
 
 ReplacementFile::~ReplacementFile()
 {
@@ -221,6 +212,7 @@ bool ReplacementFile::open(QString* error)
 {
     discard();
     m_status = Status::Failed;
+    m_target = m_path;
     const QByteArray name = QFile::encodeName(m_path);
     struct stat old;
     bool linkOutside = false;

@@ -44,11 +44,6 @@ bool writeAll(QIODevice& device, QByteArrayView bytes);
 // errno of a failure, 0 on success.
 int syncFolder(const QString& folder);
 
-// The file a replacement writes: path with its chain of symlinks followed to
-// the end, so that replacing a link writes through to its target and keeps
-// the link. A dangling link leads to the file it names.
-QString replacementTarget(const QString& path);
-
 // Whether name is one the program gives its temporary files, for any file.
 bool isTemporaryFileName(const QString& name);
 
@@ -133,8 +128,8 @@ private:
     bool sourceUnchanged() const;
     void discard();
 
-    QString m_path;
-    QString m_target;
+    QString m_path;   // the name given
+    QString m_target; // what the rename replaces: m_path, or the file its links lead to in its folder
     QString m_tempPath;
     int m_fd = -1;
     Status m_status = Status::Failed;
