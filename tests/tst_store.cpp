@@ -256,6 +256,8 @@ private slots:
     void symlinkedRowFile_data();
     void symlinkedRowFile();
     void temporaryFileOfASaveThroughALink();
+    void replacementChecksItsSource_data();
+    void replacementChecksItsSource();
     void notRegularFileIsRefused_data();
     void notRegularFileIsRefused();
     void leftoverTemporaryFiles();
@@ -974,6 +976,60 @@ void TestStore::temporaryFileOfASaveThroughALink()
     }
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("あ行.txt"), QStringLiteral("本体.txt")}));
     QCOMPARE(readFile(real), r1);
+}
+
+void TestStore::replacementChecksItsSource_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another program does while the copy is made
+    QTest::addColumn<bool>("existed");      // whether the file was there when it was read
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("nothing") << "nothing" << true << false;
+    QTest::newRow("nothing, a new file") << "nothing" << false << false;
+    QTest::newRow("appends a record") << "append" << true << true;
+    QTest::newRow("writes in place, same size") << "overwrite" << true << true;
+    QTest::newRow("puts another file in its place") << "rename" << true << true;
+    QTest::newRow("makes the file") << "create" << false << true;
+}
+
+// What another program wrote while the copy was made is not thrown away by
+// the rename: the replacement is refused, the file keeps that program's bytes.
+void TestStore::replacementChecksItsSource()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, existed);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("あ行.txt"));
+    QFile source;
+    if (existed) {
+        QVERIFY(writeFile(path, r1 + r2));
+        QVERIFY(openRegularFile(source, path, QIODevice::ReadOnly, false, nullptr));
+    }
+    ReplacementFile replacement(path);
+    replacement.readFrom(existed ? source.handle() : -1);
+    QVERIFY(replacement.open(nullptr));
+    QVERIFY(writeAll(replacement.device(), newForm));
+
+    QByteArray theirs = existed ? r1 + r2 : QByteArray();
+    QThread::msleep(10); // a later modification time, even on a coarse clock
+    if (meanwhile == u"append" || meanwhile == u"create") {
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::Append) && other.write(r3) == r3.size());
+        theirs += r3;
+    } else if (meanwhile == u"overwrite") {
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::ReadWrite) && other.write(r3) == r3.size());
+        theirs = r3 + r2;
+    } else if (meanwhile == u"rename") {
+        const QString beside = dir.filePath(QStringLiteral("new.txt"));
+        QVERIFY(writeFile(beside, r1 + r2));
+        QCOMPARE(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+    }
+
+    QCOMPARE(replacement.commit(nullptr), !refused);
+    QCOMPARE(replacement.status(), refused ? ReplacementFile::Status::SourceChanged : ReplacementFile::Status::Done);
+    QCOMPARE(readFile(path), refused ? theirs : newForm);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("あ行.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestStore)
