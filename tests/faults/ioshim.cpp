@@ -5,7 +5,10 @@
 //                        rename, or dirsync (fsync of a folder); or
 //                        shortwrite, a full disk as Linux shows it: the first
 //                        write writes half of its bytes and returns that
-//                        count without an error, every write after it fails
+//                        count without an error, every write after it fails;
+//                        or renameappend, no failure but another program's
+//                        write at the worst moment: just before a rename onto
+//                        a matching path, a line is appended to the file there
 //   VELUNKA_FAULT_PATH   the calls fail only for paths holding this text
 //   VELUNKA_FAULT_ERRNO  EIO (the default) or ENOSPC
 //   VELUNKA_FAULT_LOG    a file that gets one line for every failure made,
@@ -27,7 +30,7 @@
 
 namespace {
 
-enum class Call { None, Open, Read, Write, ShortWrite, Fsync, Close, Rename, Dirsync };
+enum class Call { None, Open, Read, Write, ShortWrite, Fsync, Close, Rename, Dirsync, RenameAppend };
 
 constexpr int kMaxFd = 65536;
 std::atomic<bool> g_tracked[kMaxFd];
@@ -42,9 +45,15 @@ Call faultCall()
     {
         const char* name;
         Call call;
-    } kCalls[] = {
-        {"open", Call::Open},   {"read", Call::Read},     {"write", Call::Write},     {"fsync", Call::Fsync},
-        {"close", Call::Close}, {"rename", Call::Rename}, {"dirsync", Call::Dirsync}, {"shortwrite", Call::ShortWrite}};
+    } kCalls[] = {{"open", Call::Open},
+                  {"read", Call::Read},
+                  {"write", Call::Write},
+                  {"fsync", Call::Fsync},
+                  {"close", Call::Close},
+                  {"rename", Call::Rename},
+                  {"dirsync", Call::Dirsync},
+                  {"shortwrite", Call::ShortWrite},
+                  {"renameappend", Call::RenameAppend}};
     for (const auto& entry : kCalls) {
         if (std::strcmp(call, entry.name) == 0)
             return entry.call;
@@ -216,9 +225,25 @@ int close(int fd)
 
 int rename(const char* from, const char* to)
 {
-    if (faultCall() == Call::Rename && (matches(from) || matches(to)))
+    const Call call = faultCall();
+    if (call == Call::Rename && (matches(from) || matches(to)))
         return inject("rename", -1);
     static const auto realRename = real<int (*)(const char*, const char*)>("rename");
+    if (call == Call::RenameAppend && matches(to)) {
+        static const auto realOpen = real<int (*)(const char*, int, ...)>("open");
+        static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+        static const auto realClose = real<int (*)(int)>("close");
+        const int fd = realOpen(to, O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0) {
+            static const char line[] = "another program\n";
+            if (realWrite(fd, line, sizeof line - 1) == ssize_t(sizeof line - 1)) {
+                const int before = errno;
+                inject("renameappend", 0);
+                errno = before;
+            }
+            realClose(fd);
+        }
+    }
     return realRename(from, to);
 }
 

@@ -146,6 +146,8 @@ private slots:
     void shortWriteKeepsItsReason_data();
     void shortWriteKeepsItsReason();
     void outsideAppendsAreNeverLostSilently();
+    void writeAtTheRenameIsReported_data();
+    void writeAtTheRenameIsReported();
 
 private:
     QTemporaryDir m_dir;
@@ -450,6 +452,45 @@ void TestFaults::outsideAppendsAreNeverLostSilently()
     QVERIFY2(done > 0, "no save went through: the race was never run");
     QVERIFY2(lost == 0 || changedWhileSaving > 0, "appended records were lost without a word");
     QVERIFY(lost <= changedWhileSaving);
+}
+
+void TestFaults::writeAtTheRenameIsReported_data()
+{
+    QTest::addColumn<bool>("window");
+    QTest::newRow("store") << false;
+    QTest::newRow("window, 登録") << true;
+}
+
+// Another program's write that lands after the last check and before the
+// rename goes into the old file, which the rename throws away. It cannot be
+// kept, but it is told: the save is made, with a warning, never in silence.
+void TestFaults::writeAtTheRenameIsReported()
+{
+    QFETCH(bool, window);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/あ行.txt");
+    QVERIFY(writeFile(file, oldRows()));
+
+    const Fault fault{QStringLiteral("renameappend"), QStringLiteral("/あ行.txt")};
+    const Run run = window ? runDriver({QStringLiteral("once"), dir, QStringLiteral("register")}, fault,
+                                       dir + QStringLiteral(".log"), QStringLiteral(WINDOWDRIVER))
+                           : runDriver(QStringList{QStringLiteral("rewrite"), file} + edits()[0].args, fault,
+                                       dir + QStringLiteral(".log"));
+    QCOMPARE(run.log, QByteArray("renameappend\n"));
+    if (window) {
+        QCOMPARE(run.exitCode, 0);
+        const QString message = run.output.value(0);
+        QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」は書き換えましたが、")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("ほかのプログラム")), qPrintable(message));
+        QCOMPARE(run.output.mid(1), (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("新人"),
+                                                 QStringLiteral("三")}));
+    } else {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.startsWith(u"ChangedWhileSaving"), qPrintable(run.errors));
+        QCOMPARE(readFile(file), faults::applied(oldRows(), edits()[0].edit).value_or(QByteArray("<refused>")));
+    }
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
