@@ -450,8 +450,8 @@ void TestFaults::outsideAppendsAreNeverLostSilently()
     qInfo("appends: %d, saves: %d (done %d, changed %d, changed while saving %d), lost: %d", appends, saves, done,
           changed, changedWhileSaving, lost);
     QVERIFY2(done > 0, "no save went through: the race was never run");
+    // Each such save can lose what landed in its moment, one record or more.
     QVERIFY2(lost == 0 || changedWhileSaving > 0, "appended records were lost without a word");
-    QVERIFY(lost <= changedWhileSaving);
 }
 
 void TestFaults::writeAtTheRenameIsReported_data()
