@@ -90,7 +90,7 @@ public:
 
     bool write(QByteArrayView bytes)
     {
-        if (m_out.write(bytes.data(), bytes.size()) == bytes.size())
+        if (writeAll(m_out, bytes))
             return true;
         m_status = RewriteStatus::WriteFailed;
         m_reason = m_out.errorString();
@@ -204,29 +204,49 @@ RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
 {
     try {
         RewriteResult result;
-        const QString target = replacementTarget(path);
         QFile file;
         QBuffer nothing; // a missing row file reads as empty
         QIODevice* in = &file;
-        if (!openRegularFile(file, target, QIODevice::ReadOnly | QIODevice::Unbuffered, false, &result.reason)) {
+        const QByteArray name = QFile::encodeName(path);
+        if (!openRegularFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, false, &result.reason)) {
             struct stat st;
-            if (::lstat(QFile::encodeName(target).constData(), &st) == 0 || errno != ENOENT)
+            const bool missing = (::lstat(name.constData(), &st) != 0 && errno == ENOENT) || isDanglingLink(name);
+            if (!missing)
                 return {RewriteStatus::ReadFailed, result.reason};
             result.reason.clear();
             nothing.open(QIODevice::ReadOnly);
             in = &nothing;
         }
 
-        ReplacementFile replacement(target);
+        ReplacementFile replacement(path);
+        replacement.readFrom(file.isOpen() ? file.handle() : -1);
+        const auto outcome = [&replacement](const QString& reason) -> RewriteResult {
+            switch (replacement.status()) {
+            case ReplacementFile::Status::Done:
+                return {RewriteStatus::Done, {}};
+            case ReplacementFile::Status::Failed:
+                return {RewriteStatus::WriteFailed, reason};
+            case ReplacementFile::Status::DanglingLink:
+                return {RewriteStatus::DanglingLink, {}};
+            case ReplacementFile::Status::LinkOutsideFolder:
+                return {RewriteStatus::LinkOutsideFolder, {}};
+            case ReplacementFile::Status::SourceChanged:
+                return {RewriteStatus::Changed, {}};
+            case ReplacementFile::Status::ChangedWhileSaving:
+                return {RewriteStatus::ChangedWhileSaving, {}};
+            case ReplacementFile::Status::NotSynced:
+                return {RewriteStatus::NotSynced, reason};
+            }
+            return {RewriteStatus::WriteFailed, reason};
+        };
         if (!replacement.open(&result.reason))
-            return {RewriteStatus::WriteFailed, result.reason};
+            return outcome(result.reason);
         result.status = copyWithEdit(*in, replacement.device(), edit, &result.reason);
         if (!result.ok())
             return result; // the temporary file goes with replacement
-        file.close();
-        if (!replacement.commit(&result.reason))
-            return {replacement.replaced() ? RewriteStatus::NotSynced : RewriteStatus::WriteFailed, result.reason};
-        return result;
+        // The source stays open through the rename, to be checked before and after it.
+        replacement.commit(&result.reason);
+        return outcome(result.reason);
     } catch (const std::bad_alloc&) {
         return {RewriteStatus::OutOfMemory, {}};
     }

@@ -34,9 +34,26 @@ struct RowEdit
     QByteArray expected;
 };
 
+// Changed: the file does not hold what the edit expects, or it changed while
+// it was copied (another program wrote to it); nothing was written.
 // NotSynced: the row file holds its new content, but the folder could not be
 // synced after the rename, so the change may not survive a power cut.
-enum class RewriteStatus { Done, ReadFailed, WriteFailed, Changed, OutOfMemory, NotSynced };
+// ChangedWhileSaving: the row file holds its new content, but another program
+// wrote to the old file at the very moment it was replaced, and that change
+// may be lost.
+// DanglingLink, LinkOutsideFolder: the row file is a symlink to nothing, or
+// to a file outside its folder; nothing was written (see ReplacementFile).
+enum class RewriteStatus {
+    Done,
+    ReadFailed,
+    WriteFailed,
+    Changed,
+    OutOfMemory,
+    NotSynced,
+    ChangedWhileSaving,
+    DanglingLink,
+    LinkOutsideFolder,
+};
 
 struct RewriteResult
 {
@@ -53,11 +70,12 @@ RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, Q
 
 // Replaces the row file at path by its copy with edit applied, all or
 // nothing (see ReplacementFile): every write, the sync and the close checked,
-// permission bits kept, a symlink written through. A missing row file counts
-// as empty (InsertAfter then creates it). On any failure before the rename
-// the old file is byte-identical and no temporary file is left. The one
-// failure after it, a folder that cannot be synced, is NotSynced with the
-// new content in place.
+// permission bits kept, a symlink to a file in the same folder written
+// through. A missing row file counts as empty (InsertAfter then creates it).
+// The file must still be the one copied when the copy is done, or nothing is
+// written (Changed). On any failure before the rename the old file is
+// byte-identical and no temporary file is left. After it, NotSynced and
+// ChangedWhileSaving tell of a new content in place with a doubt.
 RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit);
 
 } // namespace store

@@ -21,7 +21,14 @@ bool RowFile::open()
     m_atEnd = false;
     m_blockFill = 0;
     // Unbuffered: the read-ahead block is the only buffer between the file and a walk.
-    return openRegularFile(m_file, m_path, QIODevice::ReadOnly | QIODevice::Unbuffered, true, &m_error);
+    if (openRegularFile(m_file, m_path, QIODevice::ReadOnly | QIODevice::Unbuffered, true, &m_error))
+        return true;
+    // A link to nothing reads as empty; what it names is never made.
+    if (isDanglingLink(QFile::encodeName(m_path))) {
+        m_error.clear();
+        return true;
+    }
+    return false;
 }
 
 void RowFile::close()
@@ -75,17 +82,21 @@ void RowFile::readAheadFrom(qint64 offset)
     }
 }
 
-bool replaceRowFile(const QString& path, QByteArrayView content, QString* error)
+bool replaceRowFile(const QString& path, QByteArrayView content, QString* error, ReplacementFile::Status* status)
 {
     ReplacementFile file(path);
-    if (!file.open(error))
-        return false;
-    if (file.device().write(content.data(), content.size()) != content.size()) {
+    bool ok = file.open(error);
+    if (ok && !writeAll(file.device(), content)) {
         if (error)
             *error = file.device().errorString();
-        return false;
+        ok = false;
+    } else if (ok) {
+        ok = file.commit(error);
     }
-    return file.commit(error);
+    if (status)
+        *status =
+            ok || file.status() != ReplacementFile::Status::Done ? file.status() : ReplacementFile::Status::Failed;
+    return ok;
 }
 
 } // namespace store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/personrecord.h"
+#include "store/safefile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -21,6 +22,7 @@ public:
     explicit RowFile(const QString& path);
 
     // Opens the file; a file that does not exist is created, empty, and stays.
+    // A symlink to nothing reads as an empty file, and nothing is made.
     // Anything but a regular file (a FIFO, a device, a folder) is refused at
     // once, never waited on. The end-of-file condition is clear afterwards,
     // also for an empty file.
@@ -72,8 +74,10 @@ private:
 // Replaces the file's content at once through a ReplacementFile: either the
 // file holds all of content, or it keeps its old bytes and the call returns
 // false with *error set (or, when only the folder could not be synced after
-// the rename, holds the new content and returns false). Also for settei.txt
-// and whole tables of persons.
-bool replaceRowFile(const QString& path, QByteArrayView content, QString* error = nullptr);
+// the rename, holds the new content and returns false). *status tells which
+// (a link refused has no *error). Also for settei.txt and whole tables of
+// persons.
+bool replaceRowFile(const QString& path, QByteArrayView content, QString* error = nullptr,
+                    ReplacementFile::Status* status = nullptr);
 
 } // namespace store

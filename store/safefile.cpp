@@ -83,15 +83,20 @@ bool openRegularFile(QFile& file, const QByteArray& path, QIODevice::OpenMode mo
         flags |= O_WRONLY;
     else
         flags |= O_RDONLY;
-    if (create)
-        flags |= O_CREAT;
 
     // Look before opening, since opening a device can do something by itself;
     // check again after, in case the name was replaced in between.
     struct stat st;
     if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(error, notARegularFileReason());
-    const int fd = openRetrying(path.constData(), flags, 0666);
+    int fd = openRetrying(path.constData(), flags, 0);
+    // Made only where nothing stands, not even a link: O_CREAT alone would
+    // make the file a dangling link names, wherever that is.
+    if (fd < 0 && errno == ENOENT && create) {
+        fd = openRetrying(path.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno == EEXIST) // made meanwhile by someone else, or a link
+            fd = openRetrying(path.constData(), flags, 0);
+    }
     if (fd < 0) {
         const int e = errno;
         return fail(error, e == EISDIR || e == ENXIO ? notARegularFileReason() : systemReason(e));
@@ -125,6 +130,24 @@ std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, QString*
     return bytes;
 }
 
+bool isDanglingLink(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) != 0 &&
+           errno == ENOENT;
+}
+
+bool writeAll(QIODevice& device, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = device.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 int syncFolder(const QString& folder)
 {
     const int fd = openRetrying(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -136,44 +159,89 @@ int syncFolder(const QString& folder)
     return e;
 }
 
-QString replacementTarget(const QString& path)
-{
-    QFileInfo info(path);
-    // Forty steps, as the kernel allows; a longer chain (a loop) fails when it is opened.
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
-}
-
 bool isTemporaryFileName(const QString& name)
 {
     return !temporaryBase(name).isEmpty();
 }
 
-ReplacementFile::ReplacementFile(const QString& path) : m_target(replacementTarget(path)) {}
+ReplacementFile::ReplacementFile(const QString& path) : m_path(path), m_target(path) {}
 
 ReplacementFile::~ReplacementFile()
 {
     discard();
 }
 
+std::optional<ReplacementFile::Stamp> ReplacementFile::stampOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return Stamp{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+void ReplacementFile::readFrom(int source)
+{
+    m_checkSource = true;
+    m_source = source;
+    m_sourceStamp = source >= 0 ? stampOf(source) : std::nullopt;
+}
+
+// Whether the name still leads to the file read, unchanged (or still to
+// nothing): the descriptor shows a write into the file, the name a file put
+// in its place.
+bool ReplacementFile::sourceUnchanged() const
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st;
+    if (m_source < 0)
+        return ::lstat(name.constData(), &st) != 0 && errno == ENOENT;
+    if (!m_sourceStamp || ::stat(name.constData(), &st) != 0)
+        return false;
+    const Stamp named{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+    return named == *m_sourceStamp && stampOf(m_source) == m_sourceStamp;
+}
+
+bool ReplacementFile::refuse(Status status, QString* error, const QString& reason)
+{
+    discard();
+    m_status = status;
+    return fail(error, reason);
+}
+
 bool ReplacementFile::open(QString* error)
 {
     discard();
-    m_replaced = false;
-    const QByteArray target = QFile::encodeName(m_target);
+    m_status = Status::Failed;
+    m_target = m_path;
+    const QByteArray name = QFile::encodeName(m_path);
     struct stat old;
+    bool linkOutside = false;
+    if (::lstat(name.constData(), &old) == 0 && S_ISLNK(old.st_mode)) {
+        if (isDanglingLink(name))
+            return refuse(Status::DanglingLink, error);
+        // The file at the end of the chain, and the folder the link is in, each as the system names it.
+        const QFileInfo link(m_path);
+        const QString target = link.canonicalFilePath();
+        const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
+        if (target.isEmpty() || folder.isEmpty()) // a loop of links, a folder not to be searched
+            return fail(error, systemReason(::stat(name.constData(), &old) != 0 ? errno : ENOENT));
+        m_target = target;
+        linkOutside = QFileInfo(target).absolutePath() != folder;
+    }
+    const QByteArray target = QFile::encodeName(m_target);
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
         return fail(error, systemReason(errno));
     if (exists && !S_ISREG(old.st_mode))
         return fail(error, notARegularFileReason());
+    if (linkOutside)
+        return refuse(Status::LinkOutsideFolder, error);
     // A file its owner made read-only stays as it is, though the folder would allow replacing it.
     if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         return fail(error, systemReason(errno));
 
     // Until it has the old file's permission bits, the copy is private.
-    const QFileInfo info(m_target);
+    const QFileInfo info(m_path);
     const QString prefix = info.absolutePath() + QStringLiteral("/.") + info.fileName() + kTemporaryMark;
     for (int attempt = 0; m_fd < 0; ++attempt) {
         m_tempPath = prefix + randomSuffix();
@@ -206,11 +274,13 @@ bool ReplacementFile::open(QString* error)
         discard();
         return fail(error, reason);
     }
+    m_status = Status::Done;
     return true;
 }
 
 bool ReplacementFile::commit(QString* error)
 {
+    m_status = Status::Failed;
     if (m_fd < 0)
         return fail(error, systemReason(EBADF));
     if (m_device.error() != QFileDevice::NoError) {
@@ -233,17 +303,27 @@ bool ReplacementFile::commit(QString* error)
     m_fd = -1;
     if (::close(fd) != 0) // the descriptor is gone either way; the data may not be
         return failWithErrno();
+    // As late as can be: what another program wrote into the file while it
+    // was copied is not thrown away by the rename.
+    if (m_checkSource && !sourceUnchanged())
+        return refuse(Status::SourceChanged, error);
     if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         return failWithErrno();
     m_tempPath.clear();
-    m_replaced = true;
+    m_status = Status::Done;
 
     // The rename itself reaches the disk with the folder.
     if (const int e = syncFolder(QFileInfo(m_target).absolutePath())) {
+        m_status = Status::NotSynced;
         return fail(error,
                     QStringLiteral("新しい内容に置き換えましたが、フォルダーをディスクに書き込めませんでした（%1）")
                         .arg(systemReason(e)));
     }
+    // A write that landed between the check and the rename went into the old
+    // file, now gone. Looked for after the folder's sync, which gives a write
+    // under way when the name changed the time to land where it is seen.
+    if (m_checkSource && m_source >= 0 && stampOf(m_source) != m_sourceStamp)
+        m_status = Status::ChangedWhileSaving;
     return true;
 }
 

@@ -19,8 +19,9 @@ QString notARegularFileReason();
 // is opened with O_NONBLOCK, checked with fstat and only then handed to file,
 // which must be closed (O_NONBLOCK cleared again; file keeps no name). Anything
 // but a regular file is refused with notARegularFileReason(). A symlink to a
-// regular file is followed. With create, a missing file is made, empty. On
-// failure *error holds the reason.
+// regular file is followed. With create, a missing file is made, empty, with
+// O_EXCL and O_NOFOLLOW, so that nothing is ever made at the far end of a
+// dangling link (see isDanglingLink). On failure *error holds the reason.
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, bool create, QString* error);
 // The same by the name's own bytes, for a name that is no text (an old CP932
 // file name on a UTF-8 system).
@@ -30,30 +31,57 @@ bool openRegularFile(QFile& file, const QByteArray& nativePath, QIODevice::OpenM
 // refuses. Sets *error on failure.
 std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, QString* error = nullptr);
 
+// Whether path is a symlink whose chain ends at a name where nothing is.
+bool isDanglingLink(const QByteArray& nativePath);
+
+// Writes all of bytes to device. A write that took only part of them is
+// followed by one for the rest: on a full disk the first call comes back
+// short without a reason, and only the next one fails with ENOSPC, which
+// the device's errorString() then tells.
+bool writeAll(QIODevice& device, QByteArrayView bytes);
+
 // Syncs the folder, so that a rename in it reaches the disk. Returns the
 // errno of a failure, 0 on success.
 int syncFolder(const QString& folder);
-
-// The file a replacement writes: path with its chain of symlinks followed to
-// the end, so that replacing a link writes through to its target and keeps
-// the link. A dangling link leads to the file it names.
-QString replacementTarget(const QString& path);
 
 // Whether name is one the program gives its temporary files, for any file.
 bool isTemporaryFileName(const QString& name);
 
 // A new content for a file, written beside it under a name only the program
-// makes (".あ行.txt.velunka-Xa93Kd", hidden) and renamed over it once every byte
-// is on disk: the file holds either its old bytes or all the new ones, at
-// every moment and after any failure. The temporary file is removed unless
-// commit() succeeded.
+// makes (".あ行.txt.velunka-Xa93Kd", hidden, in the folder of the name given
+// and after that name) and renamed over it once every byte is on disk: the
+// file holds either its old bytes or all the new ones, at every moment and
+// after any failure. The temporary file is removed unless commit() succeeded.
+//
+// A name that is a symlink is written through to the file at the end of its
+// chain, but only where that file is in the link's own folder: a link to a
+// file elsewhere is read like any file and never written (LinkOutsideFolder),
+// and a dangling link is never followed to make its target (DanglingLink).
 class ReplacementFile
 {
 public:
+    enum class Status {
+        Done,
+        Failed,             // the system's reason in the error text; the old file is as it was
+        DanglingLink,       // the name is a link to nothing; nothing was made
+        LinkOutsideFolder,  // the name is a link to a file outside its folder; nothing was written
+        SourceChanged,      // the file is no longer the one read (see readFrom); nothing was written
+        ChangedWhileSaving, // replaced, but the old file was written to by another program at that moment
+        NotSynced,          // replaced, but the folder could not be synced after the rename
+    };
+
     explicit ReplacementFile(const QString& path);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // The new content is made from the file open on source (-1: the file did
+    // not exist). Just before the rename, commit() checks that the name still
+    // leads to that very file, of the size and modification time it had now,
+    // (or still to nothing), and refuses with SourceChanged when it does not:
+    // a change another program made meanwhile would be lost. Call it before
+    // reading from source.
+    void readFrom(int source);
 
     // Creates the temporary file with the permission bits (and, where allowed,
     // the owner) of the file it replaces; a file that does not exist yet gets
@@ -67,24 +95,49 @@ public:
     // Syncs the data, closes, renames over the old name and syncs the folder.
     // Any failure before the rename keeps the old file. A failing sync of the
     // folder after the rename is reported too: the new content is then in
-    // place but not known to survive a power cut.
+    // place but not known to survive a power cut. Returns true for Done and
+    // ChangedWhileSaving.
     bool commit(QString* error);
 
-    // Whether the new content took the file's name: true after a commit that
-    // failed only in syncing the folder.
-    bool replaced() const { return m_replaced; }
+    // What the last open() or commit() came to.
+    Status status() const { return m_status; }
+
+    // Whether the new content took the file's name.
+    bool replaced() const
+    {
+        return m_status == Status::Done || m_status == Status::ChangedWhileSaving || m_status == Status::NotSynced;
+    }
 
     // The temporary file's path while it exists, for tests.
     QString temporaryPath() const { return m_tempPath; }
 
 private:
+    // What identifies the file read and tells whether it changed.
+    struct Stamp
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        qint64 modifiedSeconds = 0;
+        long modifiedNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static std::optional<Stamp> stampOf(int fd);
+
+    bool refuse(Status status, QString* error, const QString& reason = {});
+    bool sourceUnchanged() const;
     void discard();
 
-    QString m_target;
+    QString m_path;   // the name given
+    QString m_target; // what the rename replaces: m_path, or the file its links lead to in its folder
     QString m_tempPath;
     int m_fd = -1;
-    bool m_replaced = false;
+    Status m_status = Status::Failed;
     QFile m_device;
+    // The file the new content is made from.
+    bool m_checkSource = false;
+    int m_source = -1;
+    std::optional<Stamp> m_sourceStamp;
 };
 
 // Removes what killed saves left in dir: the program's temporary files of the

@@ -97,6 +97,10 @@ private slots:
     void search();
     void resultsOpenTheRecordFound();
     void unreadableFile();
+    void linkedRowFile_data();
+    void linkedRowFile();
+    void savedWithADoubt_data();
+    void savedWithADoubt();
 
 private:
     QString path() const { return QDir(m_dir->path()).filePath(kRowFile); }
@@ -572,6 +576,97 @@ void TestCardFile::unreadableFile()
     const std::optional<Problem> insert = cards.insertAfter(std::nullopt, card(QStringLiteral("新人")));
     QVERIFY(insert);
     QCOMPARE(insert->kind, Problem::Kind::Unreadable);
+}
+
+void TestCardFile::linkedRowFile_data()
+{
+    QTest::addColumn<QString>("target"); // where あ行.txt links to: in the folder, or in another
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("refusal"); // a Problem::Kind, -1 for none
+    QTest::newRow("to a file in the folder") << "here" << true << -1;
+    QTest::newRow("to a file elsewhere") << "elsewhere" << true << int(Problem::Kind::LinkOutsideFolder);
+    QTest::newRow("to nothing, elsewhere") << "elsewhere" << false << int(Problem::Kind::DanglingLink);
+    QTest::newRow("to nothing, in the folder") << "here" << false << int(Problem::Kind::DanglingLink);
+}
+
+// A row file that is a link is read as any file; it is written only where
+// it leads to a file in the data folder itself, and each refusal says why.
+void TestCardFile::linkedRowFile()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, exists);
+    QFETCH(int, refusal);
+    QTemporaryDir elsewhere;
+    const QString real = target == u"here" ? QDir(m_dir->path()).filePath(QStringLiteral("本体.txt"))
+                                           : elsewhere.filePath(QStringLiteral("外.txt"));
+    const QByteArray old = join({rec(QStringLiteral("甲")), rec(QStringLiteral("乙"))});
+    if (exists) {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+    }
+    QVERIFY(QFile::link(real, path()));
+    const QStringList folderBefore =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    CardFile cards(m_dir->path());
+    const std::optional<Problem> loaded = cards.loadRow(0);
+    QVERIFY2(!loaded, loaded ? qPrintable(loaded->text()) : "");
+    QCOMPARE(cards.entries().size(), exists ? 2 : 0);
+
+    QList<std::optional<Problem>> problems{cards.insertAfter(std::nullopt, card(QStringLiteral("新人")))};
+    if (exists && refusal >= 0) {
+        const window::Showing shown = cards.select(0);
+        QVERIFY(shown.card);
+        problems.append(cards.overwrite(shownWith(*shown.card, Field::Siin, QStringLiteral("病死"))));
+        problems.append(cards.remove(0));
+    }
+    for (const std::optional<Problem>& problem : problems) {
+        if (refusal < 0) {
+            QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
+            continue;
+        }
+        QVERIFY(problem);
+        QCOMPARE(int(problem->kind), refusal);
+        QVERIFY(!problem->saved());
+        const QString text = problem->text();
+        QVERIFY2(text.startsWith(QStringLiteral("「あ行.txt」は")), qPrintable(text));
+        QVERIFY2(text.contains(refusal == int(Problem::Kind::DanglingLink) ? QStringLiteral("リンク先のないリンク")
+                                                                           : QStringLiteral("データフォルダーの外")),
+                 qPrintable(text));
+    }
+
+    // The link stays, and nothing but a file in the folder was written; nothing was made.
+    QVERIFY(QFileInfo(path()).isSymLink());
+    QCOMPARE(QFileInfo(path()).symLinkTarget(), real);
+    QCOMPARE(QFileInfo::exists(real), exists);
+    if (exists)
+        QCOMPARE(bytes(),
+                 refusal < 0 ? join({rec(QStringLiteral("新人")), rec(QStringLiteral("甲")), rec(QStringLiteral("乙"))})
+                             : old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             folderBefore);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             exists && target == u"elsewhere" ? QStringList{QStringLiteral("外.txt")} : QStringList());
+}
+
+void TestCardFile::savedWithADoubt_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("folder not synced") << int(Problem::Kind::NotSynced) << QStringLiteral("停電");
+    QTest::newRow("written to meanwhile")
+        << int(Problem::Kind::ChangedWhileSaving) << QStringLiteral("ほかのプログラムもこのファイルに書き込みました");
+}
+
+// A save that took place but leaves a doubt goes on as a save, and says so.
+void TestCardFile::savedWithADoubt()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, says);
+    const Problem problem{static_cast<Problem::Kind>(kind), kRowFile, {}};
+    QVERIFY(problem.saved());
+    QVERIFY2(problem.text().startsWith(QStringLiteral("「あ行.txt」は書き換えましたが、")), qPrintable(problem.text()));
+    QVERIFY2(problem.text().contains(says), qPrintable(problem.text()));
 }
 
 QTEST_GUILESS_MAIN(TestCardFile)

@@ -151,6 +151,16 @@ void TestSettings::writeThroughSymlink()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(real), QByteArray("2\r\n"));
     QCOMPARE(readBackColour(link), 2);
+
+    // A link to a file in another folder is read, and never written.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("colour.txt"));
+    QVERIFY(writeFile(outside, "3\r\n"));
+    QVERIFY(QFile::remove(link) && QFile::link(outside, link));
+    QCOMPARE(readBackColour(link), 3);
+    QVERIFY(!writeBackColour(link, 4));
+    QCOMPARE(readFile(outside), QByteArray("3\r\n"));
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 void TestSettings::notRegularFile_data()

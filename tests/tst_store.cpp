@@ -70,6 +70,14 @@ mode_t modeBits(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
 }
 
+// What the symlink at path says, as it says it.
+QByteArray linkText(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return n < 0 ? QByteArray() : QByteArray(buffer, n);
+}
+
 // The row files the edit table starts from.
 const QByteArray r1 = form(named(QStringLiteral("一")));
 const QByteArray r2 = form(named(QStringLiteral("二")));
@@ -246,7 +254,11 @@ private slots:
     void rewriteKeepsPermissionBits_data();
     void rewriteKeepsPermissionBits();
     void rewriteNewFileGetsUsualBits();
-    void symlinkIsWrittenThrough();
+    void symlinkedRowFile_data();
+    void symlinkedRowFile();
+    void temporaryFileOfASaveThroughALink();
+    void replacementChecksItsSource_data();
+    void replacementChecksItsSource();
     void notRegularFileIsRefused_data();
     void notRegularFileIsRefused();
     void leftoverTemporaryFiles();
@@ -760,43 +772,78 @@ void TestStore::rewriteNewFileGetsUsualBits()
     QCOMPARE(uint(modeBits(path)), 0640u);
 }
 
-// A row file that is a symlink stays one: the new content goes to its target.
-void TestStore::symlinkIsWrittenThrough()
+void TestStore::symlinkedRowFile_data()
 {
+    QTest::addColumn<QString>("link");   // what data/あ行.txt links to
+    QTest::addColumn<QString>("target"); // the file that link leads to, from dir; empty: none
+    QTest::addColumn<RewriteStatus>("status");
+    QTest::newRow("in the folder") << "本体.txt"
+                                   << "data/本体.txt" << RewriteStatus::Done;
+    QTest::newRow("in the folder, by way of another") << "../real/../data/本体.txt"
+                                                      << "data/本体.txt" << RewriteStatus::Done;
+    QTest::newRow("in the folder, through a linked folder") << "../alias/本体.txt"
+                                                            << "data/本体.txt" << RewriteStatus::Done;
+    QTest::newRow("in the folder, through a link there") << "中.txt"
+                                                         << "data/本体.txt" << RewriteStatus::Done;
+    QTest::newRow("outside") << "../real/外.txt"
+                             << "real/外.txt" << RewriteStatus::LinkOutsideFolder;
+    QTest::newRow("outside, through a link in the folder") << "外への.txt"
+                                                           << "real/外.txt" << RewriteStatus::LinkOutsideFolder;
+    QTest::newRow("dangling, in the folder") << "無い.txt" << QString() << RewriteStatus::DanglingLink;
+    QTest::newRow("dangling, outside") << "../real/無い.txt" << QString() << RewriteStatus::DanglingLink;
+}
+
+// A row file that is a symlink is read like any file. It stays a link when
+// written, and only a file in its own folder is written through it: a file
+// elsewhere is never written, and a link to nothing never makes its target.
+void TestStore::symlinkedRowFile()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(RewriteStatus, status);
     QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("real")) && QDir(dir.path()).mkpath(QStringLiteral("data")));
-    const QString real = dir.filePath(QStringLiteral("real/あ行.txt"));
-    const QString link = dir.filePath(QStringLiteral("data/あ行.txt"));
-    QVERIFY(writeFile(real, r1 + r2));
-    QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0640), 0);
-    QVERIFY(QFile::link(QStringLiteral("../real/あ行.txt"), link));
+    const QDir d(dir.path());
+    QVERIFY(d.mkpath(QStringLiteral("real")) && d.mkpath(QStringLiteral("data")));
+    QVERIFY(QFile::link(QStringLiteral("data"), dir.filePath(QStringLiteral("alias"))));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("data/本体.txt")), r1 + r2));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("real/外.txt")), r1 + r2));
+    QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("data/本体.txt"))).constData(), 0640), 0);
+    QVERIFY(QFile::link(QStringLiteral("本体.txt"), dir.filePath(QStringLiteral("data/中.txt"))));
+    QVERIFY(QFile::link(QStringLiteral("../real/外.txt"), dir.filePath(QStringLiteral("data/外への.txt"))));
+    const QString path = dir.filePath(QStringLiteral("data/あ行.txt"));
+    QVERIFY(QFile::link(link, path));
+    const QStringList dataBefore = entries(dir.filePath(QStringLiteral("data")));
+    const QStringList realBefore = entries(dir.filePath(QStringLiteral("real")));
 
-    QVERIFY(rewriteRowFile(link, {RowEdit::Kind::Replace, 1, newForm, nameField(QStringLiteral("一"))}).ok());
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(real).absoluteFilePath());
-    QCOMPARE(readFile(real), newForm + r2);
-    QCOMPARE(uint(modeBits(real)), 0640u);
-
-    RowFile reader(link);
+    // Read like any file; a link to nothing reads as empty.
+    RowFile reader(path);
     QVERIFY(reader.open());
-    QCOMPARE(reader.readRecord(1), newForm);
+    QCOMPARE(reader.readRecord(1), target.isEmpty() ? QByteArray(kRecordSize, '\0') : r1);
     reader.close();
 
-    QVERIFY(replaceRowFile(link, r3));
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readFile(real), r3);
+    const bool written = status == RewriteStatus::Done;
+    const RewriteResult result = rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}});
+    QCOMPARE(result.status, status);
+    QVERIFY(written || result.reason.isEmpty());
+    if (!target.isEmpty())
+        QCOMPARE(readFile(dir.filePath(target)), written ? newForm + r1 + r2 : r1 + r2);
+    if (written)
+        QCOMPARE(uint(modeBits(dir.filePath(target))), 0640u);
 
-    // A link to a file not there yet: the first record makes the target.
-    const QString dangling = dir.filePath(QStringLiteral("data/か.txt"));
-    QVERIFY(QFile::link(QStringLiteral("../real/か.txt"), dangling));
-    QVERIFY(rewriteRowFile(dangling, {RowEdit::Kind::InsertAfter, 0, newForm, {}}).ok());
-    QVERIFY(QFileInfo(dangling).isSymLink());
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("real/か.txt"))), newForm);
+    QString error;
+    ReplacementFile::Status replaced = ReplacementFile::Status::Failed;
+    QCOMPARE(replaceRowFile(path, r3, &error, &replaced), written);
+    QCOMPARE(int(replaced), int(written                                 ? ReplacementFile::Status::Done
+                                : status == RewriteStatus::DanglingLink ? ReplacementFile::Status::DanglingLink
+                                                                        : ReplacementFile::Status::LinkOutsideFolder));
+    if (!target.isEmpty())
+        QCOMPARE(readFile(dir.filePath(target)), written ? r3 : r1 + r2);
 
-    QCOMPARE(entries(dir.filePath(QStringLiteral("real"))),
-             (QStringList{QStringLiteral("あ行.txt"), QStringLiteral("か.txt")}));
-    QCOMPARE(entries(dir.filePath(QStringLiteral("data"))),
-             (QStringList{QStringLiteral("あ行.txt"), QStringLiteral("か.txt")}));
+    // The link is as it was, and nothing was made anywhere.
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(linkText(path), QFile::encodeName(link));
+    QCOMPARE(entries(dir.filePath(QStringLiteral("data"))), dataBefore);
+    QCOMPARE(entries(dir.filePath(QStringLiteral("real"))), realBefore);
 }
 
 void TestStore::notRegularFileIsRefused_data()
@@ -909,6 +956,81 @@ void TestStore::temporaryFileOfASaveIsRecognised()
         QCOMPARE(removeLeftoverTemporaryFiles(QDir(dir.path())), 1);
         QVERIFY(entries(dir.path()).isEmpty());
     }
+}
+
+// A save through a link names its temporary file after the link, in the
+// link's folder, where the clean-up at start-up finds it.
+void TestStore::temporaryFileOfASaveThroughALink()
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("本体.txt"));
+    QVERIFY(writeFile(real, r1));
+    QVERIFY(QFile::link(QStringLiteral("本体.txt"), dir.filePath(rowFileName(0))));
+    {
+        ReplacementFile save(dir.filePath(rowFileName(0)));
+        QVERIFY(save.open(nullptr));
+        const QFileInfo temporary(save.temporaryPath());
+        QCOMPARE(temporary.absolutePath(), QDir(dir.path()).absolutePath());
+        QVERIFY2(temporary.fileName().startsWith(QStringLiteral(".あ行.txt.velunka-")),
+                 qPrintable(temporary.fileName()));
+        QCOMPARE(removeLeftoverTemporaryFiles(QDir(dir.path())), 1);
+    }
+    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("あ行.txt"), QStringLiteral("本体.txt")}));
+    QCOMPARE(readFile(real), r1);
+}
+
+void TestStore::replacementChecksItsSource_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another program does while the copy is made
+    QTest::addColumn<bool>("existed");      // whether the file was there when it was read
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("nothing") << "nothing" << true << false;
+    QTest::newRow("nothing, a new file") << "nothing" << false << false;
+    QTest::newRow("appends a record") << "append" << true << true;
+    QTest::newRow("writes in place, same size") << "overwrite" << true << true;
+    QTest::newRow("puts another file in its place") << "rename" << true << true;
+    QTest::newRow("makes the file") << "create" << false << true;
+}
+
+// What another program wrote while the copy was made is not thrown away by
+// the rename: the replacement is refused, the file keeps that program's bytes.
+void TestStore::replacementChecksItsSource()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, existed);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("あ行.txt"));
+    QFile source;
+    if (existed) {
+        QVERIFY(writeFile(path, r1 + r2));
+        QVERIFY(openRegularFile(source, path, QIODevice::ReadOnly, false, nullptr));
+    }
+    ReplacementFile replacement(path);
+    replacement.readFrom(existed ? source.handle() : -1);
+    QVERIFY(replacement.open(nullptr));
+    QVERIFY(writeAll(replacement.device(), newForm));
+
+    QByteArray theirs = existed ? r1 + r2 : QByteArray();
+    QThread::msleep(10); // a later modification time, even on a coarse clock
+    if (meanwhile == u"append" || meanwhile == u"create") {
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::Append) && other.write(r3) == r3.size());
+        theirs += r3;
+    } else if (meanwhile == u"overwrite") {
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::ReadWrite) && other.write(r3) == r3.size());
+        theirs = r3 + r2;
+    } else if (meanwhile == u"rename") {
+        const QString beside = dir.filePath(QStringLiteral("new.txt"));
+        QVERIFY(writeFile(beside, r1 + r2));
+        QCOMPARE(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+    }
+
+    QCOMPARE(replacement.commit(nullptr), !refused);
+    QCOMPARE(replacement.status(), refused ? ReplacementFile::Status::SourceChanged : ReplacementFile::Status::Done);
+    QCOMPARE(readFile(path), refused ? theirs : newForm);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("あ行.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestStore)

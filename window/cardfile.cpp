@@ -79,6 +79,22 @@ QString Problem::text() const
                                  "停電などがあると、この変更は失われるかもしれません。")
                       .arg(fileName);
         break;
+    case Kind::ChangedWhileSaving:
+        message = QStringLiteral(
+                      "「%1」は書き換えましたが、ちょうどそのときにほかのプログラムもこのファイルに書き込みました。"
+                      "そのプログラムの変更は失われたかもしれません。")
+                      .arg(fileName);
+        break;
+    case Kind::DanglingLink:
+        message = QStringLiteral("「%1」はリンク先のないリンクです。リンク先にファイルを作ることはしないので、"
+                                 "何も書き込んでいません。")
+                      .arg(fileName);
+        break;
+    case Kind::LinkOutsideFolder:
+        message = QStringLiteral("「%1」はデータフォルダーの外にあるファイルへのリンクです。"
+                                 "このプログラムはそのファイルには書き込みません。何も書き込んでいません。")
+                      .arg(fileName);
+        break;
     case Kind::OutOfMemory:
         message =
             QStringLiteral("メモリが足りないため、「%1」を扱えませんでした。何も書き込んでいません。").arg(fileName);
@@ -241,6 +257,12 @@ std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::R
         return fileProblem(Problem::Kind::OutOfMemory, fileName);
     case store::RewriteStatus::NotSynced:
         return fileProblem(Problem::Kind::NotSynced, fileName, result.reason);
+    case store::RewriteStatus::ChangedWhileSaving:
+        return fileProblem(Problem::Kind::ChangedWhileSaving, fileName);
+    case store::RewriteStatus::DanglingLink:
+        return fileProblem(Problem::Kind::DanglingLink, fileName);
+    case store::RewriteStatus::LinkOutsideFolder:
+        return fileProblem(Problem::Kind::LinkOutsideFolder, fileName);
     }
     Q_UNREACHABLE();
 }

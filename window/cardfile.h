@@ -23,15 +23,18 @@ namespace window {
 struct Problem
 {
     enum class Kind {
-        CardRefused,    // a text too long, or a character CP932 cannot hold
-        EmptyName,      // 上書 of a card without a name
-        Unreadable,     // the row file could not be read
-        Unsaveable,     // the row file could not be written; it keeps its old bytes
-        Changed,        // the row file no longer holds what the user was shown
-        ListOutdated,   // a list entry's record no longer holds the entry's name
-        ResultOutdated, // a search result's record no longer holds the name found
-        OutOfMemory,    // too little memory to do the work; nothing was written
-        NotSynced,      // written, but the folder could not be synced after it
+        CardRefused,        // a text too long, or a character CP932 cannot hold
+        EmptyName,          // 上書 of a card without a name
+        Unreadable,         // the row file could not be read
+        Unsaveable,         // the row file could not be written; it keeps its old bytes
+        Changed,            // the row file no longer holds what the user was shown
+        ListOutdated,       // a list entry's record no longer holds the entry's name
+        ResultOutdated,     // a search result's record no longer holds the name found
+        OutOfMemory,        // too little memory to do the work; nothing was written
+        NotSynced,          // written, but the folder could not be synced after it
+        ChangedWhileSaving, // written, but another program wrote to the file at that moment
+        DanglingLink,       // the row file is a link to nothing; nothing was written or made
+        LinkOutsideFolder,  // the row file is a link to a file outside the data folder; never written
     };
     Kind kind;
     QString fileName;
@@ -40,9 +43,9 @@ struct Problem
 
     // The message for the user, in Japanese.
     QString text() const;
-    // Whether the change was made all the same (NotSynced): the program goes
-    // on as after a save, and tells the user.
-    bool saved() const { return kind == Kind::NotSynced; }
+    // Whether the change was made all the same (NotSynced, ChangedWhileSaving):
+    // the program goes on as after a save, and tells the user.
+    bool saved() const { return kind == Kind::NotSynced || kind == Kind::ChangedWhileSaving; }
 };
 
 // A record to show on the card: its 22 texts as the card shows them, and the

@@ -162,7 +162,12 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
     for (int i = 0; i < store::kRowFileCount; ++i) {
         QString error;
         const QString name = store::rowFileName(i);
-        if (!store::replaceRowFile(dir.filePath(name), imported.files[static_cast<size_t>(i)], &error)) {
+        store::ReplacementFile::Status status = store::ReplacementFile::Status::Done;
+        if (!store::replaceRowFile(dir.filePath(name), imported.files[static_cast<size_t>(i)], &error, &status)) {
+            if (status == store::ReplacementFile::Status::DanglingLink)
+                error = QStringLiteral("リンク先のないリンクです");
+            else if (status == store::ReplacementFile::Status::LinkOutsideFolder)
+                error = QStringLiteral("フォルダーの外にあるファイルへのリンクなので書き込みません");
             tell(
                 messages, QMessageBox::Critical,
                 QStringLiteral("%1 を書けませんでした（%2）。この行ファイルとその後の行ファイルは元のままです。"

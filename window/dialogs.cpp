@@ -38,6 +38,7 @@ void Dialogs::showProblem(const Problem& problem)
         break;
     case Problem::Kind::CardRefused:
     case Problem::Kind::NotSynced:
+    case Problem::Kind::ChangedWhileSaving:
         inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Warning);
         break;
     default:

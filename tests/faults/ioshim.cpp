@@ -2,7 +2,13 @@
 // so that tests can show what a save does when the disk fails it.
 //
 //   VELUNKA_FAULT_CALL   open, read, write, fsync (also fdatasync), close,
-//                        rename, or dirsync (fsync of a folder)
+//                        rename, or dirsync (fsync of a folder); or
+//                        shortwrite, a full disk as Linux shows it: the first
+//                        write writes half of its bytes and returns that
+//                        count without an error, every write after it fails;
+//                        or renameappend, no failure but another program's
+//                        write at the worst moment: just before a rename onto
+//                        a matching path, a line is appended to the file there
 //   VELUNKA_FAULT_PATH   the calls fail only for paths holding this text
 //   VELUNKA_FAULT_ERRNO  EIO (the default) or ENOSPC
 //   VELUNKA_FAULT_LOG    a file that gets one line for every failure made,
@@ -24,10 +30,11 @@
 
 namespace {
 
-enum class Call { None, Open, Read, Write, Fsync, Close, Rename, Dirsync };
+enum class Call { None, Open, Read, Write, ShortWrite, Fsync, Close, Rename, Dirsync, RenameAppend };
 
 constexpr int kMaxFd = 65536;
 std::atomic<bool> g_tracked[kMaxFd];
+std::atomic<bool> g_shortened{false}; // the short write was made
 
 Call faultCall()
 {
@@ -38,8 +45,15 @@ Call faultCall()
     {
         const char* name;
         Call call;
-    } kCalls[] = {{"open", Call::Open},   {"read", Call::Read},     {"write", Call::Write},    {"fsync", Call::Fsync},
-                  {"close", Call::Close}, {"rename", Call::Rename}, {"dirsync", Call::Dirsync}};
+    } kCalls[] = {{"open", Call::Open},
+                  {"read", Call::Read},
+                  {"write", Call::Write},
+                  {"fsync", Call::Fsync},
+                  {"close", Call::Close},
+                  {"rename", Call::Rename},
+                  {"dirsync", Call::Dirsync},
+                  {"shortwrite", Call::ShortWrite},
+                  {"renameappend", Call::RenameAppend}};
     for (const auto& entry : kCalls) {
         if (std::strcmp(call, entry.name) == 0)
             return entry.call;
@@ -162,9 +176,19 @@ ssize_t read(int fd, void* buffer, size_t count)
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {
-    if (faultCall() == Call::Write && tracked(fd))
+    const Call call = faultCall();
+    if (call == Call::Write && tracked(fd))
         return inject<ssize_t>("write", -1);
     static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (call == Call::ShortWrite && tracked(fd)) {
+        if (count < 2 || g_shortened.exchange(true))
+            return inject<ssize_t>("write", -1);
+        const int before = errno;
+        const ssize_t written = realWrite(fd, buffer, count / 2);
+        inject<ssize_t>("shortwrite", 0);
+        errno = before; // a short write sets no errno
+        return written;
+    }
     return realWrite(fd, buffer, count);
 }
 
@@ -201,9 +225,25 @@ int close(int fd)
 
 int rename(const char* from, const char* to)
 {
-    if (faultCall() == Call::Rename && (matches(from) || matches(to)))
+    const Call call = faultCall();
+    if (call == Call::Rename && (matches(from) || matches(to)))
         return inject("rename", -1);
     static const auto realRename = real<int (*)(const char*, const char*)>("rename");
+    if (call == Call::RenameAppend && matches(to)) {
+        static const auto realOpen = real<int (*)(const char*, int, ...)>("open");
+        static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+        static const auto realClose = real<int (*)(int)>("close");
+        const int fd = realOpen(to, O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0) {
+            static const char line[] = "another program\n";
+            if (realWrite(fd, line, sizeof line - 1) == ssize_t(sizeof line - 1)) {
+                const int before = errno;
+                inject("renameappend", 0);
+                errno = before;
+            }
+            realClose(fd);
+        }
+    }
     return realRename(from, to);
 }
 

@@ -11,11 +11,18 @@
 namespace faults {
 namespace {
 
-constexpr std::array<const char*, 6> kStatusNames{"Done",        "Changed",     "ReadFailed",
-                                                  "WriteFailed", "OutOfMemory", "NotSynced"};
-constexpr std::array<store::RewriteStatus, 6> kStatuses{
-    store::RewriteStatus::Done,        store::RewriteStatus::Changed,     store::RewriteStatus::ReadFailed,
-    store::RewriteStatus::WriteFailed, store::RewriteStatus::OutOfMemory, store::RewriteStatus::NotSynced};
+constexpr std::array<const char*, 9> kStatusNames{
+    "Done",         "Changed",          "ReadFailed", "WriteFailed", "OutOfMemory", "NotSynced", "ChangedWhileSaving",
+    "DanglingLink", "LinkOutsideFolder"};
+constexpr std::array<store::RewriteStatus, 9> kStatuses{store::RewriteStatus::Done,
+                                                        store::RewriteStatus::Changed,
+                                                        store::RewriteStatus::ReadFailed,
+                                                        store::RewriteStatus::WriteFailed,
+                                                        store::RewriteStatus::OutOfMemory,
+                                                        store::RewriteStatus::NotSynced,
+                                                        store::RewriteStatus::ChangedWhileSaving,
+                                                        store::RewriteStatus::DanglingLink,
+                                                        store::RewriteStatus::LinkOutsideFolder};
 
 std::optional<store::RewriteStatus> statusFromName(QByteArrayView name)
 {

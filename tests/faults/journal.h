@@ -15,7 +15,7 @@
 //
 // One line before each rewrite and one after it:
 //   B <seq> <row file index> <insert|remove|replace> <n> <form hex> <expected hex>
-//   E <seq> <Done|Changed|ReadFailed|WriteFailed|OutOfMemory|NotSynced>
+//   E <seq> <Done|Changed|ReadFailed|WriteFailed|OutOfMemory|NotSynced|...> (statusName)
 // A line cut short by the kill (no line feed) does not count.
 namespace faults {
 

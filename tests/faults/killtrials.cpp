@@ -58,19 +58,33 @@ public:
     {
     }
 
-    // Row files of records named by their file and place, all distinct.
-    bool makeFiles(int files, int records)
+    // Row files of records named by their file and place, with some that a
+    // name cannot tell apart: two persons of one name side by side, and
+    // records whose name field is all zero bytes (left out of the name list).
+    // The check compares whole files, so these must come out as whole as any.
+    // With throughLinks, each row file is a symlink to a file beside it
+    // ("本体-0.txt"), which the saves write through and must keep a link.
+    bool makeFiles(int files, int records, bool throughLinks)
     {
+        m_throughLinks = throughLinks;
+        const store::FieldInfo& namae = store::fieldInfo(store::Field::Namae);
         for (int i = 0; i < files; ++i) {
             QByteArray bytes;
             bytes.reserve(qsizetype(records) * store::kRecordSize);
             for (int k = 0; k < records; ++k) {
                 store::PersonRecord record;
-                record[store::Field::Namae] = QStringLiteral("r%1-%2").arg(i).arg(k);
-                bytes.append(*store::buildRecordForm(record));
+                record[store::Field::Namae] = QStringLiteral("r%1-%2").arg(i).arg(k % 7 == 3 ? k - 1 : k);
+                record[store::Field::Sigo] = QString::number(k); // the two of one name are two records
+                QByteArray form = *store::buildRecordForm(record);
+                if (k % 11 == 5)
+                    form.replace(namae.offset, namae.width, QByteArray(namae.width, '\0'));
+                bytes.append(form);
             }
-            QFile file(m_data.filePath(store::rowFileName(i)));
+            const QString real = throughLinks ? QStringLiteral("本体-%1.txt").arg(i) : store::rowFileName(i);
+            QFile file(m_data.filePath(real));
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return false;
+            if (throughLinks && !QFile::link(real, m_data.filePath(store::rowFileName(i))))
                 return false;
             m_model[size_t(i)] = bytes;
             m_present[size_t(i)] = true;
@@ -153,6 +167,8 @@ private:
         for (int i = 0; i < store::kRowFileCount; ++i) {
             if (!m_present[size_t(i)])
                 continue;
+            if (m_throughLinks && !QFileInfo(m_data.filePath(store::rowFileName(i))).isSymLink())
+                violation(QStringLiteral("%1 is no longer a link").arg(store::rowFileName(i)));
             const QByteArray actual = readAll(m_data.filePath(store::rowFileName(i)));
             if (actual.size() % store::kRecordSize != 0)
                 violation(QStringLiteral("%1 is %2 bytes, no whole number of records")
@@ -193,6 +209,7 @@ private:
     std::array<QByteArray, store::kRowFileCount> m_model;
     std::array<bool, store::kRowFileCount> m_present{};
     Counts m_counts;
+    bool m_throughLinks = false;
 };
 
 } // namespace
@@ -220,8 +237,10 @@ int main(int argc, char** argv)
         QStringLiteral("The longest wait before a kill (default: longer for larger files)."), QStringLiteral("ms"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("The first driver seed."),
                                         QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions(
-        {driverOption, driverArgOption, trialsOption, recordsOption, filesOption, delayOption, seedOption});
+    const QCommandLineOption linksOption(QStringLiteral("through-links"),
+                                         QStringLiteral("Make each row file a link to a file in the same folder."));
+    parser.addOptions({driverOption, driverArgOption, trialsOption, recordsOption, filesOption, delayOption, seedOption,
+                       linksOption});
     parser.process(app);
 
     const int trials = parser.value(trialsOption).toInt();
@@ -241,7 +260,7 @@ int main(int argc, char** argv)
     }
     Harness harness(parser.value(driverOption), parser.values(driverArgOption), QDir(data.path()),
                     QDir(journals.path()));
-    if (!harness.makeFiles(files, records)) {
+    if (!harness.makeFiles(files, records, parser.isSet(linksOption))) {
         out() << "cannot write the row files" << Qt::endl;
         return 1;
     }

@@ -8,6 +8,10 @@
 //   storedriver colour FILE COLOUR     writeBackColour
 //   storedriver churn DIR JOURNAL SEED rewrites of the row files in DIR until
 //       killed, each written to JOURNAL before and after (faults/journal.h)
+//   storedriver append FILE COUNT PAUSE-MS
+//       another program's writes: COUNT records named a1, a2, ..., each
+//       appended with one write() on a descriptor of its own, PAUSE-MS apart
+//       (ten times that after every twentieth)
 //
 // Exit status: 0 done, 1 failed (the reason on stderr), 2 Changed, 64 usage.
 
@@ -22,6 +26,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QThread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,7 +45,8 @@ int usage()
     QTextStream(stderr) << "usage: storedriver rewrite FILE insert|remove|replace N [NAME [EXPECTED-NAME]]\n"
                            "       storedriver replace FILE TEXT\n"
                            "       storedriver colour FILE COLOUR\n"
-                           "       storedriver churn DIR JOURNAL SEED\n";
+                           "       storedriver churn DIR JOURNAL SEED\n"
+                           "       storedriver append FILE COUNT PAUSE-MS\n";
     return 64;
 }
 
@@ -111,6 +117,21 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
     }
 }
 
+// Each record is appended as a shell's >> would: open, one write, close.
+int append(const QString& path, int count, int pauseMs)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int k = 1; k <= count; ++k) {
+        const QByteArray form = namedForm(QStringLiteral("a%1").arg(k));
+        const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, form.constData(), size_t(form.size())) != form.size() || ::close(fd) != 0)
+            return report(store::RewriteStatus::WriteFailed, qt_error_string(errno));
+        // Now and then a quiet spell, in which a save can get through.
+        QThread::msleep(ulong(k % 20 == 0 ? 10 * pauseMs : pauseMs));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,6 +151,8 @@ int main(int argc, char** argv)
         const bool ok = window::writeBackColour(args[1], args[2].toInt(), &reason);
         return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, reason);
     }
+    if (command == u"append" && args.size() == 4)
+        return append(args[1], args[2].toInt(), args[3].toInt());
     if (command == u"churn" && args.size() == 4)
         return churn(QDir(args[1]), args[2], args[3].toUInt());
     return usage();

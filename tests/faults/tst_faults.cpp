@@ -4,6 +4,7 @@
 
 #include "faults/journal.h"
 #include "store/recordform.h"
+#include "store/rowedit.h"
 #include "store/safefile.h"
 
 #include <QtTest>
@@ -143,6 +144,11 @@ private slots:
     void settingsFileKeepsOldColour_data();
     void settingsFileKeepsOldColour();
     void settingsFileUnreadAtStartIsKept();
+    void shortWriteKeepsItsReason_data();
+    void shortWriteKeepsItsReason();
+    void outsideAppendsAreNeverLostSilently();
+    void writeAtTheRenameIsReported_data();
+    void writeAtTheRenameIsReported();
 
 private:
     QTemporaryDir m_dir;
@@ -365,6 +371,145 @@ void TestFaults::settingsFileUnreadAtStartIsKept()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.output, QStringList());
     QCOMPARE(readFile(file), QByteArray("255\r\n"));
+}
+
+void TestFaults::shortWriteKeepsItsReason_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args"); // the row file (the window: its folder) goes after the first
+    QTest::newRow("登録") << STOREDRIVER
+                          << QStringList{QStringLiteral("rewrite"), QStringLiteral("insert"), QStringLiteral("2"),
+                                         QStringLiteral("新"), QStringLiteral("二")};
+    QTest::newRow("上書") << STOREDRIVER
+                          << QStringList{QStringLiteral("rewrite"), QStringLiteral("replace"), QStringLiteral("2"),
+                                         QStringLiteral("新"), QStringLiteral("二")};
+    QTest::newRow("whole file") << STOREDRIVER << QStringList{QStringLiteral("replace"), QStringLiteral("新しい内容")};
+    QTest::newRow("登録 in the window") << WINDOWDRIVER
+                                        << QStringList{QStringLiteral("once"), QStringLiteral("register")};
+}
+
+// On a full disk a write first comes back short, with no reason; the reason
+// the user is shown is the next write's: no space left.
+void TestFaults::shortWriteKeepsItsReason()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/あ行.txt");
+    QVERIFY(writeFile(file, oldRows()));
+
+    const bool window = program == QStringLiteral(WINDOWDRIVER);
+    args.insert(1, window ? dir : file);
+    const Run run =
+        runDriver(args, Fault{QStringLiteral("shortwrite"), QStringLiteral(".velunka-"), QStringLiteral("ENOSPC")},
+                  dir + QStringLiteral(".log"), program);
+    QVERIFY2(run.log.startsWith("shortwrite\n"), run.log.constData());
+    const QString said = window ? run.output.value(0) : run.errors;
+    QVERIFY2(said.contains(qt_error_string(ENOSPC)), qPrintable(said));
+    if (window)
+        QVERIFY2(said.contains(QStringLiteral("「あ行.txt」を保存できませんでした")), qPrintable(said));
+    else
+        QCOMPARE(run.exitCode, 1);
+    QCOMPARE(readFile(file), oldRows());
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+}
+
+// Another program appends records to a row file while this one saves it
+// again and again. A save that copied the file before an append must not
+// replace it with a copy without that record: it is refused as Changed, and
+// an append in the moment between the check and the rename is reported.
+void TestFaults::outsideAppendsAreNeverLostSilently()
+{
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/あ行.txt");
+    QByteArray rows;
+    for (int i = 0; i < 2000; ++i)
+        rows += named(QStringLiteral("元%1").arg(i));
+    QVERIFY(writeFile(file, rows));
+
+    constexpr int appends = 400;
+    QProcess appender;
+    appender.setProcessChannelMode(QProcess::ForwardedChannels);
+    appender.start(QStringLiteral(STOREDRIVER),
+                   {QStringLiteral("append"), file, QString::number(appends), QStringLiteral("3")});
+    QVERIFY(appender.waitForStarted());
+    int saves = 0, done = 0, changed = 0, changedWhileSaving = 0;
+    while (appender.state() != QProcess::NotRunning) {
+        ++saves;
+        const store::RowEdit edit{store::RowEdit::Kind::Replace, 1, named(QStringLiteral("保存%1").arg(saves)), {}};
+        const store::RewriteResult result = store::rewriteRowFile(file, edit);
+        switch (result.status) {
+        case store::RewriteStatus::Done:
+            ++done;
+            break;
+        case store::RewriteStatus::Changed:
+            ++changed;
+            break;
+        case store::RewriteStatus::ChangedWhileSaving:
+            ++changedWhileSaving;
+            break;
+        default:
+            QFAIL(qPrintable(
+                QStringLiteral("%1: %2").arg(QLatin1String(faults::statusName(result.status)), result.reason)));
+        }
+        appender.waitForFinished(0);
+    }
+    QCOMPARE(appender.exitCode(), 0);
+
+    const QByteArray bytes = readFile(file);
+    QCOMPARE(bytes.size() % store::kRecordSize, 0);
+    QSet<QByteArray> names;
+    for (qsizetype at = 0; at < bytes.size(); at += store::kRecordSize)
+        names.insert(bytes.mid(at, store::fieldInfo(store::Field::Namae).width));
+    int lost = 0;
+    for (int k = 1; k <= appends; ++k)
+        lost += names.contains(nameField(QStringLiteral("a%1").arg(k))) ? 0 : 1;
+    qInfo("appends: %d, saves: %d (done %d, changed %d, changed while saving %d), lost: %d", appends, saves, done,
+          changed, changedWhileSaving, lost);
+    QVERIFY2(done > 0, "no save went through: the race was never run");
+    // Each such save can lose what landed in its moment, one record or more.
+    QVERIFY2(lost == 0 || changedWhileSaving > 0, "appended records were lost without a word");
+}
+
+void TestFaults::writeAtTheRenameIsReported_data()
+{
+    QTest::addColumn<bool>("window");
+    QTest::newRow("store") << false;
+    QTest::newRow("window, 登録") << true;
+}
+
+// Another program's write that lands after the last check and before the
+// rename goes into the old file, which the rename throws away. It cannot be
+// kept, but it is told: the save is made, with a warning, never in silence.
+void TestFaults::writeAtTheRenameIsReported()
+{
+    QFETCH(bool, window);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/あ行.txt");
+    QVERIFY(writeFile(file, oldRows()));
+
+    const Fault fault{QStringLiteral("renameappend"), QStringLiteral("/あ行.txt")};
+    const Run run = window ? runDriver({QStringLiteral("once"), dir, QStringLiteral("register")}, fault,
+                                       dir + QStringLiteral(".log"), QStringLiteral(WINDOWDRIVER))
+                           : runDriver(QStringList{QStringLiteral("rewrite"), file} + edits()[0].args, fault,
+                                       dir + QStringLiteral(".log"));
+    QCOMPARE(run.log, QByteArray("renameappend\n"));
+    if (window) {
+        QCOMPARE(run.exitCode, 0);
+        const QString message = run.output.value(0);
+        QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」は書き換えましたが、")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("ほかのプログラム")), qPrintable(message));
+        QCOMPARE(run.output.mid(1), (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("新人"),
+                                                 QStringLiteral("三")}));
+    } else {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.startsWith(u"ChangedWhileSaving"), qPrintable(run.errors));
+        QCOMPARE(readFile(file), faults::applied(oldRows(), edits()[0].edit).value_or(QByteArray("<refused>")));
+    }
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
