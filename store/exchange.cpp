@@ -363,11 +363,10 @@ void TableReader::fail(const QString& field, const QString& message)
 {
     if (m_line != m_lastBadLine) {
         m_lastBadLine = m_line;
-        ++m_badLines;
+        if (++m_badLines > kListedErrorLines)
+            ++m_result.unlistedLines;
     }
-    if (m_badLines > kListedErrorLines)
-        ++m_result.unlistedLines;
-    else
+    if (m_badLines <= kListedErrorLines)
         m_result.errors.append({m_line, field, message});
 }
 
@@ -414,13 +413,13 @@ ExchangeErrors TableReader::read(QIODevice& table)
             }
             if (end < 0)
                 break;
-            m_stopped = !readLine(line, tooLong, crInside);
+            m_stopped = !readLine(line, tooLong, crInside) || m_stopped;
             line.clear();
             tooLong = crInside = crPending = false;
         }
     }
     if (!m_stopped && (!line.isEmpty() || tooLong))
-        m_stopped = !readLine(line, tooLong, crInside);
+        m_stopped = !readLine(line, tooLong, crInside) || m_stopped;
     if (m_header && !m_stopped) {
         if (total == 0)
             m_line = 0;
