@@ -238,6 +238,13 @@ QString listOrNone(const QStringList& names)
     return names.isEmpty() ? QStringLiteral("なし") : names.join(QStringLiteral("、"));
 }
 
+// What a folder that could not be synced after the renames leaves uncertain.
+QString mayBeLost(const QStringList& names, const QString& error)
+{
+    return QStringLiteral("%1 は、停電などがあると表の内容が失われることがあります（%2）。")
+        .arg(names.join(QStringLiteral("、")), error);
+}
+
 // Puts the ten new row files in place, in order, and tells what each holds
 // afterwards. A folder that could not be synced after a rename does not stop
 // the others: the file holds the table, only not surely after a power cut.
@@ -267,21 +274,16 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
                 "%1 を書けませんでした（%2）。表の内容になった行ファイルは %3、元のままの行ファイルは %4 です。")
                 .arg(store::rowFileName(i), error, listOrNone(replaced), unchanged.join(QStringLiteral("、")));
         if (!unsynced.isEmpty())
-            text += QStringLiteral("\n%1 "
-                                   "は、フォルダーをディスクに書き込めなかったため、停電などがあると表の内容が失われる"
-                                   "ことがあります（%2）。")
-                        .arg(unsynced.join(QStringLiteral("、")), unsyncedError);
+            text += u'\n' + mayBeLost(unsynced, unsyncedError);
         tell(messages, QMessageBox::Critical, text);
         return 1;
     }
     if (!unsynced.isEmpty()) {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral(
-                 "フォルダー「%1」の十の行ファイルを表の内容（%2 人）に置き換えましたが、%3 は、"
-                 "フォルダーをディスクに書き込めなかったため、停電などがあると表の内容が失われることがあります（%4）。")
-                 .arg(shown(dir.path()))
-                 .arg(files.records())
-                 .arg(unsynced.join(QStringLiteral("、")), unsyncedError));
+             QStringLiteral("フォルダー「%1」の十の行ファイルを表の内容（%2 人）に置き換えましたが、")
+                     .arg(shown(dir.path()))
+                     .arg(files.records()) +
+                 mayBeLost(unsynced, unsyncedError));
         return 1;
     }
     tell(messages, QMessageBox::Information,
