@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A libFuzzer session on one fuzz target: scripts/fuzz.sh TARGET [SECONDS]
-# TARGET is a folder name in fuzz/corpus/ (cp932, rowfile, wildcard, settings, year).
+# TARGET is a folder name in fuzz/corpus/ (cp932, rowfile, wildcard, settings, year, exchange).
 #
 # Builds the target with clang, libFuzzer, ASan and UBSan in build-fuzz/
 # (FUZZ_BUILD_DIR), and fuzzes from the repository's corpus. New inputs go

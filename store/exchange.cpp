@@ -5,6 +5,8 @@
 #include "text/cp932.h"
 #include "text/trim.h"
 
+#include <QBuffer>
+#include <QIODevice>
 #include <QStringDecoder>
 
 #include <optional>
@@ -177,6 +179,8 @@ QByteArray exchangeRows(int rowFile, QByteArrayView fileBytes)
 
 QString ExchangeError::text() const
 {
+    if (line <= 0)
+        return message;
     if (field.isEmpty())
         return QStringLiteral("%1 行目: %2").arg(line).arg(message);
     return QStringLiteral("%1 行目（%2）: %3").arg(line).arg(field, message);
@@ -196,6 +200,18 @@ struct Cell
 QString charText(char32_t c)
 {
     return QString::fromUcs4(&c, 1);
+}
+
+// Text from the table as a message quotes it: long text cut short.
+QString quoted(QStringView text)
+{
+    constexpr qsizetype kMaxQuoted = 200;
+    if (text.size() <= kMaxQuoted)
+        return text.toString();
+    qsizetype cut = kMaxQuoted;
+    if (text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.first(cut).toString() + u'…';
 }
 
 int hexDigit(QChar c)
@@ -313,55 +329,144 @@ std::optional<QByteArray> fieldForm(const Cell& cell, const FieldInfo& info, QSt
     return fill(cell.bytes, kSakuTextWidth) + tail;
 }
 
+// The longest line a record can take is about 2,600 bytes (every byte as
+// \xHH); a longer line is refused without being held.
+constexpr qsizetype kMaxLineBytes = 16 * 1024;
+
 class TableReader
 {
 public:
-    ExchangeImport read(QByteArrayView table);
+    explicit TableReader(const ExchangeSink& sink) : m_sink(sink) {}
+
+    ExchangeErrors read(QIODevice& table);
 
 private:
+    // False when the reading stops here.
+    bool readLine(QByteArrayView line, bool tooLong, bool crInside);
     bool readHeader(const QStringList& cells);
     void readRow(const QStringList& cells);
-    void fail(const QString& field, const QString& message) { m_result.errors.append({m_line, field, message}); }
+    void fail(const QString& field, const QString& message);
 
-    ExchangeImport m_result;
+    const ExchangeSink& m_sink;
+    ExchangeErrors m_result;
     int m_line = 0;
+    int m_lastBadLine = 0;
+    int m_badLines = 0;
+    bool m_header = true;
+    bool m_stopped = false;
     bool m_hasRowFileColumn = false;
     // The line whose record ended its row file with \., for each row file.
     std::array<int, kRowFileCount> m_endedAt{};
 };
 
-ExchangeImport TableReader::read(QByteArrayView table)
+void TableReader::fail(const QString& field, const QString& message)
 {
-    if (table.startsWith("\xEF\xBB\xBF")) // a byte order mark, as some editors write
-        table = table.sliced(3);
-    bool header = true;
-    while (!table.isEmpty()) {
-        ++m_line;
-        const qsizetype end = table.indexOf('\n');
-        QByteArrayView line = end < 0 ? table : table.first(end);
-        table = end < 0 ? QByteArrayView() : table.sliced(end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8(line);
-        if (utf8.hasError()) {
-            fail(QString(), QStringLiteral("UTF-8 として読めない文字があります。表は UTF-8 で保存してください。"));
-            continue;
+    if (m_line != m_lastBadLine) {
+        m_lastBadLine = m_line;
+        if (++m_badLines > kListedErrorLines)
+            ++m_result.unlistedLines;
+    }
+    if (m_badLines <= kListedErrorLines)
+        m_result.errors.append({m_line, field, message});
+}
+
+ExchangeErrors TableReader::read(QIODevice& table)
+{
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    // The line read so far; of a line longer than kMaxLineBytes only its
+    // start, and whether a CR stands inside the rest.
+    QByteArray line;
+    bool tooLong = false;
+    bool crInside = false;
+    bool crPending = false; // the rest read so far ends in a CR
+    auto scanRest = [&](QByteArrayView rest) {
+        if (rest.isEmpty())
+            return;
+        crInside = crInside || crPending;
+        crPending = rest.endsWith('\r');
+        crInside = crInside || rest.first(rest.size() - (crPending ? 1 : 0)).contains('\r');
+    };
+    qint64 total = 0;
+    while (!m_stopped) {
+        const qint64 got = table.read(chunk.data(), chunk.size());
+        if (got < 0) {
+            m_result.readError = table.errorString();
+            return m_result;
         }
-        const QStringList cells = text.split(u'\t');
-        if (header) {
-            header = false;
-            if (!readHeader(cells))
-                return m_result;
-        } else {
-            readRow(cells);
+        if (got == 0)
+            break;
+        total += got;
+        QByteArrayView rest(chunk.constData(), got);
+        while (!m_stopped && !rest.isEmpty()) {
+            const qsizetype end = rest.indexOf('\n');
+            const QByteArrayView piece = end < 0 ? rest : rest.first(end);
+            rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+            if (tooLong) {
+                scanRest(piece);
+            } else if (line.size() + piece.size() > kMaxLineBytes) {
+                tooLong = true;
+                const qsizetype kept = kMaxLineBytes - line.size();
+                line += piece.first(kept);
+                scanRest(piece.sliced(kept));
+            } else {
+                line += piece;
+            }
+            if (end < 0)
+                break;
+            m_stopped = !readLine(line, tooLong, crInside) || m_stopped;
+            line.clear();
+            tooLong = crInside = crPending = false;
         }
     }
-    if (header)
-        m_result.errors.append({m_line, QString(), QStringLiteral("見出しの行がありません。")});
+    if (!m_stopped && (!line.isEmpty() || tooLong))
+        m_stopped = !readLine(line, tooLong, crInside) || m_stopped;
+    if (m_header && !m_stopped) {
+        if (total == 0)
+            m_line = 0;
+        fail(QString(), total == 0 ? QStringLiteral("表が空です（0 バイト）。一行目に見出し、その後に一行に一人を書いた"
+                                                    "表を渡してください（velunka export が書き出す形です）。")
+                                   : QStringLiteral("見出しの行がありません。"));
+    }
     return m_result;
+}
+
+bool TableReader::readLine(QByteArrayView line, bool tooLong, bool crInside)
+{
+    ++m_line;
+    if (m_line == 1 && line.startsWith("\xEF\xBB\xBF")) // a byte order mark, as some editors write
+        line = line.sliced(3);
+    if (!tooLong && line.endsWith('\r'))
+        line.chop(1);
+    const bool comment = line.startsWith('#');
+    // A comment may hold anything, but one before the header is most likely
+    // the whole table read as one line.
+    if ((crInside || line.contains('\r')) && !(comment && !m_header)) {
+        fail(QString(), QStringLiteral("行の途中に CR があります。改行が CR だけの表（古い Mac の形式）は、"
+                                       "全体が一つの行に見えます。改行を LF か CR LF にして保存し直してください。"));
+        return !m_header;
+    }
+    if (tooLong) {
+        if (comment)
+            return true;
+        fail(QString(), QStringLiteral("行が長すぎます（%1 バイトを超えています）。一行に一人を書いてください。")
+                            .arg(kMaxLineBytes));
+        return !m_header;
+    }
+    if (line.isEmpty() || comment)
+        return true;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(line);
+    if (utf8.hasError()) {
+        fail(QString(), QStringLiteral("UTF-8 として読めない文字があります。表は UTF-8 で保存してください。"));
+        return true;
+    }
+    const QStringList cells = text.split(u'\t');
+    if (m_header) {
+        m_header = false;
+        return readHeader(cells);
+    }
+    readRow(cells);
+    return true;
 }
 
 bool TableReader::readHeader(const QStringList& cells)
@@ -424,16 +529,16 @@ void TableReader::readRow(const QStringList& cells)
                 rowFile = i;
         }
         if (rowFile < 0) {
-            fail(kRowFileColumn, QStringLiteral("「%1」は十の行ファイルのどれでもありません。").arg(named));
+            fail(kRowFileColumn, QStringLiteral("「%1」は十の行ファイルのどれでもありません。").arg(quoted(named)));
             return;
         }
     } else {
         const QString yomi = text::decodeTrimmed(fieldBytes(record, Field::Yomi));
         rowFile = store::readingRoute(yomi);
         if (rowFile < 0) {
-            fail(
-                QString::fromUtf16(fieldInfo(Field::Yomi).name),
-                QStringLiteral("読み「%1」からは行ファイルが決まりません。行ファイルの列に書いてください。").arg(yomi));
+            fail(QString::fromUtf16(fieldInfo(Field::Yomi).name),
+                 QStringLiteral("読み「%1」からは行ファイルが決まりません。行ファイルの列に書いてください。")
+                     .arg(quoted(yomi)));
             return;
         }
     }
@@ -445,14 +550,28 @@ void TableReader::readRow(const QStringList& cells)
     }
     if (ended)
         m_endedAt[slot] = m_line;
-    m_result.files[slot] += record;
+    if (m_result.ok() && m_result.unlistedLines == 0 && !m_sink(rowFile, record))
+        m_stopped = true;
 }
 
 } // namespace
 
+ExchangeErrors readExchangeTable(QIODevice& table, const ExchangeSink& sink)
+{
+    return TableReader(sink).read(table);
+}
+
 ExchangeImport readExchangeTable(QByteArrayView table)
 {
-    return TableReader().read(table);
+    ExchangeImport result;
+    QByteArray bytes = QByteArray::fromRawData(table.data(), table.size());
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    static_cast<ExchangeErrors&>(result) = readExchangeTable(device, [&](int rowFile, QByteArrayView record) {
+        result.files[static_cast<size_t>(rowFile)] += record;
+        return true;
+    });
+    return result;
 }
 
 } // namespace store

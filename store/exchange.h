@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+
+class QIODevice;
 
 // The exchange table: all persons as one UTF-8 table, one person a line, the
 // 22 fields in record order and then the row file, separated by tabs.
@@ -53,13 +56,34 @@ struct ExchangeError
     QString text() const;
 };
 
+// A message describes the errors of this many bad lines at most; the bad
+// lines after them are only counted.
+constexpr int kListedErrorLines = 20;
+
+// What reading a table found wrong with it.
+struct ExchangeErrors
+{
+    QList<ExchangeError> errors; // those of the first kListedErrorLines bad lines
+    int unlistedLines = 0;       // bad lines after those
+    QString readError;           // the table could not be read to its end: why
+
+    bool ok() const { return errors.isEmpty() && readError.isEmpty(); }
+};
+
+// Takes one record read from the table, for its row file (0 to 9), in table
+// order; false stops the reading.
+using ExchangeSink = std::function<bool(int rowFile, QByteArrayView record)>;
+
+// Reads a table line by line as the device gives it, each record to sink as
+// soon as its line is read. After the first error no record goes to sink;
+// the rest of the table is only checked. Holds no more than one line at a
+// time: a line longer than any record's line is refused unread.
+ExchangeErrors readExchangeTable(QIODevice& table, const ExchangeSink& sink);
+
 // The ten row files a table builds, or why not.
-struct ExchangeImport
+struct ExchangeImport : ExchangeErrors
 {
     std::array<QByteArray, kRowFileCount> files;
-    QList<ExchangeError> errors;
-
-    bool ok() const { return errors.isEmpty(); }
 };
 
 ExchangeImport readExchangeTable(QByteArrayView table);

@@ -65,10 +65,11 @@ struct Run
     QString err;
 };
 
-Run velunka(const QStringList& arguments, const QString& stdoutFile = QString())
+Run velunka(const QStringList& arguments, const QString& stdoutFile = QString(),
+            const QProcessEnvironment& environment = noDisplay())
 {
     QProcess p;
-    p.setProcessEnvironment(noDisplay());
+    p.setProcessEnvironment(environment);
     if (!stdoutFile.isEmpty())
         p.setStandardOutputFile(stdoutFile);
     p.start(QStringLiteral(VELUNKA_BIN), arguments);
@@ -107,6 +108,10 @@ private slots:
     void importWithErrorsWritesNothing();
     void importRefusesLinksOutOfTheFolder_data();
     void importRefusesLinksOutOfTheFolder();
+    void importRefusesBadTables_data();
+    void importRefusesBadTables();
+    void importTellsWhatAFailingDiskLeft_data();
+    void importTellsWhatAFailingDiskLeft();
 };
 
 void TestCommands::parse_data()
@@ -351,22 +356,131 @@ void TestCommands::importRefusesOldNamesEvenWithForce()
     ::unlink(legacy.constData());
 }
 
-void TestCommands::importWithErrorsWritesNothing()
+namespace {
+
+// The messages of an import of table from standard input into a folder it
+// must neither write nor make.
+QString refusedImport(QByteArray table)
 {
     QTemporaryDir dir;
-    QByteArray table = store::exchangeHeader();
-    table +=
-        QStringLiteral("あまりにも長すぎる名前の人物です\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tあ\t\t\t\t\n").toUtf8();
-    table += QStringLiteral("劉备\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tりゅうび\t\t\t\t\n").toUtf8();
     QBuffer in(&table);
     in.open(QIODevice::ReadOnly);
     TextLog log;
     const QString target = dir.filePath(QStringLiteral("new"));
-    QCOMPARE(window::runImport(importLine(QStringLiteral("-"), target), in, log), 1);
-    QVERIFY(!QFileInfo::exists(target));
-    QVERIFY2(log.all().contains(QStringLiteral("2 行目（名前）")), qPrintable(log.all()));
-    QVERIFY2(log.all().contains(QStringLiteral("3 行目（名前）: 「备」")), qPrintable(log.all()));
-    QVERIFY(log.all().contains(u"何も書いていません"));
+    if (window::runImport(importLine(QStringLiteral("-"), target), in, log) != 1)
+        return QStringLiteral("<imported>");
+    if (QFileInfo::exists(target))
+        return QStringLiteral("<folder made>");
+    return log.all();
+}
+
+} // namespace
+
+void TestCommands::importWithErrorsWritesNothing()
+{
+    QByteArray table = store::exchangeHeader();
+    table +=
+        QStringLiteral("あまりにも長すぎる名前の人物です\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tあ\t\t\t\t\n").toUtf8();
+    table += QStringLiteral("劉备\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tりゅうび\t\t\t\t\n").toUtf8();
+    const QString log = refusedImport(table);
+    QVERIFY2(log.contains(QStringLiteral("2 行目（名前）")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("3 行目（名前）: 「备」")), qPrintable(log));
+    QVERIFY(log.contains(u"何も書いていません"));
+}
+
+// The whole table is read before anything is written, and what is wrong with
+// it is told in a few lines, however long it is.
+void TestCommands::importRefusesBadTables_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QStringList>("says");
+    const QByteArray row = QStringLiteral("曹操\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tそうそう\t\t\t\t\n").toUtf8();
+    QByteArray bad = store::exchangeHeader() + row;
+    for (int i = 0; i < 30; ++i)
+        bad += QByteArray("x\t").repeated(i % 3 + 1) + '\n';
+    bad += row;
+    QTest::newRow("empty") << QByteArray()
+                           << QStringList{QStringLiteral("表が空です"), QStringLiteral("何も書いていません")};
+    QByteArray crOnly = store::exchangeHeader() + row;
+    crOnly.replace('\n', '\r');
+    QTest::newRow("CR only") << crOnly
+                             << QStringList{QStringLiteral("1 行目: 行の途中に CR があります"),
+                                            QStringLiteral("古い Mac")};
+    QTest::newRow("30 bad rows") << bad
+                                 << QStringList{QStringLiteral("22 行目: 項目が 3 個あります"),
+                                                QStringLiteral("ほか 10 行にも誤りがあります")};
+}
+
+void TestCommands::importRefusesBadTables()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, says);
+    const QString log = refusedImport(table);
+    for (const QString& text : says)
+        QVERIFY2(log.contains(text), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("23 行目")), qPrintable(log));
+}
+
+// A disk that fails while the ten row files are put in place: each row file
+// holds the table or its old bytes, and the message says which.
+void TestCommands::importTellsWhatAFailingDiskLeft_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("failing");        // the row file whose calls fail; -1: the folder
+    QTest::addColumn<int>("firstUnchanged"); // the row files from here on keep their old bytes
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<QString>("neverSays");
+    QTest::newRow("folder sync") << "dirsync" << -1 << store::kRowFileCount
+                                 << QStringList{QStringLiteral("十の行ファイルを表の内容（"),
+                                                QStringLiteral("停電などがあると表の内容が失われることがあります"),
+                                                store::rowFileName(0), store::rowFileName(9)}
+                                 << QStringLiteral("元のまま");
+    QTest::newRow("rename") << "rename" << 2 << 2
+                            << QStringList{QStringLiteral("きこ.txt を書けませんでした"),
+                                           QStringLiteral("表の内容になった行ファイルは あ行.txt、か.txt、"),
+                                           QStringLiteral("元のままの行ファイルは きこ.txt、さし.txt、")}
+                            << QStringLiteral("停電");
+    QTest::newRow("fsync") << "fsync" << 9 << 9
+                           << QStringList{QStringLiteral("ら行.txt を書けませんでした"),
+                                          QStringLiteral("元のままの行ファイルは ら行.txt です")}
+                           << QStringLiteral("停電");
+    QTest::newRow("write") << "write" << 6 << 0
+                           << QStringList{QStringLiteral("つの.txt を書けませんでした"),
+                                          QStringLiteral("何も書いていません")}
+                           << QStringLiteral("表の内容になった");
+}
+
+void TestCommands::importTellsWhatAFailingDiskLeft()
+{
+    QFETCH(QString, call);
+    QFETCH(int, failing);
+    QFETCH(int, firstUnchanged);
+    QFETCH(QStringList, says);
+    QFETCH(QString, neverSays);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    auto old = [](int i) { return QByteArray("old ") + store::rowFileName(i).toUtf8(); };
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        write(folder + u'/' + store::rowFileName(i), old(i));
+
+    QProcessEnvironment env = noDisplay();
+    const QString preloadFirst = QStringLiteral(PRELOAD_FIRST);
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               preloadFirst.isEmpty() ? QStringLiteral(IOSHIM) : preloadFirst + u':' + QStringLiteral(IOSHIM));
+    env.insert(QStringLiteral("VELUNKA_FAULT_CALL"), call);
+    env.insert(QStringLiteral("VELUNKA_FAULT_PATH"), failing < 0 ? folder : store::rowFileName(failing));
+    env.insert(QStringLiteral("VELUNKA_FAULT_LOG"), dir.filePath(QStringLiteral("faults.log")));
+    const Run run =
+        velunka({QStringLiteral("import"), QStringLiteral("--force"), sampleTable(), folder}, QString(), env);
+    QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("faults.log"))), "the fault was never made");
+    QCOMPARE(run.exitCode, 1);
+    for (const QString& text : says)
+        QVERIFY2(run.err.contains(text), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(neverSays), qPrintable(run.err));
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        QCOMPARE(readAll(folder + u'/' + store::rowFileName(i)), i < firstUnchanged ? sample(i) : old(i));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), store::kRowFileCount);
 }
 
 void TestCommands::importRefusesLinksOutOfTheFolder_data()

@@ -1,8 +1,10 @@
 #include "store/exchange.h"
 #include "store/recordform.h"
 #include "store/rowfiles.h"
+#include "support/chunkydevice.h"
 #include "text/cp932.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -75,6 +77,12 @@ private slots:
     void refusals_data();
     void refusals();
     void errorsNameLineAndField();
+    void wholeTableHints_data();
+    void wholeTableHints();
+    void manyBadLinesAreCounted();
+    void recordsGoOutAsTheirLinesAreRead();
+    void readInPiecesReadsTheSame_data();
+    void readInPiecesReadsTheSame();
 };
 
 // The common case stays as readable as a hand-kept table: the texts, no fill.
@@ -285,6 +293,10 @@ void TestExchange::refusals_data()
     QTest::newRow("too few cells") << QByteArray("a\tb\n") << QString() << f(u"2 個");
     QTest::newRow("escape code point") << row({{0, QString::fromUcs4(U"\U000F0041")}}) << f(u"名前") << f(u"CP932");
     QTest::newRow("not UTF-8") << QByteArray("\x82\xA0\n") << QString() << f(u"UTF-8");
+    QTest::newRow("long text quoted short")
+        << row({}, QString(1000, u'x')) << f(u"行ファイル") << QString(200, u'x') + f(u"…」");
+    QTest::newRow("CR inside") << row({{0, f(u"a\rb")}}) << QString() << f(u"CR");
+    QTest::newRow("line too long") << QByteArray(20000, 'a') + '\n' << QString() << f(u"16384 バイト");
 }
 
 // A value that does not fit is refused with its line and field, and nothing
@@ -321,6 +333,113 @@ void TestExchange::errorsNameLineAndField()
     QCOMPARE(after.errors.size(), 1);
     QCOMPARE(after.errors[0].line, 3);
     QVERIFY(after.errors[0].message.contains(u"2 行目"));
+}
+
+// What is wrong with the whole table, with a hint at the likely cause.
+void TestExchange::wholeTableHints_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("says");
+    QByteArray crOnly = tableOf(0, form(person(f(u"袁紹"), f(u"えんしょう"))));
+    crOnly.replace('\n', '\r');
+    QByteArray longCrOnly = crOnly.repeated(40);
+    longCrOnly.prepend("# written on an old Mac\r");
+    QTest::newRow("empty") << QByteArray() << 0 << f(u"表が空です");
+    QTest::newRow("byte order mark only") << QByteArray("\xEF\xBB\xBF") << 1 << f(u"見出しの行がありません");
+    QTest::newRow("comments only") << QByteArray("# nothing\n\n") << 2 << f(u"見出しの行がありません");
+    QTest::newRow("CR only") << crOnly << 1 << f(u"古い Mac");
+    QTest::newRow("CR only, longer than a line may be") << longCrOnly << 1 << f(u"古い Mac");
+}
+
+void TestExchange::wholeTableHints()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(int, line);
+    QFETCH(QString, says);
+    const store::ExchangeImport imported = store::readExchangeTable(table);
+    QCOMPARE(imported.errors.size(), 1);
+    QCOMPARE(imported.errors[0].line, line);
+    QVERIFY2(imported.errors[0].message.contains(says), qPrintable(imported.errors[0].message));
+}
+
+// The errors of the first bad lines are told, the lines after them counted.
+void TestExchange::manyBadLinesAreCounted()
+{
+    QStringList cells(store::kFieldCount + 1);
+    cells[0] = QString(20, QChar(0x3042)); // too long
+    cells[1] = QString(20, QChar(0x3042)); // too long as well
+    cells.back() = f(u"あ行.txt");
+    const QByteArray bad = cells.join(u'\t').toUtf8() + '\n';
+    const QByteArray good = store::exchangeRows(0, form(person(f(u"袁紹"), f(u"えんしょう"))));
+    const store::ExchangeImport imported =
+        store::readExchangeTable(store::exchangeHeader() + good + bad.repeated(store::kListedErrorLines + 5) + good);
+    QCOMPARE(imported.errors.size(), 2 * store::kListedErrorLines);
+    QCOMPARE(imported.errors.back().line, store::kListedErrorLines + 2);
+    QCOMPARE(imported.unlistedLines, 5);
+}
+
+// Each record goes to its row file as its line is read; none after an error.
+void TestExchange::recordsGoOutAsTheirLinesAreRead()
+{
+    const QByteArray a = form(person(f(u"袁紹"), f(u"えんしょう")));
+    const QByteArray b = form(person(f(u"曹操"), f(u"そうそう")));
+    QByteArray table = tableOf(0, a) + store::exchangeRows(4, b) + "bad line\n" + store::exchangeRows(0, b);
+    QBuffer device(&table);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QList<std::pair<int, QByteArray>> received;
+    const store::ExchangeErrors errors = store::readExchangeTable(device, [&](int rowFile, QByteArrayView record) {
+        received.append({rowFile, record.toByteArray()});
+        return true;
+    });
+    QCOMPARE(errors.errors.size(), 1);
+    QCOMPARE(errors.errors[0].line, 4);
+    QCOMPARE(received, (QList<std::pair<int, QByteArray>>{{0, a}, {4, b}}));
+
+    // The receiver may stop the reading.
+    QVERIFY(device.seek(0));
+    int calls = 0;
+    const store::ExchangeErrors stopped = store::readExchangeTable(device, [&](int, QByteArrayView) {
+        ++calls;
+        return false;
+    });
+    QVERIFY(stopped.ok());
+    QCOMPARE(calls, 1);
+}
+
+// Lines cut anywhere by the reads come out as read whole.
+void TestExchange::readInPiecesReadsTheSame_data()
+{
+    QTest::addColumn<qint64>("piece");
+    for (const qint64 piece : {1, 2, 7, 4096, 70000})
+        QTest::addRow("%lld", piece) << piece;
+}
+
+void TestExchange::readInPiecesReadsTheSame()
+{
+    QFETCH(qint64, piece);
+    QByteArray file;
+    for (int i = 0; i < 40; ++i)
+        file += form(person(f(u"袁紹") + QString::number(i), f(u"えんしょう"), {{store::Field::Bikou, f(u"冀州")}}));
+    QByteArray table = "\xEF\xBB\xBF" + tableOf(0, file.left(file.size() - 9));
+    table.replace("\n", "\r\n");
+    const QByteArray bad = table + QByteArray(20000, 'x') + "\r\n" + "a\rb\r\n";
+
+    for (const QByteArray& bytes : {table, bad}) {
+        const store::ExchangeImport whole = store::readExchangeTable(bytes);
+        ChunkyDevice device(bytes, piece);
+        std::array<QByteArray, store::kRowFileCount> files;
+        const store::ExchangeErrors pieces = store::readExchangeTable(device, [&](int rowFile, QByteArrayView record) {
+            files[size_t(rowFile)] += record;
+            return true;
+        });
+        QCOMPARE(files, whole.files);
+        QCOMPARE(pieces.errors.size(), whole.errors.size());
+        for (qsizetype i = 0; i < whole.errors.size(); ++i)
+            QCOMPARE(pieces.errors[i].text(), whole.errors[i].text());
+    }
+    QCOMPARE(store::readExchangeTable(table).files[0], file.left(file.size() - 9));
+    QCOMPARE(store::readExchangeTable(bad).errors.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

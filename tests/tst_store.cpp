@@ -4,6 +4,7 @@
 #include "store/rowedit.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
+#include "support/chunkydevice.h"
 #include "support/fsguard.h"
 #include "support/oracles.h"
 
@@ -103,29 +104,6 @@ struct BufferPair
     QByteArray copy;
     QBuffer in;
     QBuffer out;
-};
-
-// A device over bytes that hands out at most chunk bytes a read, as a pipe
-// or a slow disk may.
-class ChunkyDevice : public QIODevice
-{
-public:
-    ChunkyDevice(const QByteArray& bytes, qint64 chunk) : m_bytes(bytes), m_chunk(chunk) { open(ReadOnly); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 n = std::min({maxSize, m_chunk, qint64(m_bytes.size()) - m_pos});
-        std::copy_n(m_bytes.constData() + m_pos, n, data);
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_chunk;
-    qint64 m_pos = 0;
 };
 
 // A row file of size bytes made up as it is read: record i is filled with

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 
 namespace window {
 
@@ -34,6 +36,32 @@ QString shown(const QString& path)
 bool writeAll(QIODevice& out, const QByteArray& bytes)
 {
     return out.write(bytes) == bytes.size();
+}
+
+enum class Copy { Done, ReadFailed, WriteFailed };
+
+// The table lines of one row file, written as it is read, a block of records
+// at a time.
+Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out)
+{
+    QByteArray block(256 * store::kRecordSize, Qt::Uninitialized);
+    for (;;) {
+        // Whole records in every block but the last, so that only the file's
+        // own end can end a record early.
+        qsizetype filled = 0;
+        while (filled < block.size()) {
+            const qint64 got = in.read(block.data() + filled, block.size() - filled);
+            if (got < 0)
+                return Copy::ReadFailed;
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        if (filled > 0 && !writeAll(out, store::exchangeRows(rowFile, QByteArrayView(block).first(filled))))
+            return Copy::WriteFailed;
+        if (filled < block.size())
+            return Copy::Done;
+    }
 }
 
 } // namespace
@@ -71,32 +99,204 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
         if (store::rowFileNames(dir, i) == store::RowFileNames::None)
             continue; // the window would create it empty: no persons
         QString error;
-        const std::optional<QByteArray> bytes = store::readRegularFile(store::rowFileNativePath(dir, i), &error);
-        if (!bytes) {
+        QFile file;
+        if (!store::openRegularFile(file, store::rowFileNativePath(dir, i), QIODevice::ReadOnly, false, &error)) {
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
                      .arg(store::rowFileName(i), error));
             return 1;
         }
-        if (!writeAll(out, store::exchangeRows(i, *bytes)))
+        switch (exportRowFile(i, file, out)) {
+        case Copy::Done:
+            break;
+        case Copy::ReadFailed:
+            tell(messages, QMessageBox::Critical,
+                 QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
+                     .arg(store::rowFileName(i), file.errorString()));
+            return 1;
+        case Copy::WriteFailed:
             return writeFailed();
+        }
     }
     return 0;
 }
 
 namespace {
 
-std::optional<QByteArray> readTable(const QString& path, QIODevice& standardInput, Messages& messages)
+// The table to read: standard input for "-".
+QIODevice* openTable(const QString& path, QFile& file, QIODevice& standardInput, Messages& messages)
 {
     if (path == u"-")
-        return standardInput.readAll();
-    QFile file(path);
+        return &standardInput;
+    file.setFileName(path);
     if (!QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly))
-        return file.readAll();
+        return &file;
     tell(messages, QMessageBox::Critical,
          QStringLiteral("表「%1」を読めませんでした（%2）。何も書いていません。")
              .arg(shown(path), QFileInfo(path).isDir() ? QStringLiteral("フォルダーです") : file.errorString()));
-    return std::nullopt;
+    return nullptr;
+}
+
+// Tells what is wrong with the table. True when nothing is.
+bool tableReadWell(const store::ExchangeErrors& read, Messages& messages)
+{
+    if (!read.readError.isEmpty()) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("表を最後まで読めませんでした（%1）。何も書いていません。").arg(read.readError));
+        return false;
+    }
+    if (read.ok())
+        return true;
+    for (const store::ExchangeError& error : read.errors)
+        tell(messages, QMessageBox::Critical, error.text());
+    if (read.unlistedLines > 0) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("ほか %1 行にも誤りがあります。表に誤りがあるため、何も書いていません。")
+                 .arg(read.unlistedLines));
+    } else {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("表に誤りが %1 か所あるため、何も書いていません。").arg(read.errors.size()));
+    }
+    return false;
+}
+
+// The ten row files as the table builds them, each written beside its row
+// file until all ten are committed. Records are gathered into blocks, as
+// every write of a replacement reaches the system.
+class NewRowFiles
+{
+public:
+    explicit NewRowFiles(const QDir& dir)
+    {
+        for (int i = 0; i < store::kRowFileCount; ++i)
+            m_files[slot(i)] = std::make_unique<store::ReplacementFile>(dir.filePath(store::rowFileName(i)));
+    }
+
+    bool open()
+    {
+        for (int i = 0; i < store::kRowFileCount; ++i) {
+            store::ReplacementFile& file = *m_files[slot(i)];
+            if (!file.open(&m_error)) {
+                if (file.status() == store::ReplacementFile::Status::DanglingLink)
+                    m_error = QStringLiteral("リンク先のないリンクです");
+                else if (file.status() == store::ReplacementFile::Status::LinkOutsideFolder)
+                    m_error = QStringLiteral("フォルダーの外にあるファイルへのリンクなので書き込みません");
+                return failedAt(i);
+            }
+        }
+        return true;
+    }
+
+    bool add(int rowFile, QByteArrayView record)
+    {
+        QByteArray& block = m_blocks[slot(rowFile)];
+        block += record;
+        ++m_records;
+        return block.size() < kBlockSize || write(rowFile);
+    }
+
+    bool writeRest()
+    {
+        for (int i = 0; i < store::kRowFileCount; ++i) {
+            if (!write(i))
+                return false;
+        }
+        return true;
+    }
+
+    store::ReplacementFile& file(int rowFile) { return *m_files[slot(rowFile)]; }
+    qsizetype records() const { return m_records; }
+    // The row file and the reason of the failure of open(), add() or writeRest().
+    QString failedName() const { return m_failedName; }
+    QString error() const { return m_error; }
+
+private:
+    static constexpr qsizetype kBlockSize = 64 * 1024;
+    static size_t slot(int rowFile) { return static_cast<size_t>(rowFile); }
+
+    bool write(int rowFile)
+    {
+        QByteArray& block = m_blocks[slot(rowFile)];
+        QFile& device = file(rowFile).device();
+        if (device.write(block) != block.size()) {
+            m_error = device.errorString();
+            return failedAt(rowFile);
+        }
+        block.clear();
+        return true;
+    }
+
+    bool failedAt(int rowFile)
+    {
+        m_failedName = store::rowFileName(rowFile);
+        return false;
+    }
+
+    std::array<std::unique_ptr<store::ReplacementFile>, store::kRowFileCount> m_files;
+    std::array<QByteArray, store::kRowFileCount> m_blocks;
+    qsizetype m_records = 0;
+    QString m_failedName;
+    QString m_error;
+};
+
+QString listOrNone(const QStringList& names)
+{
+    return names.isEmpty() ? QStringLiteral("なし") : names.join(QStringLiteral("、"));
+}
+
+// What a folder that could not be synced after the renames leaves uncertain.
+QString mayBeLost(const QStringList& names, const QString& error)
+{
+    return QStringLiteral("%1 は、停電などがあると表の内容が失われることがあります（%2）。")
+        .arg(names.join(QStringLiteral("、")), error);
+}
+
+// Puts the ten new row files in place, in order, and tells what each holds
+// afterwards. A folder that could not be synced after a rename does not stop
+// the others: the file holds the table, only not surely after a power cut.
+int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
+{
+    QStringList replaced;
+    QStringList unsynced;
+    QString unsyncedError;
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        QString error;
+        store::ReplacementFile& file = files.file(i);
+        const bool committed = file.commit(&error);
+        if (file.replaced())
+            replaced.append(store::rowFileName(i));
+        if (committed)
+            continue;
+        if (file.replaced()) {
+            unsynced.append(store::rowFileName(i));
+            unsyncedError = error;
+            continue;
+        }
+        QStringList unchanged;
+        for (int k = i; k < store::kRowFileCount; ++k)
+            unchanged.append(store::rowFileName(k));
+        QString text =
+            QStringLiteral(
+                "%1 を書けませんでした（%2）。表の内容になった行ファイルは %3、元のままの行ファイルは %4 です。")
+                .arg(store::rowFileName(i), error, listOrNone(replaced), unchanged.join(QStringLiteral("、")));
+        if (!unsynced.isEmpty())
+            text += u'\n' + mayBeLost(unsynced, unsyncedError);
+        tell(messages, QMessageBox::Critical, text);
+        return 1;
+    }
+    if (!unsynced.isEmpty()) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("フォルダー「%1」の十の行ファイルを表の内容（%2 人）に置き換えましたが、")
+                     .arg(shown(dir.path()))
+                     .arg(files.records()) +
+                 mayBeLost(unsynced, unsyncedError));
+        return 1;
+    }
+    tell(messages, QMessageBox::Information,
+         QStringLiteral("フォルダー「%1」に十の行ファイル（%2 人）を書きました。")
+             .arg(shown(dir.path()))
+             .arg(files.records()));
+    return 0;
 }
 
 // Why import may not write the row files: each one that holds persons
@@ -120,26 +320,12 @@ QStringList rowFilesInTheWay(const QDir& dir, bool force)
 
 } // namespace
 
-int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messages)
-{
-    const std::optional<QByteArray> table = readTable(line.table, standardInput, messages);
-    if (!table)
-        return 1;
-    const store::ExchangeImport imported = store::readExchangeTable(*table);
-    if (!imported.ok()) {
-        for (const store::ExchangeError& error : imported.errors)
-            tell(messages, QMessageBox::Critical, error.text());
-        tell(messages, QMessageBox::Critical,
-             QStringLiteral("表に誤りが %1 か所あるため、何も書いていません。").arg(imported.errors.size()));
-        return 1;
-    }
+namespace {
 
-    const QDir dir(QDir(line.folder).absolutePath());
-    if (!QFileInfo(dir.path()).isDir() && !QDir().mkpath(dir.path())) {
-        tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(shown(dir.path())));
-        return 1;
-    }
+// Import into a folder that is there: lock it, check it, then read the table
+// into the ten new row files and put them in place.
+int importInto(const QDir& dir, QIODevice& table, bool force, Messages& messages)
+{
     const std::unique_ptr<store::FolderLock> lock = lockDataFolder(dir, messages);
     if (!lock)
         return 1;
@@ -148,8 +334,11 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
     // was interrupted are cleared at this point, before anything is read.
     store::removeLeftoverTemporaryFiles(dir);
 
-    const QStringList inTheWay = rowFilesInTheWay(dir, line.force);
+    const QStringList inTheWay = rowFilesInTheWay(dir, force);
     if (!inTheWay.isEmpty()) {
+        // What is wrong with the table comes first, so that both are put right at once.
+        if (!tableReadWell(store::readExchangeTable(table, [](int, QByteArrayView) { return true; }), messages))
+            return 1;
         tell(messages, QMessageBox::Critical,
              QStringLiteral("フォルダー「%1」の次の行ファイルがあるため、何も書いていません: %2\n"
                             "人物の入った行ファイルを置き換えてよければ --force を付けてください。"
@@ -158,31 +347,48 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
         return 1;
     }
 
-    QStringList written;
-    for (int i = 0; i < store::kRowFileCount; ++i) {
-        QString error;
-        const QString name = store::rowFileName(i);
-        store::ReplacementFile::Status status = store::ReplacementFile::Status::Done;
-        if (!store::replaceRowFile(dir.filePath(name), imported.files[static_cast<size_t>(i)], &error, &status)) {
-            if (status == store::ReplacementFile::Status::DanglingLink)
-                error = QStringLiteral("リンク先のないリンクです");
-            else if (status == store::ReplacementFile::Status::LinkOutsideFolder)
-                error = QStringLiteral("フォルダーの外にあるファイルへのリンクなので書き込みません");
-            tell(
-                messages, QMessageBox::Critical,
-                QStringLiteral("%1 を書けませんでした（%2）。この行ファイルとその後の行ファイルは元のままです。"
-                               "書いたもの: %3")
-                    .arg(name, error, written.isEmpty() ? QStringLiteral("なし") : written.join(QStringLiteral("、"))));
-            return 1;
-        }
-        written.append(name);
+    NewRowFiles files(dir);
+    if (!files.open()) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("%1 を書き始められませんでした（%2）。何も書いていません。")
+                 .arg(files.failedName(), files.error()));
+        return 1;
     }
-    qsizetype persons = 0;
-    for (const QByteArray& file : imported.files)
-        persons += (file.size() + store::kRecordSize - 1) / store::kRecordSize;
-    tell(messages, QMessageBox::Information,
-         QStringLiteral("フォルダー「%1」に十の行ファイル（%2 人）を書きました。").arg(shown(dir.path())).arg(persons));
-    return 0;
+    bool written = true;
+    const store::ExchangeErrors read = store::readExchangeTable(
+        table, [&](int rowFile, QByteArrayView record) { return written = files.add(rowFile, record); });
+    if (!tableReadWell(read, messages))
+        return 1; // the new row files go unused
+    if (!written || !files.writeRest()) {
+        tell(
+            messages, QMessageBox::Critical,
+            QStringLiteral("%1 を書けませんでした（%2）。何も書いていません。").arg(files.failedName(), files.error()));
+        return 1;
+    }
+    return commitRowFiles(files, dir, messages);
+}
+
+} // namespace
+
+int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messages)
+{
+    QFile tableFile;
+    QIODevice* const table = openTable(line.table, tableFile, standardInput, messages);
+    if (!table)
+        return 1;
+
+    const QDir dir(QDir(line.folder).absolutePath());
+    const bool made = !QFileInfo(dir.path()).isDir();
+    if (made && !QDir().mkpath(dir.path())) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(shown(dir.path())));
+        return 1;
+    }
+    const int code = importInto(dir, *table, line.force, messages);
+    // A folder made for a table that was not imported goes again.
+    if (made && code != 0)
+        QDir().rmdir(dir.path());
+    return code;
 }
 
 } // namespace window
