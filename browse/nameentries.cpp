@@ -65,7 +65,7 @@ NameListing readNameEntries(const QString& path)
         listing.entries.add(store::fieldBytes(record, store::Field::Namae), n);
         return false;
     };
-    store::walkRowFile(path, add, &listing.error, store::WalkReads::All);
+    store::walkRowFile(path, add, &listing.fault, store::WalkReads::All);
     return listing;
 }
 

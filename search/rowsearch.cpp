@@ -7,38 +7,12 @@
 #include "store/rowwalk.h"
 
 namespace search {
-namespace {
-
-// A row file that could not be read, and why.
-struct Unreadable
-{
-    QString fileName;
-    QString reason;
-};
-
-// A row file that cannot be read does not stop a search: the others are
-// searched, and one message afterwards names the files left out.
-SearchOutcome outcome(SearchOutcome result, const QList<Unreadable>& unreadable, const QString& notFound)
-{
-    if (!unreadable.isEmpty()) {
-        result.warning = QStringLiteral("次の行ファイルは読み込めなかったため、検索から除きました。");
-        for (const Unreadable& file : unreadable)
-            result.warning += QStringLiteral("\n「%1」(%2)").arg(file.fileName, file.reason);
-    }
-    if (result.names.isEmpty())
-        result.notice = notFound;
-    return result;
-}
-
-} // namespace
-
 SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
 {
     const SearchModeInfo& info = modeInfo(mode);
     // The field trimmed, then a plain substring test of the text as typed.
     const SubstringTest wanted(text);
     SearchOutcome found;
-    QList<Unreadable> unreadable;
     int row = 0;
     const auto test = [&](QByteArrayView record, store::RecordNumber n) {
         for (const store::Field field : info.fields()) {
@@ -52,11 +26,11 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     for (int i = 0; i < store::kRowFileCount; ++i) {
         row = i;
         const QString fileName = store::rowFileName(i);
-        QString error;
-        if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &error))
-            unreadable.append({fileName, error});
+        store::Fault fault;
+        if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &fault))
+            found.unreadable.append({fileName, fault});
     }
-    return outcome(std::move(found), unreadable, QString::fromUtf16(info.notFound));
+    return found;
 }
 
 SearchOutcome readingSearch(const QDir& dir, const QString& text)
@@ -64,14 +38,14 @@ SearchOutcome readingSearch(const QDir& dir, const QString& text)
     const int row = store::readingRoute(text);
     if (row < 0) {
         SearchOutcome refused;
-        refused.notice = QStringLiteral("入力文字が不正です。");
+        refused.readingRefused = true;
         return refused;
     }
     const QString fileName = store::rowFileName(row);
     // The reading trimmed, matched against the pattern "text*".
     const ReadingTest pattern(text);
     SearchOutcome found;
-    QList<Unreadable> unreadable;
+    found.rowFile = row;
     const auto test = [&](QByteArrayView record, store::RecordNumber n) {
         if (pattern.matches(store::fieldBytes(record, store::Field::Yomi))) {
             found.names.append(trimmedName(record));
@@ -79,13 +53,10 @@ SearchOutcome readingSearch(const QDir& dir, const QString& text)
         }
         return false;
     };
-    QString error;
-    if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &error))
-        unreadable.append({fileName, error});
-    SearchOutcome result =
-        outcome(std::move(found), unreadable, QString::fromUtf16(modeInfo(SearchMode::Reading).notFound));
-    result.rowFile = row;
-    return result;
+    store::Fault fault;
+    if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &fault))
+        found.unreadable.append({fileName, fault});
+    return found;
 }
 
 } // namespace search

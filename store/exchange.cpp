@@ -388,9 +388,10 @@ ExchangeErrors TableReader::read(QIODevice& table)
     };
     qint64 total = 0;
     while (!m_stopped) {
+        errno = 0;
         const qint64 got = table.read(chunk.data(), chunk.size());
         if (got < 0) {
-            m_result.readError = table.errorString();
+            m_result.readError = Fault::lastSystemError();
             return m_result;
         }
         if (got == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/fault.h"
 #include "store/rowfiles.h"
 
 #include <QByteArray>
@@ -65,9 +66,9 @@ struct ExchangeErrors
 {
     QList<ExchangeError> errors; // those of the first kListedErrorLines bad lines
     int unlistedLines = 0;       // bad lines after those
-    QString readError;           // the table could not be read to its end: why
+    Fault readError;             // the table could not be read to its end: why
 
-    bool ok() const { return errors.isEmpty() && readError.isEmpty(); }
+    bool ok() const { return errors.isEmpty() && readError.isNone(); }
 };
 
 // Takes one record read from the table, for its row file (0 to 9), in table

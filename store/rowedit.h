@@ -58,7 +58,7 @@ enum class RewriteStatus {
 struct RewriteResult
 {
     RewriteStatus status = RewriteStatus::Done;
-    QString reason; // the system's or Qt's reason for ReadFailed/WriteFailed, empty otherwise
+    Fault fault; // why, for ReadFailed, WriteFailed and NotSynced
     bool ok() const { return status == RewriteStatus::Done; }
 };
 
@@ -66,7 +66,7 @@ struct RewriteResult
 // whatever the size of in. Returns Changed (and may have written part of out)
 // when expected does not match, or when Remove or Replace name a record the
 // file does not hold; WriteFailed for a form that is not 638 bytes long.
-RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, QString* reason = nullptr);
+RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, Fault* fault = nullptr);
 
 // Replaces the row file at path by its copy with edit applied, all or
 // nothing (see ReplacementFile): every write, the sync and the close checked,

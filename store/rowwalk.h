@@ -16,9 +16,9 @@ enum class WalkReads { WholeRecords, All };
 // Reads the row file at path record by record from record 1 (a missing file
 // is created empty) and hands each read to visit(record, number), until visit
 // returns true or the file ends. Returns false when the file could not be
-// opened or read, with the reason in *error.
+// opened or read, with the reason in *fault.
 template <typename Visit>
-bool walkRowFile(const QString& path, Visit visit, QString* error, WalkReads reads = WalkReads::WholeRecords)
+bool walkRowFile(const QString& path, Visit visit, Fault* fault, WalkReads reads = WalkReads::WholeRecords)
 {
     RowFile file(path);
     if (file.open()) {
@@ -30,7 +30,7 @@ bool walkRowFile(const QString& path, Visit visit, QString* error, WalkReads rea
         file.close();
     }
     if (file.hasError()) {
-        *error = file.errorString();
+        *fault = file.fault();
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
-#include "window/namemodel.h"
 #include "store/recordform.h"
 #include "support/records.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
 #include "window/layout.h"
+#include "window/namemodel.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -503,9 +503,12 @@ void TestCardFile::search()
 
     result = cards.search(QStringLiteral("無い"));
     QVERIFY(result.names.isEmpty());
-    QCOMPARE(result.notice, QStringLiteral("その名前の人物は見つかりません。"));
+    QCOMPARE(result.problems.size(), 1);
+    QCOMPARE(result.problems[0].text(), QStringLiteral("その名前の人物は見つかりません。"));
     cards.setSearchMode(search::SearchMode::Reading);
-    QCOMPARE(cards.search(QStringLiteral("ソ")).notice, QStringLiteral("入力文字が不正です。"));
+    result = cards.search(QStringLiteral("ソ"));
+    QCOMPARE(result.problems.size(), 1);
+    QCOMPARE(result.problems[0].text(), QStringLiteral("入力文字が不正です。"));
 
     // What an input method types is found as it was saved: 〜 − ‖ are stored
     // as the codes that read back as ～ － ∥.

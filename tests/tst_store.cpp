@@ -164,22 +164,21 @@ private:
     qint64 m_keepOffset;
 };
 
-// Fails as told: a read after some bytes, every write, or a write that runs out of memory.
+// Fails as told: a read after some bytes, every write, or a write that runs
+// out of memory. A failing call leaves EIO behind, as a failing disk does.
 class FailingDevice : public QIODevice
 {
 public:
     enum class Way { Read, Write, Memory };
-    explicit FailingDevice(Way way) : m_way(way)
-    {
-        open(ReadWrite);
-        setErrorString(QStringLiteral("壊れた装置"));
-    }
+    explicit FailingDevice(Way way) : m_way(way) { open(ReadWrite); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        if (m_way == Way::Read && m_read > 0)
+        if (m_way == Way::Read && m_read > 0) {
+            errno = EIO;
             return -1;
+        }
         const qint64 n = std::min<qint64>(maxSize, 1000);
         std::fill_n(data, n, 'x');
         m_read += n;
@@ -189,7 +188,11 @@ protected:
     {
         if (m_way == Way::Memory)
             throw std::bad_alloc();
-        return m_way == Way::Write ? -1 : size;
+        if (m_way == Way::Write) {
+            errno = EIO;
+            return -1;
+        }
+        return size;
     }
 
 private:
@@ -399,8 +402,8 @@ void TestStore::replace()
     const QString path = m_dir.filePath(QStringLiteral("replace.txt"));
     QVERIFY(writeFile(path, QByteArray("old content")));
     const QByteArray content = form(named(QStringLiteral("新")));
-    QString error;
-    QVERIFY(replaceRowFile(path, content, &error));
+    Fault fault;
+    QVERIFY(replaceRowFile(path, content, &fault));
     QCOMPARE(readFile(path), content);
 }
 
@@ -421,13 +424,13 @@ void TestStore::replaceFailureKeepsOldFile()
     {
         ReadOnlyGuard guard(guardDirectory ? dir.path() : path);
         QVERIFY(guard.ok());
-        QString error;
-        QVERIFY(!replaceRowFile(path, form(named(QStringLiteral("新"))), &error));
-        QVERIFY(!error.isEmpty());
+        Fault fault;
+        QVERIFY(!replaceRowFile(path, form(named(QStringLiteral("新"))), &fault));
+        QCOMPARE(fault.kind, Fault::Kind::System);
         for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
             const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
             QCOMPARE(result.status, RewriteStatus::WriteFailed);
-            QVERIFY(!result.reason.isEmpty());
+            QCOMPARE(result.fault.kind, Fault::Kind::System);
         }
     }
     QCOMPARE(readFile(path), old);
@@ -447,14 +450,14 @@ void TestStore::replaceOnFullDisk()
     QByteArray bigger;
     for (int i = 0; i < 40; ++i)
         bigger.append(form(named(QString::number(i))));
-    QString error;
-    QVERIFY(!replaceRowFile(path, bigger, &error));
-    QVERIFY(!error.isEmpty());
+    Fault fault;
+    QVERIFY(!replaceRowFile(path, bigger, &fault));
+    QCOMPARE(fault, Fault::system(ENOSPC));
     QCOMPARE(readFile(path), old);
     const RewriteResult result =
         rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 1, form(named(QStringLiteral("新"))), {}});
     QCOMPARE(result.status, RewriteStatus::WriteFailed);
-    QCOMPARE(result.reason, qt_error_string(ENOSPC));
+    QCOMPARE(result.fault, Fault::system(ENOSPC));
     QCOMPARE(readFile(path), old);
     QCOMPARE(entries(disk.path()), (QStringList{QStringLiteral("filler"), QStringLiteral("か.txt")}));
 }
@@ -544,10 +547,10 @@ void TestStore::copyWithEdit()
     const RowEdit edit = editFromRow(kind, n, expected);
 
     BufferPair buffers(file);
-    QString reason;
-    const RewriteStatus status = store::copyWithEdit(buffers.in, buffers.out, edit, &reason);
+    Fault fault;
+    const RewriteStatus status = store::copyWithEdit(buffers.in, buffers.out, edit, &fault);
     QCOMPARE(status, result.isEmpty() ? RewriteStatus::Changed : RewriteStatus::Done);
-    QVERIFY(reason.isEmpty());
+    QVERIFY(fault.isNone());
     if (!result.isEmpty())
         QCOMPARE(buffers.copy, result);
 
@@ -568,7 +571,7 @@ void TestStore::rewrite()
     QVERIFY(writeFile(path, file));
     const RewriteResult done = rewriteRowFile(path, editFromRow(kind, n, expected));
     QCOMPARE(done.status, result.isEmpty() ? RewriteStatus::Changed : RewriteStatus::Done);
-    QVERIFY(done.reason.isEmpty());
+    QVERIFY(done.fault.isNone());
     QCOMPARE(readFile(path), result.isEmpty() ? file : result);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("か.txt")});
 }
@@ -688,22 +691,22 @@ void TestStore::copyReportsFailures()
     BufferPair buffers(r1 + r2);
     const bool failingIn = failingWay == FailingDevice::Way::Read;
 
-    QString reason;
+    Fault fault;
     QCOMPARE(store::copyWithEdit(failingIn ? static_cast<QIODevice&>(failing) : buffers.in,
                                  failingIn ? static_cast<QIODevice&>(buffers.out) : failing,
-                                 RowEdit{RowEdit::Kind::InsertAfter, 1, newForm, {}}, &reason),
+                                 RowEdit{RowEdit::Kind::InsertAfter, 1, newForm, {}}, &fault),
              status);
-    QCOMPARE(reason, status == RewriteStatus::OutOfMemory ? QString() : QStringLiteral("壊れた装置"));
+    QCOMPARE(fault, status == RewriteStatus::OutOfMemory ? Fault() : Fault::system(EIO));
 }
 
 void TestStore::copyRefusesMisshapenForm()
 {
     const QByteArray file = r1 + r2;
     BufferPair buffers(file);
-    QString reason;
+    Fault fault;
     const RowEdit edit{RowEdit::Kind::Replace, 1, newForm.first(637), {}};
-    QCOMPARE(store::copyWithEdit(buffers.in, buffers.out, edit, &reason), RewriteStatus::WriteFailed);
-    QVERIFY(!reason.isEmpty());
+    QCOMPARE(store::copyWithEdit(buffers.in, buffers.out, edit, &fault), RewriteStatus::WriteFailed);
+    QCOMPARE(fault.kind, Fault::Kind::BadRecordSize);
     QVERIFY(buffers.copy.isEmpty());
 
     QTemporaryDir dir;
@@ -802,15 +805,15 @@ void TestStore::symlinkedRowFile()
     const bool written = status == RewriteStatus::Done;
     const RewriteResult result = rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}});
     QCOMPARE(result.status, status);
-    QVERIFY(written || result.reason.isEmpty());
+    QVERIFY(written || result.fault.kind != Fault::Kind::System);
     if (!target.isEmpty())
         QCOMPARE(readFile(dir.filePath(target)), written ? newForm + r1 + r2 : r1 + r2);
     if (written)
         QCOMPARE(uint(modeBits(dir.filePath(target))), 0640u);
 
-    QString error;
+    Fault fault;
     ReplacementFile::Status replaced = ReplacementFile::Status::Failed;
-    QCOMPARE(replaceRowFile(path, r3, &error, &replaced), written);
+    QCOMPARE(replaceRowFile(path, r3, &fault, &replaced), written);
     QCOMPARE(int(replaced), int(written                                 ? ReplacementFile::Status::Done
                                 : status == RewriteStatus::DanglingLink ? ReplacementFile::Status::DanglingLink
                                                                         : ReplacementFile::Status::LinkOutsideFolder));
@@ -861,18 +864,18 @@ void TestStore::notRegularFileIsRefused()
     QCOMPARE(::lstat(name.constData(), &before), 0);
 
     const Watchdog watchdog(30);
-    const QString reason = notARegularFileReason();
+    const Fault notAFile{Fault::Kind::NotRegularFile, 0};
     RowFile file(path);
     QVERIFY(!file.open());
-    QCOMPARE(file.errorString(), reason);
+    QCOMPARE(file.fault(), notAFile);
     for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
         const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
         QCOMPARE(result.status, RewriteStatus::ReadFailed);
-        QCOMPARE(result.reason, reason);
+        QCOMPARE(result.fault, notAFile);
     }
-    QString error;
-    QVERIFY(!replaceRowFile(path, r1, &error));
-    QCOMPARE(error, reason);
+    Fault fault;
+    QVERIFY(!replaceRowFile(path, r1, &fault));
+    QCOMPARE(fault, notAFile);
 
     struct stat after;
     QCOMPARE(::lstat(name.constData(), &after), 0);

@@ -504,8 +504,10 @@ void TestWindow::failedColourWriteIsToldOnce()
     f.close();
     ReadOnlyGuard guard(path);
     QVERIFY(guard.ok());
-    QString reason;
-    QVERIFY(!window::writeBackColour(path, 1, &reason));
+    store::Fault fault;
+    QVERIFY(!window::writeBackColour(path, 1, &fault));
+    const QString reason = window::reasonText(fault);
+    QVERIFY(!reason.isEmpty());
 
     auto w = openWindow(m_dir->path(), &m_log);
     QVERIFY(w->close());

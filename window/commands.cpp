@@ -33,16 +33,11 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-bool writeAll(QIODevice& out, const QByteArray& bytes)
-{
-    return out.write(bytes) == bytes.size();
-}
-
 enum class Copy { Done, ReadFailed, WriteFailed };
 
 // The table lines of one row file, written as it is read, a block of records
 // at a time.
-Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out)
+Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out, store::Fault* fault)
 {
     QByteArray block(256 * store::kRecordSize, Qt::Uninitialized);
     for (;;) {
@@ -50,14 +45,17 @@ Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out)
         // own end can end a record early.
         qsizetype filled = 0;
         while (filled < block.size()) {
+            errno = 0;
             const qint64 got = in.read(block.data() + filled, block.size() - filled);
-            if (got < 0)
+            if (got < 0) {
+                *fault = store::Fault::lastSystemError();
                 return Copy::ReadFailed;
+            }
             if (got == 0)
                 break;
             filled += got;
         }
-        if (filled > 0 && !writeAll(out, store::exchangeRows(rowFile, QByteArrayView(block).first(filled))))
+        if (filled > 0 && !store::writeAll(out, store::exchangeRows(rowFile, QByteArrayView(block).first(filled)), fault))
             return Copy::WriteFailed;
         if (filled < block.size())
             return Copy::Done;
@@ -88,31 +86,31 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
                  .arg(both.join(QStringLiteral("、"))));
         return 1;
     }
+    store::Fault fault;
     auto writeFailed = [&] {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(out.errorString()));
+             QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(reasonText(fault)));
         return 1;
     };
-    if (!writeAll(out, store::exchangeHeader()))
+    if (!store::writeAll(out, store::exchangeHeader(), &fault))
         return writeFailed();
     for (int i = 0; i < store::kRowFileCount; ++i) {
         if (store::rowFileNames(dir, i) == store::RowFileNames::None)
             continue; // the window would create it empty: no persons
-        QString error;
         QFile file;
-        if (!store::openRegularFile(file, store::rowFileNativePath(dir, i), QIODevice::ReadOnly, false, &error)) {
+        if (!store::openRegularFile(file, store::rowFileNativePath(dir, i), QIODevice::ReadOnly, false, &fault)) {
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
-                     .arg(store::rowFileName(i), error));
+                     .arg(store::rowFileName(i), reasonText(fault)));
             return 1;
         }
-        switch (exportRowFile(i, file, out)) {
+        switch (exportRowFile(i, file, out, &fault)) {
         case Copy::Done:
             break;
         case Copy::ReadFailed:
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
-                     .arg(store::rowFileName(i), file.errorString()));
+                     .arg(store::rowFileName(i), reasonText(fault)));
             return 1;
         case Copy::WriteFailed:
             return writeFailed();
@@ -129,20 +127,22 @@ QIODevice* openTable(const QString& path, QFile& file, QIODevice& standardInput,
     if (path == u"-")
         return &standardInput;
     file.setFileName(path);
+    errno = 0;
     if (!QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly))
         return &file;
+    const store::Fault fault = QFileInfo(path).isDir() ? store::Fault::system(EISDIR) : store::Fault::lastSystemError();
     tell(messages, QMessageBox::Critical,
-         QStringLiteral("表「%1」を読めませんでした（%2）。何も書いていません。")
-             .arg(shown(path), QFileInfo(path).isDir() ? QStringLiteral("フォルダーです") : file.errorString()));
+         QStringLiteral("表「%1」を読めませんでした（%2）。何も書いていません。").arg(shown(path), reasonText(fault)));
     return nullptr;
 }
 
 // Tells what is wrong with the table. True when nothing is.
 bool tableReadWell(const store::ExchangeErrors& read, Messages& messages)
 {
-    if (!read.readError.isEmpty()) {
-        tell(messages, QMessageBox::Critical,
-             QStringLiteral("表を最後まで読めませんでした（%1）。何も書いていません。").arg(read.readError));
+    if (!read.readError.isNone()) {
+        tell(
+            messages, QMessageBox::Critical,
+            QStringLiteral("表を最後まで読めませんでした（%1）。何も書いていません。").arg(reasonText(read.readError)));
         return false;
     }
     if (read.ok())
@@ -176,13 +176,8 @@ public:
     {
         for (int i = 0; i < store::kRowFileCount; ++i) {
             store::ReplacementFile& file = *m_files[slot(i)];
-            if (!file.open(&m_error)) {
-                if (file.status() == store::ReplacementFile::Status::DanglingLink)
-                    m_error = QStringLiteral("リンク先のないリンクです");
-                else if (file.status() == store::ReplacementFile::Status::LinkOutsideFolder)
-                    m_error = QStringLiteral("フォルダーの外にあるファイルへのリンクなので書き込みません");
+            if (!file.open(&m_fault))
                 return failedAt(i);
-            }
         }
         return true;
     }
@@ -208,7 +203,7 @@ public:
     qsizetype records() const { return m_records; }
     // The row file and the reason of the failure of open(), add() or writeRest().
     QString failedName() const { return m_failedName; }
-    QString error() const { return m_error; }
+    QString error() const { return reasonText(m_fault); }
 
 private:
     static constexpr qsizetype kBlockSize = 64 * 1024;
@@ -217,11 +212,8 @@ private:
     bool write(int rowFile)
     {
         QByteArray& block = m_blocks[slot(rowFile)];
-        QFile& device = file(rowFile).device();
-        if (device.write(block) != block.size()) {
-            m_error = device.errorString();
+        if (!store::writeAll(file(rowFile).device(), block, &m_fault))
             return failedAt(rowFile);
-        }
         block.clear();
         return true;
     }
@@ -236,7 +228,7 @@ private:
     std::array<QByteArray, store::kRowFileCount> m_blocks;
     qsizetype m_records = 0;
     QString m_failedName;
-    QString m_error;
+    store::Fault m_fault;
 };
 
 QString listOrNone(const QStringList& names)
@@ -260,9 +252,10 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
     QStringList unsynced;
     QString unsyncedError;
     for (int i = 0; i < store::kRowFileCount; ++i) {
-        QString error;
+        store::Fault fault;
         store::ReplacementFile& file = files.file(i);
-        const bool committed = file.commit(&error);
+        const bool committed = file.commit(&fault);
+        const QString error = reasonText(fault);
         if (file.replaced())
             replaced.append(store::rowFileName(i));
         if (committed)

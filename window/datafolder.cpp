@@ -41,7 +41,7 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = reasonText(store::Fault::lastSystemError());
         return false;
     }
     int code = 0;
@@ -57,7 +57,7 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
     if (::close(fd) != 0 && code == 0)
         code = errno;
     if (code != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(code));
+        *error = reasonText(store::Fault::system(code));
         ::unlink(native.constData());
         return false;
     }
@@ -128,7 +128,7 @@ bool seedSampleData(const QDir& dir, QString* error)
         QFile sample(QStringLiteral(":/sample/") + name);
         QString reason;
         if (!sample.open(QIODevice::ReadOnly))
-            reason = sample.errorString();
+            reason = QStringLiteral("プログラムに組み込んだサンプルを読めませんでした");
         else if (createFile(dir.filePath(name), sample.readAll(), &reason))
             created.append(dir.filePath(name));
         if (!reason.isEmpty()) {
@@ -160,10 +160,13 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
             QStringLiteral("\n古い名前の方を使うには、Velunka を終えてから今の名前の方を別のフォルダーへ移し、"
                            "もう一度起動してください。"));
     }
+    QStringList failures;
+    for (const store::LegacyNameReport::Failure& failure : report.failed)
+        failures.append(failure.name + QStringLiteral(": ") + reasonText(store::Fault::system(failure.error)));
     if (!report.failed.isEmpty()) {
         paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前の次の行ファイルは、名前を直せませんでした。"
                                          "この行ファイルの人物は表示されません。") +
-                          bulleted(report.failed));
+                          bulleted(failures));
     }
     const bool problem = !report.bothNames.isEmpty() || !report.failed.isEmpty();
     tell(messages, problem ? QMessageBox::Warning : QMessageBox::Information,

@@ -2,6 +2,7 @@
 
 #include "store/folderlock.h"
 #include "window/messages.h"
+#include "window/problem.h"
 
 #include <QDir>
 #include <QString>

@@ -4,8 +4,6 @@
 
 namespace window {
 
-const QString kProgramTitle = QStringLiteral("Velunka");
-
 QMessageBox::StandardButton MessageBoxes::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                                const QString& text, QMessageBox::StandardButtons buttons)
 {

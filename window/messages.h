@@ -7,9 +7,6 @@ class QWidget;
 
 namespace window {
 
-// The program's name, as the window's title and the title of its own messages.
-extern const QString kProgramTitle;
-
 // The one way the window shows a message box or beeps. The program uses real
 // message boxes; tests put in a recorder that answers and remembers instead.
 class Messages

@@ -86,15 +86,15 @@ void MainWindow::saveBackColour()
     if (!colourNeedsWriting(m_settingsFound, m_backColour))
         return;
     const QString path = m_cardFile.dataDir().absoluteFilePath(kSettingsFile);
-    QString error;
-    const bool written = writeBackColour(path, m_backColour, &error);
+    store::Fault fault;
+    const bool written = writeBackColour(path, m_backColour, &fault);
     // Written or not, a second close neither writes nor tells again.
     m_settingsFound = SettingsFile{SettingsFile::State::Read, m_backColour, {}};
     if (!written) {
-        m_dialogs.inform(
-            kProgramTitle,
-            QStringLiteral("背景色を「%1」に保存できませんでした（%2）。").arg(QDir::toNativeSeparators(path), error),
-            QMessageBox::Warning);
+        m_dialogs.inform(kProgramTitle,
+                         QStringLiteral("背景色を「%1」に保存できませんでした（%2）。")
+                             .arg(QDir::toNativeSeparators(path), reasonText(fault)),
+                         QMessageBox::Warning);
     }
 }
 

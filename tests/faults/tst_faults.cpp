@@ -6,6 +6,7 @@
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/safefile.h"
+#include "window/problem.h"
 
 #include <QtTest>
 
@@ -241,7 +242,8 @@ void TestFaults::failingCallKeepsOldFile()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.startsWith(status), qPrintable(run.errors));
     // The reason is the system's.
-    QVERIFY2(run.errors.contains(qt_error_string(error == u"ENOSPC" ? ENOSPC : EIO)), qPrintable(run.errors));
+    const store::Fault fault = store::Fault::system(error == u"ENOSPC" ? ENOSPC : EIO);
+    QVERIFY2(run.errors.contains(window::reasonText(fault)), qPrintable(run.errors));
     QCOMPARE(readFile(file), oldRows());
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
 }
@@ -317,7 +319,10 @@ void TestFaults::windowAfterAFailingSave()
     QVERIFY2(!run.log.isEmpty(), "the fault was never made");
     QVERIFY2(!run.output.isEmpty(), qPrintable(run.errors));
     const QString message = run.output.first();
-    QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」")), qPrintable(message));
+    // A change that was made is no error: its doubt comes under the program's name.
+    QVERIFY2(
+        message.startsWith(renamed ? QStringLiteral("Velunka: 「あ行.txt」") : QStringLiteral("エラー: 「あ行.txt」")),
+        qPrintable(message));
     QVERIFY2(message.contains(renamed ? QStringLiteral("書き換えましたが") : QStringLiteral("保存できませんでした")),
              qPrintable(message));
     QCOMPARE(run.output.mid(1), listed);
@@ -406,7 +411,7 @@ void TestFaults::shortWriteKeepsItsReason()
                   dir + QStringLiteral(".log"), program);
     QVERIFY2(run.log.startsWith("shortwrite\n"), run.log.constData());
     const QString said = window ? run.output.value(0) : run.errors;
-    QVERIFY2(said.contains(qt_error_string(ENOSPC)), qPrintable(said));
+    QVERIFY2(said.contains(window::reasonText(store::Fault::system(ENOSPC))), qPrintable(said));
     if (window)
         QVERIFY2(said.contains(QStringLiteral("「あ行.txt」を保存できませんでした")), qPrintable(said));
     else
@@ -451,8 +456,8 @@ void TestFaults::outsideAppendsAreNeverLostSilently()
             ++changedWhileSaving;
             break;
         default:
-            QFAIL(qPrintable(
-                QStringLiteral("%1: %2").arg(QLatin1String(faults::statusName(result.status)), result.reason)));
+            QFAIL(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(faults::statusName(result.status)),
+                                                          window::reasonText(result.fault))));
         }
         appender.waitForFinished(0);
     }
@@ -500,7 +505,7 @@ void TestFaults::writeAtTheRenameIsReported()
     if (window) {
         QCOMPARE(run.exitCode, 0);
         const QString message = run.output.value(0);
-        QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」は書き換えましたが、")), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("Velunka: 「あ行.txt」は書き換えましたが、")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("ほかのプログラム")), qPrintable(message));
         QCOMPARE(run.output.mid(1), (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("新人"),
                                                  QStringLiteral("三")}));
