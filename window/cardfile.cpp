@@ -178,12 +178,7 @@ QByteArray CardFile::nameAt(qsizetype entry) const
 
 std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::RowEdit& edit)
 {
-    store::RewriteResult result;
-    try {
-        result = store::rewriteRowFile(pathOf(fileName), edit);
-    } catch (const std::bad_alloc&) {
-        result = {store::RewriteStatus::OutOfMemory, {}};
-    }
+    const store::RewriteResult result = store::rewriteRowFile(pathOf(fileName), edit);
     switch (result.status) {
     case store::RewriteStatus::Done:
         return std::nullopt;

@@ -28,11 +28,6 @@ QMessageBox::StandardButton TerminalMessages::show(QWidget*, QMessageBox::Icon, 
 
 namespace {
 
-QString shown(const QString& path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
 enum class Copy { Done, ReadFailed, WriteFailed };
 
 // The table lines of one row file, written as it is read, a block of records
@@ -55,7 +50,8 @@ Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out, store::Fault* fau
                 break;
             filled += got;
         }
-        if (filled > 0 && !store::writeAll(out, store::exchangeRows(rowFile, QByteArrayView(block).first(filled)), fault))
+        if (filled > 0 &&
+            !store::writeAll(out, store::exchangeRows(rowFile, QByteArrayView(block).first(filled)), fault))
             return Copy::WriteFailed;
         if (filled < block.size())
             return Copy::Done;
@@ -70,7 +66,7 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
     const QDir dir(choice.path);
     if (!QFileInfo(choice.path).isDir()) {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」がありません。何も書き出していません。").arg(shown(choice.path)));
+             QStringLiteral("フォルダー「%1」がありません。何も書き出していません。").arg(displayPath(choice.path)));
         return 1;
     }
     QStringList both;
@@ -132,7 +128,8 @@ QIODevice* openTable(const QString& path, QFile& file, QIODevice& standardInput,
         return &file;
     const store::Fault fault = QFileInfo(path).isDir() ? store::Fault::system(EISDIR) : store::Fault::lastSystemError();
     tell(messages, QMessageBox::Critical,
-         QStringLiteral("表「%1」を読めませんでした（%2）。何も書いていません。").arg(shown(path), reasonText(fault)));
+         QStringLiteral("表「%1」を読めませんでした（%2）。何も書いていません。")
+             .arg(displayPath(path), reasonText(fault)));
     return nullptr;
 }
 
@@ -280,14 +277,14 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
     if (!unsynced.isEmpty()) {
         tell(messages, QMessageBox::Critical,
              QStringLiteral("フォルダー「%1」の十の行ファイルを表の内容（%2 人）に置き換えましたが、")
-                     .arg(shown(dir.path()))
+                     .arg(displayPath(dir.path()))
                      .arg(files.records()) +
                  mayBeLost(unsynced, unsyncedError));
         return 1;
     }
     tell(messages, QMessageBox::Information,
          QStringLiteral("フォルダー「%1」に十の行ファイル（%2 人）を書きました。")
-             .arg(shown(dir.path()))
+             .arg(displayPath(dir.path()))
              .arg(files.records()));
     return 0;
 }
@@ -336,7 +333,7 @@ int importInto(const QDir& dir, QIODevice& table, bool force, Messages& messages
              QStringLiteral("フォルダー「%1」の次の行ファイルがあるため、何も書いていません: %2\n"
                             "人物の入った行ファイルを置き換えてよければ --force を付けてください。"
                             "古い形式の名前のものは、先に velunka でフォルダーを開いて名前を直してください。")
-                 .arg(shown(dir.path()), inTheWay.join(QStringLiteral("、"))));
+                 .arg(displayPath(dir.path()), inTheWay.join(QStringLiteral("、"))));
         return 1;
     }
 
@@ -374,7 +371,7 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
     const bool made = !QFileInfo(dir.path()).isDir();
     if (made && !QDir().mkpath(dir.path())) {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(shown(dir.path())));
+             QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(displayPath(dir.path())));
         return 1;
     }
     const int code = importInto(dir, *table, line.force, messages);

@@ -19,13 +19,6 @@ const QString kLockFileName = QStringLiteral(".velunka.lock");
 
 namespace {
 
-const QString kSettingsFileName = QStringLiteral("settei.txt");
-
-QString shown(const QDir& dir)
-{
-    return QDir::toNativeSeparators(dir.absolutePath());
-}
-
 QString bulleted(const QStringList& lines)
 {
     QString text;
@@ -78,7 +71,7 @@ QString userDataFolder()
 
 bool isDataFolder(const QDir& dir)
 {
-    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(kSettingsFileName));
+    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(kSettingsFile));
 }
 
 FolderChoice chooseDataFolder(const QString& given, const QDir& current)
@@ -100,7 +93,7 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
         tell(messages, QMessageBox::Warning,
              QStringLiteral("フォルダー「%1」は、ほかの Velunka で既に開いています。\n"
                             "そちらのウィンドウを使ってください。この Velunka はファイルに触れずに終わります。")
-                 .arg(shown(dir)));
+                 .arg(displayPath(dir.path())));
         break;
     case store::FolderLock::Outcome::NotARegularFile:
         tell(messages, QMessageBox::Critical,
@@ -114,7 +107,7 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
         tell(messages, QMessageBox::Critical,
              QStringLiteral("フォルダー「%1」に書き込めないため、開けません。\n"
                             "書き込みのできるフォルダーを指定して、もう一度起動してください。")
-                 .arg(shown(dir)));
+                 .arg(displayPath(dir.path())));
         break;
     }
     return nullptr;
@@ -170,7 +163,7 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
     }
     const bool problem = !report.bothNames.isEmpty() || !report.failed.isEmpty();
     tell(messages, problem ? QMessageBox::Warning : QMessageBox::Information,
-         QStringLiteral("フォルダー「%1」\n\n").arg(shown(dir)) + paragraphs.join(QStringLiteral("\n\n")));
+         QStringLiteral("フォルダー「%1」\n\n").arg(displayPath(dir.path())) + paragraphs.join(QStringLiteral("\n\n")));
 }
 
 std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages)
@@ -182,16 +175,16 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
         tell(messages, QMessageBox::Critical,
              QStringLiteral("データフォルダー「%1」を作れませんでした。\n"
                             "ホームフォルダーに書き込めるか、空きがあるかを確かめてください。")
-                 .arg(shown(dir)));
+                 .arg(displayPath(dir.path())));
         return std::nullopt;
     }
     if (!QFileInfo(choice.path).isDir()) {
         tell(messages, QMessageBox::Critical,
              QFileInfo::exists(choice.path)
                  ? QStringLiteral("「%1」はフォルダーではありません。\nデータのフォルダーを指定してください。")
-                       .arg(shown(dir))
+                       .arg(displayPath(dir.path()))
                  : QStringLiteral("フォルダー「%1」がありません。\n名前を確かめて、もう一度起動してください。")
-                       .arg(shown(dir)));
+                       .arg(displayPath(dir.path())));
         return std::nullopt;
     }
 
@@ -211,7 +204,7 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("データフォルダー「%1」にサンプルの人物を入れられませんでした（%2）。\n"
                                 "空きがあるかを確かめて、もう一度起動してください。")
-                     .arg(shown(dir), error));
+                     .arg(displayPath(dir.path()), error));
             return std::nullopt;
         }
     }

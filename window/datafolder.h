@@ -3,6 +3,7 @@
 #include "store/folderlock.h"
 #include "window/messages.h"
 #include "window/problem.h"
+#include "window/settings.h"
 
 #include <QDir>
 #include <QString>

@@ -2,6 +2,8 @@
 
 #include "text/cp932.h"
 
+#include <QDir>
+
 #include <cerrno>
 
 namespace window {
@@ -99,6 +101,15 @@ QString systemReasonText(int error)
 }
 
 } // namespace
+
+QString displayPath(const QString& path)
+{
+    const QString absolute = QDir::toNativeSeparators(QDir(path).absolutePath());
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (absolute == home || absolute.startsWith(home + QDir::separator()))
+        return u'~' + absolute.mid(home.size());
+    return absolute;
+}
 
 QString reasonText(const store::Fault& fault)
 {

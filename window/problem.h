@@ -58,6 +58,10 @@ struct Problem
     bool saved() const { return kind == Kind::NotSynced || kind == Kind::ChangedWhileSaving; }
 };
 
+// A file or folder as messages and the window name it: its absolute path,
+// with the home folder as ~.
+QString displayPath(const QString& path);
+
 // Why the system or the program refused a file, in Japanese, without the
 // closing punctuation: "ディスクに空きがありません".
 QString reasonText(const store::Fault& fault);

@@ -104,26 +104,12 @@ void MainWindow::endProgram()
     QCoreApplication::quit();
 }
 
-namespace {
-
-// A folder as the user would type it: the home folder as ~.
-QString shownFolder(const QDir& folder)
-{
-    const QString path = QDir::toNativeSeparators(folder.absolutePath());
-    const QString home = QDir::toNativeSeparators(QDir::homePath());
-    if (path == home || path.startsWith(home + QDir::separator()))
-        return u'~' + path.mid(home.size());
-    return path;
-}
-
-} // namespace
-
 // The notice that ＨＰ shows: one line across the top of the window, naming
 // the folder that holds the cards.
 QString MainWindow::noticeText() const
 {
     return QStringLiteral("Velunka　データのフォルダー：%1　（背景をクリックすると閉じます）")
-        .arg(shownFolder(m_cardFile.dataDir()));
+        .arg(displayPath(m_cardFile.dataDir().path()));
 }
 
 // The first ＨＰ gives the box its text; after that it keeps what it holds,
