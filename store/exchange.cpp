@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 namespace store {
@@ -139,6 +140,17 @@ QString fieldCell(QByteArrayView record, const FieldInfo& info)
     return cell + exchangeCell(tail) + QStringLiteral("\\.");
 }
 
+// A cell as the table line holds it. Spreadsheets write a cell that holds a
+// quote wrapped in quotes, each quote inside doubled, and the reading takes
+// any cell that starts with a quote so; such a cell is written the same way.
+QString tableCell(QString cell)
+{
+    if (!cell.startsWith(u'"'))
+        return cell;
+    cell.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + cell + u'"';
+}
+
 } // namespace
 
 QByteArray exchangeHeader()
@@ -169,6 +181,8 @@ QByteArray exchangeRows(int rowFile, QByteArrayView fileBytes)
         // A line beginning with '#' would be read as a comment.
         if (cells.front().startsWith(u'#'))
             cells.front().replace(0, 1, QStringLiteral("\\x23"));
+        for (QString& cell : cells)
+            cell = tableCell(cell);
         out += cells.join(u'\t').toUtf8();
         out += '\t';
         out += fileName;
@@ -224,6 +238,63 @@ int hexDigit(QChar c)
     if (u >= u'A' && u <= u'F')
         return u - u'A' + 10;
     return -1;
+}
+
+// The name of the column at index, for messages.
+QString columnName(qsizetype index)
+{
+    if (index < kFieldCount)
+        return QString::fromUtf16(kFields[static_cast<size_t>(index)].name);
+    return index == kFieldCount ? kRowFileColumn : QString();
+}
+
+// The cells of a line, split at tabs. A cell that starts with a quote ends at
+// the quote that is not doubled, and what it holds is the text between them,
+// each doubled quote read as one (tabs inside taken as they are); only a tab
+// or the line's end may follow it. Any other cell is its text as it stands.
+std::optional<QStringList> splitCells(QStringView line, QString* field, QString* error)
+{
+    QStringList cells;
+    qsizetype i = 0;
+    for (;;) {
+        if (i < line.size() && line[i] == u'"') {
+            QString cell;
+            for (++i;;) {
+                const qsizetype quote = line.indexOf(u'"', i);
+                if (quote < 0) {
+                    *field = columnName(cells.size());
+                    *error = QStringLiteral("「\"」で始まる項目が行の終わりまでに閉じていません。"
+                                            "項目の中の改行は \\n と書いてください。");
+                    return std::nullopt;
+                }
+                cell += line.sliced(i, quote - i);
+                i = quote + 1;
+                if (i < line.size() && line[i] == u'"') {
+                    cell += u'"';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            cells.append(cell);
+            if (i == line.size())
+                return cells;
+            if (line[i] != u'\t') {
+                *field = columnName(cells.size() - 1);
+                *error = QStringLiteral("「\"」で囲んだ項目の後に、タブでなく「%1」があります。"
+                                        "項目の中の「\"」は「\"\"」と二つ重ねて書いてください。")
+                             .arg(line[i]);
+                return std::nullopt;
+            }
+            ++i;
+            continue;
+        }
+        const qsizetype tab = line.indexOf(u'\t', i);
+        cells.append(line.sliced(i, (tab < 0 ? line.size() : tab) - i).toString());
+        if (tab < 0)
+            return cells;
+        i = tab + 1;
+    }
 }
 
 std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
@@ -438,7 +509,8 @@ bool TableReader::readLine(QByteArrayView line, bool tooLong, bool crInside)
         line = line.sliced(3);
     if (!tooLong && line.endsWith('\r'))
         line.chop(1);
-    const bool comment = line.startsWith('#');
+    // A spreadsheet writes a comment line as a cell in quotes.
+    const bool comment = line.startsWith('#') || line.startsWith("\"#");
     // A comment may hold anything, but one before the header is most likely
     // the whole table read as one line.
     if ((crInside || line.contains('\r')) && !(comment && !m_header)) {
@@ -461,7 +533,17 @@ bool TableReader::readLine(QByteArrayView line, bool tooLong, bool crInside)
         fail(QString(), QStringLiteral("UTF-8 として読めない文字があります。表は UTF-8 で保存してください。"));
         return true;
     }
-    const QStringList cells = text.split(u'\t');
+    QString field;
+    QString error;
+    const std::optional<QStringList> split = splitCells(text, &field, &error);
+    if (!split) {
+        fail(field, error);
+        return !m_header;
+    }
+    const QStringList& cells = *split;
+    // A spreadsheet writes an empty row as a line of tabs.
+    if (std::all_of(cells.begin(), cells.end(), [](const QString& cell) { return cell.isEmpty(); }))
+        return true;
     if (m_header) {
         m_header = false;
         return readHeader(cells);

@@ -33,8 +33,16 @@ class QIODevice;
 //
 // Fill spaces are spaces at the end of a field (or of each of 著作's two areas); a
 // cell never ends with one. Lines beginning with '#' and empty lines are
-// skipped; the first other line is the header. Without the 行ファイル column,
+// skipped, and so are lines of empty cells (a spreadsheet writes an empty
+// row as tabs); the first other line is the header. Without the 行ファイル column,
 // or with an empty cell in it, the reading chooses the row file.
+//
+// Spreadsheet programs write a cell in double quotes, each quote inside
+// doubled, when it holds a quote (or every text cell, if asked to). A cell
+// that starts with a quote is read so; it may hold tabs. Any other cell is
+// its text as it stands, quotes and all, so the table export puts quotes
+// only around a cell that starts with one. A line that starts with "# is a
+// comment in quotes.
 namespace store {
 
 extern const QString kRowFileColumn; // 行ファイル

@@ -195,8 +195,8 @@ void TestCommands::helpAndVersionNeedNoDisplay()
 void TestCommands::helpDocumentsTheEscapes()
 {
     const QString help = window::helpText();
-    for (const char* escape :
-         {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "--force", "--version", "--help", "XDG_DATA_HOME", "行ファイル"})
+    for (const char* escape : {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "\"\" ", "--force", "--version", "--help",
+                               "XDG_DATA_HOME", "行ファイル"})
         QVERIFY2(help.contains(QString::fromUtf8(escape)), escape);
     QCOMPARE(window::versionText(), QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n"));
 }

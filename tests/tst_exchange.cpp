@@ -2,7 +2,9 @@
 #include "store/recordform.h"
 #include "store/rowfiles.h"
 #include "support/chunkydevice.h"
+#include "support/spreadsheet.h"
 #include "text/cp932.h"
+#include "text/trim.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -83,6 +85,11 @@ private slots:
     void recordsGoOutAsTheirLinesAreRead();
     void readInPiecesReadsTheSame_data();
     void readInPiecesReadsTheSame();
+    void quotedCells_data();
+    void quotedCells();
+    void exportQuotesOnlyACellThatStartsWithAQuote();
+    void spreadsheetTablesReadAsThePlainOne_data();
+    void spreadsheetTablesReadAsThePlainOne();
 };
 
 // The common case stays as readable as a hand-kept table: the texts, no fill.
@@ -296,6 +303,10 @@ void TestExchange::refusals_data()
     QTest::newRow("long text quoted short")
         << row({}, QString(1000, u'x')) << f(u"行ファイル") << QString(200, u'x') + f(u"…」");
     QTest::newRow("CR inside") << row({{0, f(u"a\rb")}}) << QString() << f(u"CR");
+    QTest::newRow("quote not closed") << row({{1, f(u"\"ab")}}) << f(u"字") << f(u"閉じていません");
+    QTest::newRow("quote not closed, last cell")
+        << row({}, f(u"\"あ行.txt")) << f(u"行ファイル") << f(u"閉じていません");
+    QTest::newRow("text after the closing quote") << row({{1, f(u"\"ab\"c")}}) << f(u"字") << f(u"「c」");
     QTest::newRow("line too long") << QByteArray(20000, 'a') + '\n' << QString() << f(u"16384 バイト");
 }
 
@@ -440,6 +451,84 @@ void TestExchange::readInPiecesReadsTheSame()
     }
     QCOMPARE(store::readExchangeTable(table).files[0], file.left(file.size() - 9));
     QCOMPARE(store::readExchangeTable(bad).errors.size(), 2);
+}
+
+// A cell in quotes, as spreadsheets write it, is read without them.
+void TestExchange::quotedCells_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("quoted") << f(u"\"曹操\"") << sjis(u"曹操");
+    QTest::newRow("a quote inside") << f(u"\"a\"\"b\"") << QByteArray("a\"b");
+    QTest::newRow("only a quote") << f(u"\"\"\"\"") << QByteArray("\"");
+    QTest::newRow("quotes around nothing") << f(u"\"\"") << QByteArray();
+    QTest::newRow("a tab inside") << f(u"\"a\tb\"") << QByteArray("a\tb");
+    QTest::newRow("escapes inside") << f(u"\"\\x41\\\\\"") << QByteArray("A\\");
+    QTest::newRow("fill spaces inside") << f(u"\" a \"") << QByteArray(" a");
+    QTest::newRow("a quote inside a plain cell") << f(u"a\"b") << QByteArray("a\"b");
+    QTest::newRow("a quote at the end of a plain cell") << f(u"ab\"") << QByteArray("ab\"");
+}
+
+void TestExchange::quotedCells()
+{
+    QFETCH(QString, cell);
+    QFETCH(QByteArray, bytes);
+    QStringList cells(store::kFieldCount + 1);
+    cells[0] = f(u"曹操");
+    cells[1] = cell;
+    cells[18] = f(u"\"そうそう\"");
+    cells.back() = f(u"\"すそ.txt\"");
+    const store::ExchangeImport imported =
+        store::readExchangeTable(store::exchangeHeader() + cells.join(u'\t').toUtf8() + '\n');
+    QVERIFY2(imported.ok(), qPrintable(imported.errors.value(0).text()));
+    QCOMPARE(imported.files[4],
+             form(person(f(u"曹操"), f(u"そうそう"), {{store::Field::Azana, text::decodeCp932(bytes)}})));
+}
+
+void TestExchange::exportQuotesOnlyACellThatStartsWithAQuote()
+{
+    const QByteArray record = form(
+        person(f(u"\"曹\"操"), f(u"そうそう"), {{store::Field::Azana, f(u"a\"b")}, {store::Field::Bikou, f(u"\"")}}));
+    const QByteArray table = tableOf(4, record);
+    const QStringList cells = firstRow(table);
+    QCOMPARE(cells[0], f(u"\"\"\"曹\"\"操\""));
+    QCOMPARE(cells[1], f(u"a\"b"));
+    QCOMPARE(cells[16], f(u"\"\"\"\""));
+    QCOMPARE(cells[18], f(u"そうそう"));
+    QCOMPARE(store::readExchangeTable(table).files[4], record);
+}
+
+// A table opened in a spreadsheet with every column as text and saved again
+// as tab-separated text reads as the table did, with or without "quote all
+// text cells". The files under data/spreadsheet/ are what LibreOffice Calc
+// 7.4 saved of plain.tsv.
+void TestExchange::spreadsheetTablesReadAsThePlainOne_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("quoteAllText");
+    QTest::newRow("every text cell quoted") << QStringLiteral("quote-all-text.tsv") << true;
+    QTest::newRow("cells with quotes quoted") << QStringLiteral("quote-some.tsv") << false;
+}
+
+void TestExchange::spreadsheetTablesReadAsThePlainOne()
+{
+    QFETCH(QString, saved);
+    QFETCH(bool, quoteAllText);
+    auto read = [](const QString& name) {
+        QFile file(QStringLiteral(TEST_DATA_DIR "/spreadsheet/") + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray plain = read(QStringLiteral("plain.tsv"));
+    const QByteArray bySpreadsheet = read(saved);
+    QCOMPARE(asSpreadsheetSaves(plain, quoteAllText), bySpreadsheet);
+
+    const store::ExchangeImport expected = store::readExchangeTable(plain);
+    QVERIFY2(expected.ok(), qPrintable(expected.errors.value(0).text()));
+    QCOMPARE(text::trimSpaces(store::decodeField(expected.files[4], store::Field::Namae)), f(u"\"三国志\"の人"));
+    QCOMPARE(text::trimSpaces(store::decodeField(expected.files[1], store::Field::Azana)), f(u"末尾\""));
+    const store::ExchangeImport imported = store::readExchangeTable(bySpreadsheet);
+    QVERIFY2(imported.ok(), qPrintable(imported.errors.value(0).text()));
+    QCOMPARE(imported.files, expected.files);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
