@@ -191,15 +191,6 @@ QByteArray exchangeRows(int rowFile, QByteArrayView fileBytes)
     return out;
 }
 
-QString ExchangeError::text() const
-{
-    if (line <= 0)
-        return message;
-    if (field.isEmpty())
-        return QStringLiteral("%1 行目: %2").arg(line).arg(message);
-    return QStringLiteral("%1 行目（%2）: %3").arg(line).arg(field, message);
-}
-
 namespace {
 
 // A cell read into bytes: the field's bytes up to \| (or all of them), those
@@ -215,6 +206,16 @@ QString charText(char32_t c)
 {
     return QString::fromUcs4(&c, 1);
 }
+
+// What a cell or a line cannot be read as, for ExchangeError.
+struct Refusal
+{
+    ExchangeError::What what;
+    QString quoted{};
+    qint64 size = 0;
+    qint64 limit = 0;
+};
+using What = ExchangeError::What;
 
 // Text from the table as a message quotes it: long text cut short.
 QString quoted(QStringView text)
@@ -252,7 +253,7 @@ QString columnName(qsizetype index)
 // the quote that is not doubled, and what it holds is the text between them,
 // each doubled quote read as one (tabs inside taken as they are); only a tab
 // or the line's end may follow it. Any other cell is its text as it stands.
-std::optional<QStringList> splitCells(QStringView line, QString* field, QString* error)
+std::optional<QStringList> splitCells(QStringView line, QString* field, Refusal* error)
 {
     QStringList cells;
     qsizetype i = 0;
@@ -263,8 +264,7 @@ std::optional<QStringList> splitCells(QStringView line, QString* field, QString*
                 const qsizetype quote = line.indexOf(u'"', i);
                 if (quote < 0) {
                     *field = columnName(cells.size());
-                    *error = QStringLiteral("「\"」で始まる項目が行の終わりまでに閉じていません。"
-                                            "項目の中の改行は \\n と書いてください。");
+                    *error = {What::UnclosedQuote};
                     return std::nullopt;
                 }
                 cell += line.sliced(i, quote - i);
@@ -281,9 +281,7 @@ std::optional<QStringList> splitCells(QStringView line, QString* field, QString*
                 return cells;
             if (line[i] != u'\t') {
                 *field = columnName(cells.size() - 1);
-                *error = QStringLiteral("「\"」で囲んだ項目の後に、タブでなく「%1」があります。"
-                                        "項目の中の「\"」は「\"\"」と二つ重ねて書いてください。")
-                             .arg(line[i]);
+                *error = {What::TextAfterQuote, QString(line[i])};
                 return std::nullopt;
             }
             ++i;
@@ -297,7 +295,7 @@ std::optional<QStringList> splitCells(QStringView line, QString* field, QString*
     }
 }
 
-std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
+std::optional<Cell> parseCell(QStringView cell, bool saku, Refusal* error)
 {
     Cell result;
     QByteArray* target = &result.bytes;
@@ -308,13 +306,13 @@ std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
             // Bytes are given as \xHH, not as the code points decoding gives them.
             if (run[i].isHighSurrogate() && i + 1 < run.size() &&
                 text::isEscape(QChar::surrogateToUcs4(run[i], run[i + 1]))) {
-                *error = QStringLiteral("「%1」は Shift-JIS（CP932）にない文字です。").arg(run.sliced(i, 2).toString());
+                *error = {What::NotInCp932, run.sliced(i, 2).toString()};
                 return false;
             }
         }
         const text::Cp932Encoding encoded = text::encodeCp932(run);
         if (!encoded.ok()) {
-            *error = QStringLiteral("「%1」は Shift-JIS（CP932）にない文字です。").arg(charText(encoded.unencodable));
+            *error = {What::NotInCp932, charText(encoded.unencodable)};
             return false;
         }
         target->append(encoded.bytes);
@@ -324,7 +322,7 @@ std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
         if (cell[i] != u'\\')
             continue;
         if (result.endOfFile) {
-            *error = QStringLiteral("\\. の後には何も書けません。");
+            *error = {What::TextAfterEnd};
             return std::nullopt;
         }
         if (!flushRun(i))
@@ -342,21 +340,20 @@ std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
             result.sakuTail = QByteArray();
             target = &*result.sakuTail;
         } else if (next == u'|') {
-            *error = saku ? QStringLiteral("\\| は一つしか書けません。")
-                          : QStringLiteral("\\| は著作の項目でだけ使えます。");
+            *error = {saku ? What::SecondSakuMark : What::SakuMarkElsewhere};
             return std::nullopt;
         } else if (next == u'.') {
             result.endOfFile = true;
         } else {
-            *error = QStringLiteral("「%1」は使えないエスケープです（使えるのは \\n \\\\ \\xHH \\| \\. です）。")
-                         .arg(cell.sliced(i, std::min<qsizetype>(next.isNull() ? 1 : 2, cell.size() - i)).toString());
+            *error = {What::UnknownEscape,
+                      cell.sliced(i, std::min<qsizetype>(next.isNull() ? 1 : 2, cell.size() - i)).toString()};
             return std::nullopt;
         }
         i += length - 1;
         runStart = i + 1;
     }
     if (result.endOfFile && runStart < cell.size()) {
-        *error = QStringLiteral("\\. の後には何も書けません。");
+        *error = {What::TextAfterEnd};
         return std::nullopt;
     }
     if (!flushRun(cell.size()))
@@ -364,14 +361,14 @@ std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
     return result;
 }
 
-QString tooLong(qsizetype size, int width)
+Refusal tooLong(qsizetype size, int width)
 {
-    return QStringLiteral("長すぎます（%1 バイト。入るのは %2 バイトまでです）。").arg(size).arg(width);
+    return {What::TooLong, {}, size, width};
 }
 
 // The bytes of one field from its cell: filled up with spaces, unless the
 // record ends in it.
-std::optional<QByteArray> fieldForm(const Cell& cell, const FieldInfo& info, QString* error)
+std::optional<QByteArray> fieldForm(const Cell& cell, const FieldInfo& info, Refusal* error)
 {
     auto fill = [](QByteArray bytes, int width) {
         bytes.append(QByteArray(width - bytes.size(), ' '));
@@ -391,9 +388,7 @@ std::optional<QByteArray> fieldForm(const Cell& cell, const FieldInfo& info, QSt
     if (!cell.sakuTail)
         return cell.endOfFile ? cell.bytes : fill(cell.bytes, kSakuTextWidth) + kSakuTail;
     if (cell.sakuTail->size() > kSakuTailWidth) {
-        *error = QStringLiteral("\\| の後が長すぎます（%1 バイト。入るのは %2 バイトまでです）。")
-                     .arg(cell.sakuTail->size())
-                     .arg(kSakuTailWidth);
+        *error = {What::SakuTailTooLong, {}, cell.sakuTail->size(), kSakuTailWidth};
         return std::nullopt;
     }
     const QByteArray tail = cell.endOfFile ? *cell.sakuTail : fill(*cell.sakuTail, kSakuTailWidth);
@@ -416,7 +411,7 @@ private:
     bool readLine(QByteArrayView line, bool tooLong, bool crInside);
     bool readHeader(const QStringList& cells);
     void readRow(const QStringList& cells);
-    void fail(const QString& field, const QString& message);
+    void fail(const QString& field, const Refusal& refusal);
 
     const ExchangeSink& m_sink;
     ExchangeErrors m_result;
@@ -430,7 +425,7 @@ private:
     std::array<int, kRowFileCount> m_endedAt{};
 };
 
-void TableReader::fail(const QString& field, const QString& message)
+void TableReader::fail(const QString& field, const Refusal& refusal)
 {
     if (m_line != m_lastBadLine) {
         m_lastBadLine = m_line;
@@ -438,7 +433,7 @@ void TableReader::fail(const QString& field, const QString& message)
             ++m_result.unlistedLines;
     }
     if (m_badLines <= kListedErrorLines)
-        m_result.errors.append({m_line, field, message});
+        m_result.errors.append({m_line, field, refusal.what, refusal.quoted, refusal.size, refusal.limit});
 }
 
 ExchangeErrors TableReader::read(QIODevice& table)
@@ -495,9 +490,7 @@ ExchangeErrors TableReader::read(QIODevice& table)
     if (m_header && !m_stopped) {
         if (total == 0)
             m_line = 0;
-        fail(QString(), total == 0 ? QStringLiteral("表が空です（0 バイト）。一行目に見出し、その後に一行に一人を書いた"
-                                                    "表を渡してください（velunka export が書き出す形です）。")
-                                   : QStringLiteral("見出しの行がありません。"));
+        fail(QString(), {total == 0 ? What::EmptyTable : What::NoHeader});
     }
     return m_result;
 }
@@ -514,15 +507,13 @@ bool TableReader::readLine(QByteArrayView line, bool tooLong, bool crInside)
     // A comment may hold anything, but one before the header is most likely
     // the whole table read as one line.
     if ((crInside || line.contains('\r')) && !(comment && !m_header)) {
-        fail(QString(), QStringLiteral("行の途中に CR があります。改行が CR だけの表（古い Mac の形式）は、"
-                                       "全体が一つの行に見えます。改行を LF か CR LF にして保存し直してください。"));
+        fail(QString(), {What::CrInside});
         return !m_header;
     }
     if (tooLong) {
         if (comment)
             return true;
-        fail(QString(), QStringLiteral("行が長すぎます（%1 バイトを超えています）。一行に一人を書いてください。")
-                            .arg(kMaxLineBytes));
+        fail(QString(), {What::LineTooLong, {}, 0, kMaxLineBytes});
         return !m_header;
     }
     if (line.isEmpty() || comment)
@@ -530,11 +521,11 @@ bool TableReader::readLine(QByteArrayView line, bool tooLong, bool crInside)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(line);
     if (utf8.hasError()) {
-        fail(QString(), QStringLiteral("UTF-8 として読めない文字があります。表は UTF-8 で保存してください。"));
+        fail(QString(), {What::NotUtf8});
         return true;
     }
     QString field;
-    QString error;
+    Refusal error{What::NotUtf8};
     const std::optional<QStringList> split = splitCells(text, &field, &error);
     if (!split) {
         fail(field, error);
@@ -564,9 +555,7 @@ bool TableReader::readHeader(const QStringList& cells)
         m_hasRowFileColumn = true;
         return true;
     }
-    fail(QString(), QStringLiteral("見出しの行が違います。見出しは次の項目名をタブで区切った一行です"
-                                   "（最後の 行ファイル は省けます）: %1")
-                        .arg(expected.join(u' ')));
+    fail(QString(), {What::WrongHeader, expected.join(u' ')});
     return false;
 }
 
@@ -574,7 +563,7 @@ void TableReader::readRow(const QStringList& cells)
 {
     const qsizetype columns = kFieldCount + (m_hasRowFileColumn ? 1 : 0);
     if (cells.size() != columns) {
-        fail(QString(), QStringLiteral("項目が %1 個あります（見出しでは %2 個）。").arg(cells.size()).arg(columns));
+        fail(QString(), {What::WrongCellCount, {}, cells.size(), columns});
         return;
     }
     QByteArray record;
@@ -585,12 +574,12 @@ void TableReader::readRow(const QStringList& cells)
         const QString& text = cells[static_cast<int>(info.field)];
         if (ended) {
             if (!text.isEmpty()) {
-                fail(field, QStringLiteral("\\. で終わった後の項目は空にしてください。"));
+                fail(field, {What::CellAfterEnd});
                 ok = false;
             }
             continue;
         }
-        QString error;
+        Refusal error{What::TooLong};
         const std::optional<Cell> cell = parseCell(text, info.field == Field::Saku, &error);
         const std::optional<QByteArray> form = cell ? fieldForm(*cell, info, &error) : std::nullopt;
         if (!form) {
@@ -612,23 +601,20 @@ void TableReader::readRow(const QStringList& cells)
                 rowFile = i;
         }
         if (rowFile < 0) {
-            fail(kRowFileColumn, QStringLiteral("「%1」は十の行ファイルのどれでもありません。").arg(quoted(named)));
+            fail(kRowFileColumn, {What::UnknownRowFile, quoted(named)});
             return;
         }
     } else {
         const QString yomi = text::decodeTrimmed(fieldBytes(record, Field::Yomi));
         rowFile = store::readingRoute(yomi);
         if (rowFile < 0) {
-            fail(QString::fromUtf16(fieldInfo(Field::Yomi).name),
-                 QStringLiteral("読み「%1」からは行ファイルが決まりません。行ファイルの列に書いてください。")
-                     .arg(quoted(yomi)));
+            fail(QString::fromUtf16(fieldInfo(Field::Yomi).name), {What::NoRowFileForReading, quoted(yomi)});
             return;
         }
     }
     const auto slot = static_cast<size_t>(rowFile);
     if (m_endedAt[slot] != 0) {
-        fail(kRowFileColumn,
-             QStringLiteral("%1 は %2 行目の \\. で終わっています。").arg(rowFileName(rowFile)).arg(m_endedAt[slot]));
+        fail(kRowFileColumn, {What::RowFileEnded, rowFileName(rowFile), m_endedAt[slot]});
         return;
     }
     if (ended)

@@ -57,12 +57,37 @@ QByteArray exchangeRows(int rowFile, QByteArrayView fileBytes);
 // What a table line cannot be read as; field is empty when the whole line is meant.
 struct ExchangeError
 {
-    int line;
-    QString field;
-    QString message;
+    // What is wrong. The text of the table it concerns is in `quoted` (cut
+    // short when long), numbers in `size` and `limit`.
+    enum class What {
+        EmptyTable,
+        NoHeader,
+        WrongHeader, // quoted: the header expected
+        CrInside,    // a CR inside a line: old Mac line ends
+        LineTooLong, // limit: the longest line read
+        NotUtf8,
+        UnclosedQuote,       // a cell begun with " is not closed on its line
+        TextAfterQuote,      // quoted: what follows the closing " instead of a tab
+        WrongCellCount,      // size: the cells, limit: the header's
+        NotInCp932,          // quoted: the character
+        TextAfterEnd,        // something after \.
+        SecondSakuMark,      // \| twice in 著作
+        SakuMarkElsewhere,   // \| outside 著作
+        UnknownEscape,       // quoted: the escape
+        TooLong,             // size: the bytes, limit: the field's
+        SakuTailTooLong,     // the same, after \|
+        CellAfterEnd,        // a cell that is not empty after one ending in \.
+        UnknownRowFile,      // quoted: the row file named
+        NoRowFileForReading, // quoted: the reading
+        RowFileEnded,        // quoted: the row file, size: the line that ended it
+    };
 
-    // "12 行目（名前）: ..." for the user.
-    QString text() const;
+    int line;
+    QString field; // the column; empty when the whole line is meant
+    What what;
+    QString quoted{};
+    qint64 size = 0;
+    qint64 limit = 0;
 };
 
 // A message describes the errors of this many bad lines at most; the bad

@@ -145,7 +145,7 @@ bool tableReadWell(const store::ExchangeErrors& read, Messages& messages)
     if (read.ok())
         return true;
     for (const store::ExchangeError& error : read.errors)
-        tell(messages, QMessageBox::Critical, error.text());
+        tell(messages, QMessageBox::Critical, exchangeErrorText(error));
     if (read.unlistedLines > 0) {
         tell(messages, QMessageBox::Critical,
              QStringLiteral("ほか %1 行にも誤りがあります。表に誤りがあるため、何も書いていません。")

@@ -102,6 +102,80 @@ QString systemReasonText(int error)
 
 } // namespace
 
+namespace {
+
+QString exchangeMessage(const store::ExchangeError& error)
+{
+    using What = store::ExchangeError::What;
+    switch (error.what) {
+    case What::EmptyTable:
+        return QStringLiteral("表が空です（0 バイト）。一行目に見出し、その後に一行に一人を書いた"
+                              "表を渡してください（velunka export が書き出す形です）。");
+    case What::NoHeader:
+        return QStringLiteral("見出しの行がありません。");
+    case What::WrongHeader:
+        return QStringLiteral("見出しの行が違います。見出しは次の項目名をタブで区切った一行です"
+                              "（最後の 行ファイル は省けます）: %1")
+            .arg(error.quoted);
+    case What::CrInside:
+        return QStringLiteral("行の途中に CR があります。改行が CR だけの表（古い Mac の形式）は、"
+                              "全体が一つの行に見えます。改行を LF か CR LF にして保存し直してください。");
+    case What::LineTooLong:
+        return QStringLiteral("行が長すぎます（%1 バイトを超えています）。一行に一人を書いてください。")
+            .arg(error.limit);
+    case What::NotUtf8:
+        return QStringLiteral("UTF-8 として読めない文字があります。表は UTF-8 で保存してください。");
+    case What::UnclosedQuote:
+        return QStringLiteral("「\"」で始まる項目が行の終わりまでに閉じていません。"
+                              "項目の中の改行は \\n と書いてください。");
+    case What::TextAfterQuote:
+        return QStringLiteral("「\"」で囲んだ項目の後に、タブでなく「%1」があります。"
+                              "項目の中の「\"」は「\"\"」と二つ重ねて書いてください。")
+            .arg(error.quoted);
+    case What::WrongCellCount:
+        return QStringLiteral("項目が %1 個あります（見出しでは %2 個）。").arg(error.size).arg(error.limit);
+    case What::NotInCp932:
+        return QStringLiteral("「%1」は Shift-JIS（CP932）にない文字です。").arg(error.quoted);
+    case What::TextAfterEnd:
+        return QStringLiteral("\\. の後には何も書けません。");
+    case What::SecondSakuMark:
+        return QStringLiteral("\\| は一つしか書けません。");
+    case What::SakuMarkElsewhere:
+        return QStringLiteral("\\| は著作の項目でだけ使えます。");
+    case What::UnknownEscape:
+        return QStringLiteral("「%1」は使えないエスケープです（使えるのは \\n \\\\ \\xHH \\| \\. です）。")
+            .arg(error.quoted);
+    case What::TooLong:
+        return QStringLiteral("長すぎます（%1 バイト。入るのは %2 バイトまでです）。").arg(error.size).arg(error.limit);
+    case What::SakuTailTooLong:
+        return QStringLiteral("\\| の後が長すぎます（%1 バイト。入るのは %2 バイトまでです）。")
+            .arg(error.size)
+            .arg(error.limit);
+    case What::CellAfterEnd:
+        return QStringLiteral("\\. で終わった後の項目は空にしてください。");
+    case What::UnknownRowFile:
+        return QStringLiteral("「%1」は十の行ファイルのどれでもありません。").arg(error.quoted);
+    case What::NoRowFileForReading:
+        return QStringLiteral("読み「%1」からは行ファイルが決まりません。行ファイルの列に書いてください。")
+            .arg(error.quoted);
+    case What::RowFileEnded:
+        return QStringLiteral("%1 は %2 行目の \\. で終わっています。").arg(error.quoted).arg(error.size);
+    }
+    return {};
+}
+
+} // namespace
+
+QString exchangeErrorText(const store::ExchangeError& error)
+{
+    const QString message = exchangeMessage(error);
+    if (error.line <= 0)
+        return message;
+    if (error.field.isEmpty())
+        return QStringLiteral("%1 行目: %2").arg(error.line).arg(message);
+    return QStringLiteral("%1 行目（%2）: %3").arg(error.line).arg(error.field, message);
+}
+
 QString displayPath(const QString& path)
 {
     const QString absolute = QDir::toNativeSeparators(QDir(path).absolutePath());

@@ -2,6 +2,7 @@
 
 #include "edit/cardcheck.h"
 #include "search/searchmodes.h"
+#include "store/exchange.h"
 #include "store/fault.h"
 
 #include <QList>
@@ -61,6 +62,9 @@ struct Problem
 // A file or folder as messages and the window name it: its absolute path,
 // with the home folder as ~.
 QString displayPath(const QString& path);
+
+// What is wrong with a line of an exchange table: "12 行目（名前）: ...".
+QString exchangeErrorText(const store::ExchangeError& error);
 
 // Why the system or the program refused a file, in Japanese, without the
 // closing punctuation: "ディスクに空きがありません".
