@@ -7,6 +7,7 @@
 #include "support/chunkydevice.h"
 #include "support/fsguard.h"
 #include "support/oracles.h"
+#include "support/records.h"
 
 #include <QtTest>
 
@@ -21,21 +22,6 @@
 using namespace store;
 
 namespace {
-
-QByteArray form(const PersonRecord& record)
-{
-    const auto bytes = buildRecordForm(record);
-    if (!bytes)
-        qFatal("the fixture record does not fit the record form");
-    return *bytes;
-}
-
-PersonRecord named(const QString& name)
-{
-    PersonRecord r;
-    r[Field::Namae] = name;
-    return r;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -56,7 +42,7 @@ QByteArray spaces(int n)
 
 QByteArray nameField(const QString& name)
 {
-    return form(named(name)).first(fieldInfo(Field::Namae).width);
+    return personBytes(name).first(fieldInfo(Field::Namae).width);
 }
 
 // Every name in dir, hidden ones too.
@@ -80,11 +66,11 @@ QByteArray linkText(const QString& path)
 }
 
 // The row files the edit table starts from.
-const QByteArray r1 = form(named(QStringLiteral("一")));
-const QByteArray r2 = form(named(QStringLiteral("二")));
-const QByteArray r3 = form(named(QStringLiteral("三")));
-const QByteArray newForm = form(named(QStringLiteral("新")));
-const QByteArray tail = form(named(QStringLiteral("尾"))).first(100); // a file cut short
+const QByteArray r1 = personBytes(QStringLiteral("一"));
+const QByteArray r2 = personBytes(QStringLiteral("二"));
+const QByteArray r3 = personBytes(QStringLiteral("三"));
+const QByteArray newForm = personBytes(QStringLiteral("新"));
+const QByteArray tail = personBytes(QStringLiteral("尾")).first(100); // a file cut short
 
 RowEdit editFromRow(int kind, qint64 n, const QByteArray& expected)
 {
@@ -280,7 +266,7 @@ void TestStore::recordForm()
 
     PersonRecord record;
     record[static_cast<Field>(field)] = text;
-    const QByteArray bytes = form(record);
+    const QByteArray bytes = recordBytes(record);
     QCOMPARE(bytes.size(), kRecordSize);
 
     // Every byte is the field's text, then spaces, with CR LF at 616-617.
@@ -294,7 +280,7 @@ void TestStore::recordForm()
 void TestStore::recordFormRefuses()
 {
     RecordFormError error{};
-    PersonRecord tooLong = named(QStringLiteral("abcdefghijklmnopqrstu"));
+    PersonRecord tooLong = person(QStringLiteral("abcdefghijklmnopqrstu"));
     QVERIFY(!buildRecordForm(tooLong, &error));
     QCOMPARE(error.field, Field::Namae);
     QCOMPARE(uint(error.unencodable), 0u);
@@ -313,13 +299,13 @@ void TestStore::recordFormRefuses()
 
 void TestStore::parseDecodesEveryByte()
 {
-    PersonRecord record = named(QStringLiteral("関羽"));
+    PersonRecord record = person(QStringLiteral("関羽"));
     record[Field::Saku] = QStringLiteral("春秋");
-    const PersonRecord parsed = oracle::parseRecord(form(record));
+    const PersonRecord parsed = oracle::parseRecord(recordBytes(record));
     QCOMPARE(parsed[Field::Namae], QStringLiteral("関羽") + QString(16, u' '));
     QCOMPARE(parsed[Field::Saku],
              QStringLiteral("春秋") + QString(56, u' ') + QStringLiteral("\r\n") + QString(20, u' '));
-    QCOMPARE(decodeSakuText(form(record)), QStringLiteral("春秋") + QString(56, u' '));
+    QCOMPARE(decodeSakuText(recordBytes(record)), QStringLiteral("春秋") + QString(56, u' '));
 
     const PersonRecord zeros = oracle::parseRecord(QByteArray(kRecordSize, '\0'));
     QCOMPARE(zeros[Field::Namae], QString(20, QChar(u'\0')));
@@ -345,7 +331,7 @@ void TestStore::walk()
     QFETCH(int, reads);
     QByteArray content;
     for (int i = 0; content.size() < size; ++i)
-        content.append(form(named(QString::number(i))));
+        content.append(personBytes(QString::number(i)));
     content.truncate(size);
     const QString path = m_dir.filePath(QStringLiteral("walk.txt"));
     QVERIFY(writeFile(path, content));
@@ -381,16 +367,16 @@ void TestStore::missingFileIsCreatedEmpty()
     QCOMPARE(QFileInfo(path).size(), 0);
 
     // Closed, it opens again, under the same name.
-    QVERIFY(writeFile(path, form(named(QStringLiteral("一")))));
+    QVERIFY(writeFile(path, personBytes(QStringLiteral("一"))));
     QVERIFY(file.open());
-    QCOMPARE(file.readRecord(1), form(named(QStringLiteral("一"))));
+    QCOMPARE(file.readRecord(1), personBytes(QStringLiteral("一")));
     QCOMPARE(file.path(), path);
 }
 
 void TestStore::lineView()
 {
     const QByteArray content =
-        form(named(QStringLiteral("a"))) + form(named(QStringLiteral("b"))) + form(named(QStringLiteral("c")));
+        personBytes(QStringLiteral("a")) + personBytes(QStringLiteral("b")) + personBytes(QStringLiteral("c"));
     QList<int> lengths;
     for (const QByteArray& line : content.split('\n'))
         lengths.append(int(line.size()) - (line.endsWith('\r') ? 1 : 0));
@@ -401,7 +387,7 @@ void TestStore::replace()
 {
     const QString path = m_dir.filePath(QStringLiteral("replace.txt"));
     QVERIFY(writeFile(path, QByteArray("old content")));
-    const QByteArray content = form(named(QStringLiteral("新")));
+    const QByteArray content = personBytes(QStringLiteral("新"));
     Fault fault;
     QVERIFY(replaceRowFile(path, content, &fault));
     QCOMPARE(readFile(path), content);
@@ -419,13 +405,13 @@ void TestStore::replaceFailureKeepsOldFile()
     QFETCH(bool, guardDirectory);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("あ行.txt"));
-    const QByteArray old = form(named(QStringLiteral("旧")));
+    const QByteArray old = personBytes(QStringLiteral("旧"));
     QVERIFY(writeFile(path, old));
     {
         ReadOnlyGuard guard(guardDirectory ? dir.path() : path);
         QVERIFY(guard.ok());
         Fault fault;
-        QVERIFY(!replaceRowFile(path, form(named(QStringLiteral("新"))), &fault));
+        QVERIFY(!replaceRowFile(path, personBytes(QStringLiteral("新")), &fault));
         QCOMPARE(fault.kind, Fault::Kind::System);
         for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
             const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
@@ -443,19 +429,19 @@ void TestStore::replaceOnFullDisk()
     if (!disk.ok())
         QSKIP("needs root to mount a small tmpfs");
     const QString path = disk.path() + QStringLiteral("/か.txt");
-    const QByteArray old = form(named(QStringLiteral("旧")));
+    const QByteArray old = personBytes(QStringLiteral("旧"));
     QVERIFY(writeFile(path, old));
     QVERIFY(disk.fill());
 
     QByteArray bigger;
     for (int i = 0; i < 40; ++i)
-        bigger.append(form(named(QString::number(i))));
+        bigger.append(personBytes(QString::number(i)));
     Fault fault;
     QVERIFY(!replaceRowFile(path, bigger, &fault));
     QCOMPARE(fault, Fault::system(ENOSPC));
     QCOMPARE(readFile(path), old);
     const RewriteResult result =
-        rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 1, form(named(QStringLiteral("新"))), {}});
+        rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 1, personBytes(QStringLiteral("新")), {}});
     QCOMPARE(result.status, RewriteStatus::WriteFailed);
     QCOMPARE(result.fault, Fault::system(ENOSPC));
     QCOMPARE(readFile(path), old);
@@ -635,7 +621,7 @@ void TestStore::copyAcrossBufferEnds()
     static const QByteArray file = [] {
         QByteArray bytes;
         for (int i = 1; i <= 5000; ++i)
-            bytes += form(named(QString::number(i)));
+            bytes += personBytes(QString::number(i));
         return bytes + tail;
     }();
     // Record n as it stands, so the edit goes ahead.

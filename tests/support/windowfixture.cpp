@@ -46,15 +46,6 @@ std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log)
     return w;
 }
 
-store::PersonRecord person(const QString& name, std::initializer_list<std::pair<store::Field, QString>> fields)
-{
-    store::PersonRecord r;
-    r[store::Field::Namae] = name;
-    for (const auto& [field, value] : fields)
-        r[field] = value;
-    return r;
-}
-
 QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<store::PersonRecord>& records)
 {
     QByteArray bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/personrecord.h"
+#include "support/records.h"
 #include "window/mainwindow.h"
 #include "window/messages.h"
 
@@ -52,9 +53,6 @@ private:
 
 // A window on the row files in dir, answering through log, shown offscreen.
 std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log);
-
-// Builds a record from name and optional fields.
-store::PersonRecord person(const QString& name, std::initializer_list<std::pair<store::Field, QString>> fields = {});
 
 // Writes records (in the record form) as a row file; returns its bytes.
 QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<store::PersonRecord>& records);
