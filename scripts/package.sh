@@ -18,4 +18,4 @@ rm -f velunka_*.deb
 cpack -G DEB
 deb=$(ls velunka_*.deb)
 echo "Built $BUILD_DIR/$deb"
-lintian --info "$deb" || true
+lintian --info --fail-on error,warning "$deb"
