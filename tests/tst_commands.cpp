@@ -23,7 +23,7 @@ class TextLog final : public window::Messages
 {
 public:
     QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                     QMessageBox::StandardButtons) override
+                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override
     {
         texts.append(text);
         return QMessageBox::Ok;

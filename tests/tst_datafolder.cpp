@@ -120,7 +120,7 @@ private slots:
     void aUsedUserFolderIsNotSeeded();
     void missingFolderIsRefused();
     void fileInsteadOfFolderIsRefused();
-    void unwritableFolderIsRefused();
+    void unwritableFolderOpensReadOnly();
     void secondCopyIsRefusedWhileTheFirstRuns();
     void lockFileLeftOrInTheWay_data();
     void lockFileLeftOrInTheWay();
@@ -255,7 +255,9 @@ void TestDataFolder::fileInsteadOfFolderIsRefused()
     QVERIFY(m_log.shown[0].text.contains(u"フォルダーではありません"));
 }
 
-void TestDataFolder::unwritableFolderIsRefused()
+// Nobody may write the folder, so no other copy can either: it opens
+// without a lock and without a word, for browsing, and nothing in it changes.
+void TestDataFolder::unwritableFolderOpensReadOnly()
 {
     const QDir dir(m_home->filePath(QStringLiteral("ro")));
     QVERIFY(QDir().mkpath(dir.path()));
@@ -266,10 +268,13 @@ void TestDataFolder::unwritableFolderIsRefused()
         if (!guard.ok())
             QSKIP("cannot make a folder unwritable here");
         RecordingMessages messages(&m_log);
-        QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+        const std::optional<window::OpenedFolder> opened =
+            window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+        QVERIFY(opened);
+        QVERIFY(opened->readOnly);
+        QVERIFY(!opened->lock);
     }
-    QCOMPARE(m_log.shown.size(), 1);
-    QVERIFY(m_log.shown[0].text.contains(u"書き込めない"));
+    QCOMPARE(m_log.shown.size(), 0);
     QCOMPARE(snapshot(dir), before);
 }
 

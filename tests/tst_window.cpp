@@ -250,7 +250,8 @@ void TestWindow::labels()
 void TestWindow::windowFrame()
 {
     auto w = openWindow(m_dir->path(), &m_log);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Velunka"));
+    // The title names the folder, as desktop programs name their document.
+    QCOMPARE(w->windowTitle(), QDir::toNativeSeparators(m_dir->path()) + QStringLiteral(" — Velunka"));
     QCOMPARE(w->centralWidget()->size(), QSize(769, 514));
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -522,6 +523,21 @@ void TestWindow::failedColourWriteIsToldOnce()
     QCOMPARE(readBytes(path), QByteArray("abc"));
 }
 
+// Whether a one-line box shows all of its text: Qt scrolls the text of a
+// line edit whose text is wider than the room inside its frame and margins.
+bool showsWhole(QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect inside =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    const int horizontalMargin = 2; // QLineEdit's own, on either side
+    return QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 1 <= inside.width() - 2 * horizontalMargin;
+}
+
 void TestWindow::noticeBox()
 {
     writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"), {person(QStringLiteral("晏嬰"))});
@@ -531,8 +547,7 @@ void TestWindow::noticeBox()
     hp->trigger();
     hp->trigger();
     QVERIFY(notice->isVisible());
-    QVERIFY2(notice->text().contains(QDir::toNativeSeparators(QDir(m_dir->path()).absolutePath())),
-             qPrintable(notice->text())); // it says where the cards are
+    QVERIFY2(showsWhole(notice), qPrintable(notice->text())); // at every scale factor
     const QString before = notice->text();
 
     // Clicks on controls leave it shown: a box, a list, a button, a label.
@@ -581,21 +596,6 @@ void TestWindow::japaneseButtons()
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&').left(2), QStringLiteral("はい"));
     QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&').left(3), QStringLiteral("いいえ"));
-}
-
-// Whether a one-line box shows all of its text: Qt scrolls the text of a
-// line edit whose text is wider than the room inside its frame and margins.
-bool showsWhole(QLineEdit* edit)
-{
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.state |= QStyle::State_Sunken;
-    const QRect inside =
-        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
-    const int horizontalMargin = 2; // QLineEdit's own, on either side
-    return QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 1 <= inside.width() - 2 * horizontalMargin;
 }
 
 // Every card of the sample data fits its boxes: no box cuts its text.

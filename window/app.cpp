@@ -63,6 +63,8 @@ int runWindow(int& argc, char* argv[], const CommandLine& line)
     if (!folder)
         return 1;
     MainWindow window(folder->dir, std::make_unique<MessageBoxes>());
+    if (folder->readOnly)
+        window.setFolderReadOnly();
     window.show();
     return app.exec();
 }

@@ -18,7 +18,7 @@
 namespace window {
 
 QMessageBox::StandardButton TerminalMessages::show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                                   QMessageBox::StandardButtons buttons)
+                                                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton)
 {
     const QByteArray line = QStringLiteral("velunka: %1\n").arg(text).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);

@@ -61,7 +61,7 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
 
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text)
 {
-    messages.show(nullptr, icon, kProgramTitle, text, QMessageBox::Ok);
+    messages.show(nullptr, icon, kProgramTitle, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString userDataFolder()
@@ -83,12 +83,21 @@ FolderChoice chooseDataFolder(const QString& given, const QDir& current)
     return {userDataFolder(), true};
 }
 
-std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& messages)
+namespace {
+
+// Whether a lock failed only because nobody may write the folder (a
+// read-only medium or mount, or no write permission).
+bool folderUnwritable(const store::FolderLock& lock)
 {
-    auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
-    switch (lock->outcome()) {
+    return lock.outcome() == store::FolderLock::Outcome::Failed &&
+           (lock.error() == EROFS || lock.error() == EACCES || lock.error() == EPERM);
+}
+
+void tellLockRefused(const store::FolderLock& lock, const QDir& dir, Messages& messages)
+{
+    switch (lock.outcome()) {
     case store::FolderLock::Outcome::Locked:
-        return lock;
+        break;
     case store::FolderLock::Outcome::Held:
         tell(messages, QMessageBox::Warning,
              QStringLiteral("フォルダー「%1」は、ほかの Velunka で既に開いています。\n"
@@ -101,15 +110,24 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
                             "ふつうのファイルではありません（シンボリックリンク、フォルダー、FIFO など）。"
                             "そのため、フォルダーを開けません。\n"
                             "それを取り除いてから起動し直してください。")
-                 .arg(QDir::toNativeSeparators(lock->path())));
+                 .arg(QDir::toNativeSeparators(lock.path())));
         break;
     case store::FolderLock::Outcome::Failed:
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」に書き込めないため、開けません。\n"
-                            "書き込みのできるフォルダーを指定して、もう一度起動してください。")
-                 .arg(displayPath(dir.path())));
+             QStringLiteral("フォルダー「%1」に印のファイル「%2」を作れないため、開けません（%3）。")
+                 .arg(displayPath(dir.path()), kLockFileName, reasonText(store::Fault::system(lock.error()))));
         break;
     }
+}
+
+} // namespace
+
+std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& messages)
+{
+    auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
+    if (lock->isLocked())
+        return lock;
+    tellLockRefused(*lock, dir, messages);
     return nullptr;
 }
 
@@ -188,9 +206,16 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
         return std::nullopt;
     }
 
-    std::unique_ptr<store::FolderLock> lock = lockDataFolder(dir, messages);
-    if (!lock)
+    auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
+    if (folderUnwritable(*lock)) {
+        // No copy of the program can write here, so none needs keeping out:
+        // the folder opens for browsing and searching, and writes fail.
+        return OpenedFolder{dir, nullptr, true};
+    }
+    if (!lock->isLocked()) {
+        tellLockRefused(*lock, dir, messages);
         return std::nullopt;
+    }
 
     // The folder is ours from here on. Temporary files left by a save that
     // was interrupted are cleared at this point, before anything is read.
@@ -208,7 +233,7 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
             return std::nullopt;
         }
     }
-    return OpenedFolder{dir, std::move(lock)};
+    return OpenedFolder{dir, std::move(lock), false};
 }
 
 } // namespace window

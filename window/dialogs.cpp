@@ -14,13 +14,13 @@ Dialogs::~Dialogs() = default;
 
 void Dialogs::inform(const QString& title, const QString& text, QMessageBox::Icon icon)
 {
-    m_messages->show(m_parent, icon, title, text, QMessageBox::Ok);
+    m_messages->show(m_parent, icon, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool Dialogs::askYesNo(const QString& title, const QString& text)
+bool Dialogs::askYesNo(const QString& title, const QString& text, QMessageBox::StandardButton defaultButton)
 {
-    return m_messages->show(m_parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return m_messages->show(m_parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                            defaultButton) == QMessageBox::Yes;
 }
 
 void Dialogs::beep()

@@ -83,7 +83,9 @@ void EditHandler::onDeleteClicked()
     // The question names the person the record holds now, which the list
     // may not show yet (a name changed by 上書).
     const QString name = m_parts.cards.shownName();
-    if (!m_parts.dialogs.askYesNo(QStringLiteral("削除"), name + QStringLiteral(" を削除しますか？"))) {
+    // Enter keeps the person: deleting takes a deliberate はい.
+    if (!m_parts.dialogs.askYesNo(QStringLiteral("削除"), name + QStringLiteral(" を削除しますか？"),
+                                  QMessageBox::No)) {
         m_browse.refillNames();
         m_parts.buttons.setState(EditingState::Blank); // no one is chosen or shown now
         return;

@@ -83,7 +83,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 // told; the program ends all the same.
 void MainWindow::saveBackColour()
 {
-    if (!colourNeedsWriting(m_settingsFound, m_backColour))
+    if (m_folderReadOnly || !colourNeedsWriting(m_settingsFound, m_backColour))
         return;
     const QString path = m_cardFile.dataDir().absoluteFilePath(kSettingsFile);
     store::Fault fault;
@@ -98,18 +98,33 @@ void MainWindow::saveBackColour()
     }
 }
 
+// The folder the window holds, as desktop programs name the document they
+// hold: "~/.local/share/velunka — Velunka".
+void MainWindow::showTitle()
+{
+    QString title = displayPath(m_cardFile.dataDir().path()) + QStringLiteral(" — ") + kProgramTitle;
+    if (m_folderReadOnly)
+        title += QStringLiteral("（読み取り専用）");
+    setWindowTitle(title);
+}
+
+void MainWindow::setFolderReadOnly()
+{
+    m_folderReadOnly = true;
+    showTitle();
+}
+
 void MainWindow::endProgram()
 {
     close();
     QCoreApplication::quit();
 }
 
-// The notice that ＨＰ shows: one line across the top of the window, naming
-// the folder that holds the cards.
+// The notice that ＨＰ shows: one line across the top of the window. The
+// folder that holds the cards is in the title.
 QString MainWindow::noticeText() const
 {
-    return QStringLiteral("Velunka　データのフォルダー：%1　（背景をクリックすると閉じます）")
-        .arg(displayPath(m_cardFile.dataDir().path()));
+    return QStringLiteral("Velunka　中国古代人物カード　— 背景をクリックすると閉じます");
 }
 
 // The first ＨＰ gives the box its text; after that it keeps what it holds,
@@ -119,7 +134,6 @@ void MainWindow::showNotice()
     if (!m_noticeFilled) {
         m_noticeBox->setText(noticeText());
         m_noticeBox->setCursorPosition(0);
-        m_noticeBox->setToolTip(QDir::toNativeSeparators(m_cardFile.dataDir().absolutePath()));
         m_noticeFilled = true;
     }
     m_noticeBox->raise();

@@ -44,7 +44,7 @@ public:
     explicit AnsweringYes(QStringList* said = nullptr) : m_said(said) {}
 
     QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton) override
     {
         if (buttons & QMessageBox::Yes)
             return QMessageBox::Yes;

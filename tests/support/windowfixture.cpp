@@ -27,9 +27,10 @@ void DialogLog::clear()
 }
 
 QMessageBox::StandardButton RecordingMessages::show(QWidget*, QMessageBox::Icon icon, const QString& title,
-                                                    const QString& text, QMessageBox::StandardButtons buttons)
+                                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
 {
-    m_log->shown.append({icon, title, text, buttons});
+    m_log->shown.append({icon, title, text, buttons, defaultButton});
     if (buttons == QMessageBox::Ok)
         return QMessageBox::Ok;
     if (m_log->answers.isEmpty()) {

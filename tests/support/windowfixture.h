@@ -25,6 +25,7 @@ struct DialogLog
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
     };
 
     QList<Shown> shown;
@@ -44,7 +45,8 @@ public:
     explicit RecordingMessages(DialogLog* log) : m_log(log) {}
 
     QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override;
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) override;
     void beep() override { ++m_log->beeps; }
 
 private:
