@@ -1,5 +1,6 @@
 #include "store/safefile.h"
 
+#include "store/history.h"
 #include "store/rowfiles.h"
 
 #include <QFileInfo>
@@ -307,10 +308,27 @@ bool ReplacementFile::commit(QString* error)
     // was copied is not thrown away by the rename.
     if (m_checkSource && !sourceUnchanged())
         return refuse(Status::SourceChanged, error);
-    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
-        return failWithErrno();
+    // The old file goes into the history just before the rename.
+    const QFileInfo named(m_path);
+    const int rowFile = rowFileIndex(named.fileName());
+    const QDir dataDir(named.absolutePath());
+    KeptVersion version;
+    m_versionNotKept.clear();
+    if (rowFile >= 0) {
+        version = keepVersion(dataDir, rowFile, m_target, m_change);
+        m_versionNotKept = version.reason;
+    }
+    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        const int e = errno;
+        dropVersion(version);
+        m_versionNotKept.clear();
+        discard();
+        return fail(error, systemReason(e));
+    }
     m_tempPath.clear();
     m_status = Status::Done;
+    if (rowFile >= 0)
+        pruneHistory(dataDir);
 
     // The rename itself reaches the disk with the folder.
     if (const int e = syncFolder(QFileInfo(m_target).absolutePath())) {

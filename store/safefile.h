@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/changekind.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -83,6 +85,13 @@ public:
     // reading from source.
     void readFrom(int source);
 
+    // What the change is, for the history: when the name is one of the ten
+    // row files, the old file is kept as a version just before the rename
+    // (see store/history.h). A version that cannot be kept does not stop the
+    // change; versionNotKept() then tells why.
+    void setChange(ChangeKind kind) { m_change = kind; }
+    QString versionNotKept() const { return m_versionNotKept; }
+
     // Creates the temporary file with the permission bits (and, where allowed,
     // the owner) of the file it replaces; a file that does not exist yet gets
     // what a newly created file gets. Refuses to replace anything but a
@@ -138,6 +147,8 @@ private:
     bool m_checkSource = false;
     int m_source = -1;
     std::optional<Stamp> m_sourceStamp;
+    ChangeKind m_change = ChangeKind::Other;
+    QString m_versionNotKept;
 };
 
 // Removes what killed saves left in dir: the program's temporary files of the

@@ -85,6 +85,11 @@ QString Problem::text() const
                       "そのプログラムの変更は失われたかもしれません。")
                       .arg(fileName);
         break;
+    case Kind::NotKept:
+        message = QStringLiteral("「%1」は書き換えましたが、元の内容を履歴に残せませんでした（%2）。"
+                                 "この変更は velunka undo で取り消せません。")
+                      .arg(fileName, reason);
+        break;
     case Kind::DanglingLink:
         message = QStringLiteral("「%1」はリンク先のないリンクです。リンク先にファイルを作ることはしないので、"
                                  "何も書き込んでいません。")
@@ -242,10 +247,12 @@ std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::R
     try {
         result = store::rewriteRowFile(pathOf(fileName), edit);
     } catch (const std::bad_alloc&) {
-        result = {store::RewriteStatus::OutOfMemory, {}};
+        result = {store::RewriteStatus::OutOfMemory, {}, {}};
     }
     switch (result.status) {
     case store::RewriteStatus::Done:
+        if (!result.notKept.isEmpty())
+            return fileProblem(Problem::Kind::NotKept, fileName, result.notKept);
         return std::nullopt;
     case store::RewriteStatus::ReadFailed:
         return fileProblem(Problem::Kind::Unreadable, fileName, result.reason);

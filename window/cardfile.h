@@ -35,6 +35,7 @@ struct Problem
         ChangedWhileSaving, // written, but another program wrote to the file at that moment
         DanglingLink,       // the row file is a link to nothing; nothing was written or made
         LinkOutsideFolder,  // the row file is a link to a file outside the data folder; never written
+        NotKept,            // written, but the old content could not be kept in the history (reason)
     };
     Kind kind;
     QString fileName;
@@ -43,9 +44,9 @@ struct Problem
 
     // The message for the user, in Japanese.
     QString text() const;
-    // Whether the change was made all the same (NotSynced, ChangedWhileSaving):
-    // the program goes on as after a save, and tells the user.
-    bool saved() const { return kind == Kind::NotSynced || kind == Kind::ChangedWhileSaving; }
+    // Whether the change was made all the same (NotSynced, ChangedWhileSaving,
+    // NotKept): the program goes on as after a save, and tells the user.
+    bool saved() const { return kind == Kind::NotSynced || kind == Kind::ChangedWhileSaving || kind == Kind::NotKept; }
 };
 
 // A record to show on the card: its 22 texts as the card shows them, and the

@@ -39,6 +39,7 @@ void Dialogs::showProblem(const Problem& problem)
     case Problem::Kind::CardRefused:
     case Problem::Kind::NotSynced:
     case Problem::Kind::ChangedWhileSaving:
+    case Problem::Kind::NotKept:
         inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Warning);
         break;
     default:
