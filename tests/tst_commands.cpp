@@ -228,7 +228,8 @@ void TestCommands::helpDocumentsTheEscapes()
 {
     const QString help = window::helpText();
     for (const char* escape :
-         {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "--force", "--version", "--help", "XDG_DATA_HOME", "行ファイル"})
+         {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "--force", "--version", "--help", "XDG_DATA_HOME", "行ファイル",
+          "velunka history", "velunka undo 番号", "velunka check", ".velunka-history", "30 日", "100 版", "1 GiB"})
         QVERIFY2(help.contains(QString::fromUtf8(escape)), escape);
     QCOMPARE(window::versionText(), QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n"));
 }
