@@ -236,6 +236,9 @@ KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target,
         return {{}, systemReason(errno)};
     if (!S_ISDIR(st.st_mode))
         return {{}, systemReason(ENOTDIR)};
+    // Before the new version, so that kills between a version and its rename
+    // cannot pile versions up: there is at most one more than the limits keep.
+    pruneHistory(dataDir);
 
     qint64 sequence = 0;
     for (const Version& v : listVersions(dataDir))
@@ -317,7 +320,7 @@ void pruneHistory(const QDir& dataDir, const QDateTime& now)
     for (qsizetype i = versions.size() - 1; i >= 0; --i) {
         const Version& v = versions[i];
         const qint64 rank = seen[size_t(v.rowFile)]++;
-        keep[i] = rank < limits.keepPerFile || v.time >= oldest;
+        keep[i] = rank < limits.keepPerFile || v.time > oldest;
         if (keep[i])
             total += v.size;
     }

@@ -25,7 +25,8 @@ QString historyFolderName();
 
 // How much history is kept: every version younger than keepDays and the
 // keepPerFile newest of each row file; beyond maxBytes in all, the oldest go
-// first, but never the newest version of a row file.
+// first, but never the newest version of a row file. A save drops what these
+// do not keep, then adds its own version.
 struct HistoryLimits
 {
     int keepDays = 30;
@@ -46,7 +47,8 @@ struct KeptVersion
 
 // Keeps the file at target (the one row file rowFile's rename is about to
 // replace; an empty version when nothing is there yet) in the history of
-// dataDir, with the history folder synced, before a change of kind.
+// dataDir, with the history folder synced, before a change of kind. What the
+// limits no longer keep is dropped first.
 KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind);
 
 // Takes back a version kept for a change that did not happen after all.

@@ -327,8 +327,6 @@ bool ReplacementFile::commit(QString* error)
     }
     m_tempPath.clear();
     m_status = Status::Done;
-    if (rowFile >= 0)
-        pruneHistory(dataDir);
 
     // The rename itself reaches the disk with the folder.
     if (const int e = syncFolder(QFileInfo(m_target).absolutePath())) {

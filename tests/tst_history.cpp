@@ -93,6 +93,7 @@ private slots:
     void undoIsUndone();
     void prune_data();
     void prune();
+    void savesPrune();
     void check_data();
     void check();
 
@@ -459,6 +460,7 @@ void TestHistory::prune()
     rewrite(editOf(QStringLiteral("+0K")), QStringLiteral("か.txt"));
     rewrite(editOf(QStringLiteral("+4E")));
     writeFile(dir().filePath(store::historyFolderName() + QStringLiteral("/.copy-abc")), "left by a kill");
+    QCOMPARE(store::listVersions(dir()).size(), 5);
 
     store::setHistoryLimits({keepDays, keepPerFile, maxBytes});
     store::pruneHistory(dir(), QDateTime::currentDateTimeUtc().addDays(daysLater));
@@ -468,6 +470,20 @@ void TestHistory::prune()
     QCOMPARE(left, kept);
     QCOMPARE(QDir(dir().filePath(store::historyFolderName())).entryList(QDir::Files | QDir::Hidden).size(),
              kept.size());
+}
+
+// A save drops what the limits no longer keep before it adds its version.
+void TestHistory::savesPrune()
+{
+    store::setHistoryLimits({0, 2, qint64(1) << 30});
+    writeFile(path(), contents(QStringLiteral("A")));
+    for (const char16_t* op : {u"+1B", u"+2C", u"+3D", u"+4E"})
+        rewrite(editOf(QString::fromUtf16(op)));
+    QList<qint64> left;
+    for (const store::Version& v : store::listVersions(dir()))
+        left.append(v.sequence);
+    QCOMPARE(left, (QList<qint64>{2, 3, 4}));
+    QCOMPARE(store::listChanges(dir()).changes.size(), 3);
 }
 
 void TestHistory::check_data()
