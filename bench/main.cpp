@@ -757,7 +757,9 @@ private:
             },
             [&] { return grepOver(rowFiles); });
         check(9, exitCode == 0 || exitCode == 1,
-              QStringLiteral("velunka check ran to its end (exit %1)").arg(exitCode));
+              QStringLiteral("velunka check ran to its end (exit %1, %2 findings)")
+                  .arg(exitCode)
+                  .arg(m_velunkaSaid.count('\n')));
 
         // The data as before for any figure after this one.
         store::undoChange(m_data.dir, 1);

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace window {
 
@@ -660,11 +661,15 @@ int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages
     if (!dir)
         return 1;
     const QList<store::Finding> findings = store::checkFolder(*dir);
+    // Printed a block at a time: a folder may have a great many findings.
     QByteArray lines;
-    for (const store::Finding& f : findings)
-        lines += findingText(f).toUtf8() + '\n';
-    if (!printed(out, lines, messages))
-        return 1;
+    for (qsizetype i = 0; i < findings.size(); ++i) {
+        lines += findingText(findings[i]).toUtf8();
+        lines += '\n';
+        if ((lines.size() >= 64 * 1024 || i + 1 == findings.size()) &&
+            !printed(out, std::exchange(lines, {}), messages))
+            return 1;
+    }
     if (findings.isEmpty())
         tell(messages, QMessageBox::Information,
              QStringLiteral("フォルダー「%1」に問題は見つかりませんでした。").arg(shown(dir->path())));
