@@ -56,10 +56,14 @@ std::optional<Version> parseVersionName(const QString& name)
     v.sequence = parts[0].toLongLong(&ok);
     if (!ok || v.sequence <= 0)
         return std::nullopt;
-    v.time = QDateTime::fromString(parts[1], kTimeFormat);
+    // Read as UTC from the start: as local time, an hour a clock change skips would not read.
+    const QString& stamp = parts[1];
+    if (stamp.size() != 19 || stamp[8] != u'T' || stamp[18] != u'Z')
+        return std::nullopt;
+    v.time = QDateTime(QDate::fromString(stamp.first(8), QStringLiteral("yyyyMMdd")),
+                       QTime::fromString(stamp.sliced(9, 9), QStringLiteral("HHmmsszzz")), Qt::UTC);
     if (!v.time.isValid())
         return std::nullopt;
-    v.time.setTimeSpec(Qt::UTC);
     const auto tag = std::find_if(kKindTags.begin(), kKindTags.end(),
                                   [&](const char* t) { return parts[2] == QLatin1StringView(t); });
     if (tag == kKindTags.end())

@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include <ctime>
 #include <sys/stat.h>
 
 using store::ChangeKind;
@@ -87,6 +88,7 @@ private slots:
     void changedFields();
     void savesKeepTheOldFile();
     void changesNewestFirst();
+    void versionTimesAreUtc();
     void undo_data();
     void undo();
     void undoOfManyRecords();
@@ -320,6 +322,29 @@ void TestHistory::changesNewestFirst()
         QCOMPARE(c.difference.shape, std::get<2>(expected[i]));
         QCOMPARE(c.difference.after, std::get<3>(expected[i]));
     }
+}
+
+// A version's time is UTC whatever the local clock does: the hour a clock
+// change skips reads too.
+void TestHistory::versionTimesAreUtc()
+{
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    QVERIFY(dir().mkpath(store::historyFolderName()));
+    writeFile(
+        dir().filePath(store::historyFolderName() + QStringLiteral("/00000007-20260329T023000250Z-insert-か.txt")), {});
+    const QList<store::Version> versions = store::listVersions(dir());
+    if (tz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", tz);
+    ::tzset();
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(versions[0].sequence, 7);
+    QCOMPARE(versions[0].time, QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0, 250), Qt::UTC));
+    QCOMPARE(versions[0].kind, ChangeKind::Insert);
+    QCOMPARE(versions[0].rowFile, 1);
 }
 
 void TestHistory::undo_data()
