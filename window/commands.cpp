@@ -620,37 +620,77 @@ int runUndo(const CommandLine& line, const QDir& current, Messages& messages)
 
 namespace {
 
+// One line of check's output. Put together piece by piece: a folder may have
+// a great many findings.
 QString findingText(const store::Finding& f)
 {
     using Kind = store::Finding::Kind;
-    const QString file = f.rowFile >= 0 ? store::rowFileName(f.rowFile) : QString();
-    const QString record = QStringLiteral("記録 %1").arg(f.n);
-    const QString person = f.name.isEmpty() ? record : QStringLiteral("%1（%2）").arg(record, f.name);
+    QString line;
+    line.reserve(128);
+    if (f.rowFile >= 0) {
+        line += QStringView(store::kRowFiles[size_t(f.rowFile)]);
+        line += QStringView(u": ");
+    }
+    const auto record = [&] {
+        line += QStringView(u"記録 ");
+        line += QString::number(f.n);
+    };
+    const auto person = [&] {
+        record();
+        if (!f.name.isEmpty()) {
+            line += u'（';
+            line += f.name;
+            line += u'）';
+        }
+    };
     switch (f.kind) {
     case Kind::Unreadable:
-        return QStringLiteral("%1: 読めません（%2）").arg(file, f.path);
+        line += QStringView(u"読めません（");
+        line += f.path;
+        line += u'）';
+        break;
     case Kind::TornTail:
-        return QStringLiteral("%1: %2 の途中で終わっています（最後の %3 バイトは一人分に足りません）")
-            .arg(file, record)
-            .arg(f.bytes);
+        record();
+        line += QStringView(u" の途中で終わっています（最後の ");
+        line += QString::number(f.bytes);
+        line += QStringView(u" バイトは一人分に足りません）");
+        break;
     case Kind::EmptyName:
-        return QStringLiteral("%1: %2 の名前が空です（一覧に出ません）").arg(file, record);
+        record();
+        line += QStringView(u" の名前が空です（一覧に出ません）");
+        break;
     case Kind::NulName:
-        return QStringLiteral("%1: %2 の名前が 0 のバイトで始まっています（一覧に出ません）").arg(file, record);
+        record();
+        line += QStringView(u" の名前が 0 のバイトで始まっています（一覧に出ません）");
+        break;
     case Kind::BadBytes:
-        return QStringLiteral("%1: %2 の%3に Shift-JIS で読めないバイトがあります")
-            .arg(file, person, QString::fromUtf16(store::fieldInfo(f.field).name));
+        person();
+        line += QStringView(u" の");
+        line += QStringView(store::fieldInfo(f.field).name);
+        line += QStringView(u"に Shift-JIS で読めないバイトがあります");
+        break;
     case Kind::Misfiled:
-        return QStringLiteral("%1: %2 の読みは %3 のものです（読みで検索しても見つかりません）")
-            .arg(file, person, store::rowFileName(int(f.other)));
-    case Kind::DuplicateName:
-        return QStringLiteral("%1: %2 と記録 %3 の名前が同じです（一覧から選ぶと記録 %3 が表示されます）")
-            .arg(file, person)
-            .arg(f.other);
-    case Kind::Leftover:
-        return QStringLiteral("%1: 保存が途中で止まったときの一時ファイルです").arg(f.path);
+        person();
+        line += QStringView(u" の読みは ");
+        line += store::rowFileName(int(f.other));
+        line += QStringView(u" のものです（読みで検索しても見つかりません）");
+        break;
+    case Kind::DuplicateName: {
+        const QString first = QString::number(f.other);
+        person();
+        line += QStringView(u" と記録 ");
+        line += first;
+        line += QStringView(u" の名前が同じです（一覧から選ぶと記録 ");
+        line += first;
+        line += QStringView(u" が表示されます）");
+        break;
     }
-    return {};
+    case Kind::Leftover:
+        line += f.path;
+        line += QStringView(u": 保存が途中で止まったときの一時ファイルです");
+        break;
+    }
+    return line;
 }
 
 } // namespace
