@@ -166,11 +166,7 @@ QList<Finding> checkRecords(int rowFile, QByteArrayView bytes, const Cp932Table&
         size_t hash;
         std::string_view key;
         RecordNumber n;
-        // By hash first: whole names are compared only where hashes meet.
-        bool operator<(const Name& other) const
-        {
-            return std::tie(hash, key, n) < std::tie(other.hash, other.key, other.n);
-        }
+        bool operator<(const Name& other) const { return std::tie(hash, n) < std::tie(other.hash, other.n); }
     };
     std::vector<Name> names;
     names.reserve(size_t(whole));
@@ -206,17 +202,23 @@ QList<Finding> checkRecords(int rowFile, QByteArrayView bytes, const Cp932Table&
         if (route >= 0 && route != rowFile)
             report(Finding::Kind::Misfiled).other = route;
     }
-    // A name after its first record: sorted by name, then by record.
+    // A name after its first record. Sorted by hash, then by record: whole
+    // names are compared only within one hash, against each name first seen.
     std::sort(names.begin(), names.end());
-    for (size_t k = 1, first = 0; k < names.size(); ++k) {
-        if (names[k].hash != names[first].hash || names[k].key != names[first].key) {
-            first = k;
+    std::vector<const Name*> firsts;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k == 0 || names[k].hash != names[k - 1].hash)
+            firsts.clear();
+        const auto same =
+            std::find_if(firsts.begin(), firsts.end(), [&](const Name* first) { return first->key == names[k].key; });
+        if (same == firsts.end()) {
+            firsts.push_back(&names[k]);
             continue;
         }
         const QByteArrayView record = bytes.sliced((names[k].n - 1) * kRecordSize, kRecordSize);
         Finding twice = finding(Finding::Kind::DuplicateName, rowFile, names[k].n);
         twice.name = text::decodeTrimmed(fieldOf(record, Field::Namae));
-        twice.other = names[first].n;
+        twice.other = (*same)->n;
         findings.append(twice);
     }
     std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) { return a.n < b.n; });
@@ -273,8 +275,8 @@ QList<Finding> checkFolder(const QDir& dir)
     for (std::thread& helper : helpers)
         helper.join();
     QList<Finding> findings;
-    for (const QList<Finding>& some : perFile)
-        findings += some;
+    for (QList<Finding>& some : perFile)
+        findings += std::move(some);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (isTemporaryFileName(name)) {
             Finding leftover = finding(Finding::Kind::Leftover);
