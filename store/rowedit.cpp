@@ -200,7 +200,37 @@ RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, F
     }
 }
 
-RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
+RewriteResult rewriteResultOf(const ReplacementFile& replacement, Fault fault)
+{
+    RewriteResult result{RewriteStatus::WriteFailed, fault, {}};
+    switch (replacement.status()) {
+    case ReplacementFile::Status::Done:
+        result = {RewriteStatus::Done, {}, {}};
+        break;
+    case ReplacementFile::Status::Failed:
+        break;
+    case ReplacementFile::Status::DanglingLink:
+        result = {RewriteStatus::DanglingLink, {}, {}};
+        break;
+    case ReplacementFile::Status::LinkOutsideFolder:
+        result = {RewriteStatus::LinkOutsideFolder, {}, {}};
+        break;
+    case ReplacementFile::Status::SourceChanged:
+        result = {RewriteStatus::Changed, {}, {}};
+        break;
+    case ReplacementFile::Status::ChangedWhileSaving:
+        result = {RewriteStatus::ChangedWhileSaving, {}, {}};
+        break;
+    case ReplacementFile::Status::NotSynced:
+        result = {RewriteStatus::NotSynced, fault, {}};
+        break;
+    }
+    if (replacement.replaced())
+        result.notKept = replacement.versionNotKept();
+    return result;
+}
+
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::optional<ChangeKind> kind)
 {
     try {
         RewriteResult result;
@@ -212,7 +242,7 @@ RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
             struct stat st;
             const bool missing = (::lstat(name.constData(), &st) != 0 && errno == ENOENT) || isDanglingLink(name);
             if (!missing)
-                return {RewriteStatus::ReadFailed, result.fault};
+                return {RewriteStatus::ReadFailed, result.fault, {}};
             result.fault = {};
             nothing.open(QIODevice::ReadOnly);
             in = &nothing;
@@ -220,35 +250,18 @@ RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
 
         ReplacementFile replacement(path);
         replacement.readFrom(file.isOpen() ? file.handle() : -1);
-        const auto outcome = [&replacement](Fault fault) -> RewriteResult {
-            switch (replacement.status()) {
-            case ReplacementFile::Status::Done:
-                return {RewriteStatus::Done, {}};
-            case ReplacementFile::Status::Failed:
-                return {RewriteStatus::WriteFailed, fault};
-            case ReplacementFile::Status::DanglingLink:
-                return {RewriteStatus::DanglingLink, {}};
-            case ReplacementFile::Status::LinkOutsideFolder:
-                return {RewriteStatus::LinkOutsideFolder, {}};
-            case ReplacementFile::Status::SourceChanged:
-                return {RewriteStatus::Changed, {}};
-            case ReplacementFile::Status::ChangedWhileSaving:
-                return {RewriteStatus::ChangedWhileSaving, {}};
-            case ReplacementFile::Status::NotSynced:
-                return {RewriteStatus::NotSynced, fault};
-            }
-            return {RewriteStatus::WriteFailed, fault};
-        };
+        static constexpr ChangeKind kByEdit[] = {ChangeKind::Insert, ChangeKind::Remove, ChangeKind::Replace};
+        replacement.setChange(kind.value_or(kByEdit[int(edit.kind)]));
         if (!replacement.open(&result.fault))
-            return outcome(result.fault);
+            return rewriteResultOf(replacement, result.fault);
         result.status = copyWithEdit(*in, replacement.device(), edit, &result.fault);
         if (!result.ok())
             return result; // the temporary file goes with replacement
         // The source stays open through the rename, to be checked before and after it.
         replacement.commit(&result.fault);
-        return outcome(result.fault);
+        return rewriteResultOf(replacement, result.fault);
     } catch (const std::bad_alloc&) {
-        return {RewriteStatus::OutOfMemory, {}};
+        return {RewriteStatus::OutOfMemory, {}, {}};
     }
 }
 

@@ -1,5 +1,6 @@
 #include "store/safefile.h"
 
+#include "store/history.h"
 #include "store/rowfiles.h"
 
 #include <QFileInfo>
@@ -306,8 +307,23 @@ bool ReplacementFile::commit(Fault* fault)
     // was copied is not thrown away by the rename.
     if (m_checkSource && !sourceUnchanged())
         return refuse(Status::SourceChanged, fault, {});
-    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
-        return failWithErrno();
+    // The old file goes into the history just before the rename.
+    const QFileInfo named(m_path);
+    const int rowFile = rowFileIndex(named.fileName());
+    const QDir dataDir(named.absolutePath());
+    KeptVersion version;
+    m_versionNotKept = {};
+    if (rowFile >= 0) {
+        version = keepVersion(dataDir, rowFile, m_target, m_change);
+        m_versionNotKept = version.fault;
+    }
+    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        const int e = errno;
+        dropVersion(version);
+        m_versionNotKept = {};
+        discard();
+        return failWith(fault, e);
+    }
     m_tempPath.clear();
     m_status = Status::Done;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/changekind.h"
 #include "store/fault.h"
 
 #include <QDir>
@@ -81,6 +82,13 @@ public:
     // reading from source.
     void readFrom(int source);
 
+    // What the change is, for the history: when the name is one of the ten
+    // row files, the old file is kept as a version just before the rename
+    // (see store/history.h). A version that cannot be kept does not stop the
+    // change; versionNotKept() then tells why.
+    void setChange(ChangeKind kind) { m_change = kind; }
+    Fault versionNotKept() const { return m_versionNotKept; }
+
     // Creates the temporary file with the permission bits (and, where allowed,
     // the owner) of the file it replaces; a file that does not exist yet gets
     // what a newly created file gets. Refuses to replace anything but a
@@ -136,6 +144,8 @@ private:
     bool m_checkSource = false;
     int m_source = -1;
     std::optional<Stamp> m_sourceStamp;
+    ChangeKind m_change = ChangeKind::Other;
+    Fault m_versionNotKept;
 };
 
 // Removes what killed saves left in dir: the program's temporary files of the

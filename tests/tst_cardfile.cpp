@@ -1,6 +1,7 @@
 // The card file's verbs, without a window: which record each of them reads
 // and writes.
 
+#include "store/history.h"
 #include "store/recordform.h"
 #include "support/fsguard.h"
 #include "support/records.h"
@@ -610,8 +611,10 @@ void TestCardFile::linkedRowFile()
         QCOMPARE(bytes(), refusal < 0 ? joined({personBytes(QStringLiteral("新人")), personBytes(QStringLiteral("甲")),
                                                 personBytes(QStringLiteral("乙"))})
                                       : old);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             folderBefore);
+    QStringList folderAfter =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(folderAfter.removeAll(store::historyFolderName()), refusal < 0 ? 1 : 0); // a save keeps the old file
+    QCOMPARE(folderAfter, folderBefore);
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              exists && target == u"elsewhere" ? QStringList{QStringLiteral("外.txt")} : QStringList());
 }

@@ -1,5 +1,6 @@
 #include "faults/journal.h"
 #include "faults/watchdog.h"
+#include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfile.h"
@@ -46,9 +47,12 @@ QByteArray nameField(const QString& name)
 }
 
 // Every name in dir, hidden ones too.
+// What a save leaves in dir, but for the history of the row files it replaced.
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeOne(store::historyFolderName());
+    return names;
 }
 
 mode_t modeBits(const QString& path)

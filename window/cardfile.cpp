@@ -181,6 +181,8 @@ std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::R
     const store::RewriteResult result = store::rewriteRowFile(pathOf(fileName), edit);
     switch (result.status) {
     case store::RewriteStatus::Done:
+        if (!result.notKept.isNone())
+            return fileProblem(Problem::Kind::NotKept, fileName, result.notKept);
         return std::nullopt;
     case store::RewriteStatus::ReadFailed:
         return fileProblem(Problem::Kind::Unreadable, fileName, result.fault);

@@ -33,4 +33,16 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
 // exit code.
 int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messages);
 
+// velunka history [folder]: the changes kept in the folder's history, newest
+// first, one line each, to out. Reads only. Returns the exit code.
+int runHistory(const QString& given, const QDir& current, QIODevice& out, Messages& messages);
+
+// velunka undo number [folder]: takes change number back, with the folder
+// locked. Returns the exit code.
+int runUndo(const CommandLine& line, const QDir& current, Messages& messages);
+
+// velunka check [folder]: what is wrong in the folder, one line each, to out.
+// Changes nothing. Returns 0 when nothing was found, 1 otherwise.
+int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages& messages);
+
 } // namespace window

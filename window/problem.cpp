@@ -210,6 +210,7 @@ QString Problem::title() const
     case Kind::EmptyName:
     case Kind::NotSynced:
     case Kind::ChangedWhileSaving:
+    case Kind::NotKept:
         return kProgramTitle;
     case Kind::SearchLeftOut:
     case Kind::NothingFound:
@@ -231,6 +232,7 @@ Problem::Severity Problem::severity() const
     case Kind::CardRefused:
     case Kind::NotSynced:
     case Kind::ChangedWhileSaving:
+    case Kind::NotKept:
     case Kind::SearchLeftOut:
     case Kind::SearchOutOfMemory:
         return Severity::Warning;
@@ -290,6 +292,10 @@ QString Problem::text() const
                       "そのプログラムの変更は失われたかもしれません。")
                       .arg(fileName);
         break;
+    case Kind::NotKept:
+        return QStringLiteral("「%1」は書き換えましたが、元の内容を履歴に残せませんでした（%2）。"
+                              "この変更は velunka undo で取り消せません。")
+            .arg(fileName, reasonText(fault));
     case Kind::DanglingLink:
         message = QStringLiteral("「%1」はリンク先のないリンクです。リンク先にファイルを作ることはしないので、"
                                  "何も書き込んでいません。")

@@ -29,6 +29,7 @@ struct Problem
         OutOfMemory,        // too little memory to do the work; nothing was written
         NotSynced,          // written, but the folder could not be synced after it
         ChangedWhileSaving, // written, but another program wrote to the file at that moment
+        NotKept,            // written, but the old content could not be kept in the history (fault)
         DanglingLink,       // the row file is a link to nothing; nothing was written or made
         LinkOutsideFolder,  // the row file is a link to a file outside the data folder; never written
         SearchLeftOut,      // row files a search could not read and left out (leftOut)
@@ -54,9 +55,9 @@ struct Problem
     QString title() const;
     QString text() const;
     Severity severity() const;
-    // Whether the change was made all the same (NotSynced, ChangedWhileSaving):
+    // Whether the change was made all the same (NotSynced, ChangedWhileSaving, NotKept):
     // the program goes on as after a save, and tells the user.
-    bool saved() const { return kind == Kind::NotSynced || kind == Kind::ChangedWhileSaving; }
+    bool saved() const { return kind == Kind::NotSynced || kind == Kind::ChangedWhileSaving || kind == Kind::NotKept; }
 };
 
 // A file or folder as messages and the window name it: its absolute path,

@@ -3,7 +3,9 @@
 //
 //   storedriver rewrite FILE insert|remove|replace N [NAME [EXPECTED-NAME]]
 //       one rewriteRowFile; the form is a record named NAME, the expected
-//       beginning the 名前 field of a record named EXPECTED-NAME
+//       beginning the 名前 field of a record named EXPECTED-NAME; a line
+//       "NotKept: REASON" follows the status when the old file could not
+//       be kept in the history
 //   storedriver replace FILE TEXT      replaceRowFile with TEXT (UTF-8)
 //   storedriver colour FILE COLOUR     writeBackColour
 //   storedriver churn DIR JOURNAL SEED rewrites of the row files in DIR until
@@ -77,7 +79,10 @@ int rewrite(const QStringList& args)
     if (args.size() > 4)
         edit.expected = namedForm(args[4]).first(store::fieldInfo(store::Field::Namae).width);
     const store::RewriteResult result = store::rewriteRowFile(args[0], edit);
-    return report(result.status, window::reasonText(result.fault));
+    const int code = report(result.status, window::reasonText(result.fault));
+    if (!result.notKept.isNone())
+        QTextStream(stderr) << "NotKept: " << window::reasonText(result.notKept) << '\n';
+    return code;
 }
 
 // Rewrites without end: a random row file of dir, a random edit, an expected
@@ -154,7 +159,9 @@ int main(int argc, char** argv)
     }
     if (command == u"append" && args.size() == 4)
         return append(args[1], args[2].toInt(), args[3].toInt());
-    if (command == u"churn" && args.size() == 4)
+    if (command == u"churn" && args.size() == 4) {
+        store::setHistoryLimits(faults::kDriverHistoryLimits);
         return churn(QDir(args[1]), args[2], args[3].toUInt());
+    }
     return usage();
 }
