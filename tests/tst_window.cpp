@@ -82,6 +82,7 @@ private slots:
     void unreadableSettingsAreLeftAlone();
     void failedColourWriteIsToldOnce();
     void noticeBox();
+    void deleteQuestionKeepsThePersonOnEnter();
     void keyboard();
     void japaneseButtons();
     void sampleCardsFitTheirBoxes();
@@ -565,6 +566,29 @@ void TestWindow::noticeBox()
     hp->trigger();
     QTest::mouseClick(w->centralWidget(), Qt::LeftButton, {}, QPoint(5, 500));
     QVERIFY(!notice->isVisible());
+}
+
+// The real question box: Enter answers いいえ, and the person stays.
+void TestWindow::deleteQuestionKeepsThePersonOnEnter()
+{
+    const QByteArray file = writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"),
+                                         {person(QStringLiteral("甲")), person(QStringLiteral("乙"))});
+    window::MainWindow w(QDir(m_dir->path()), std::make_unique<window::MessageBoxes>());
+    w.show();
+    clickRow(child<QListView>(&w, "List1"), 1);
+    QString asked;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &w, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(10);
+    QTest::mouseClick(child<QPushButton>(&w, "Command13"), Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("乙 を削除しますか？"));
+    QCOMPARE(readBytes(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt"))), file);
 }
 
 // Enter in the search box searches; Ctrl+Q ends the program as 終了 does.
