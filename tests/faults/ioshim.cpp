@@ -72,7 +72,7 @@ int faultErrno()
     {
         const char* name;
         int value;
-    } kErrors[] = {{"ENOSPC", ENOSPC}, {"EPERM", EPERM}, {"EACCES", EACCES}};
+    } kErrors[] = {{"ENOSPC", ENOSPC}, {"EPERM", EPERM}, {"EACCES", EACCES}, {"EROFS", EROFS}, {"EDQUOT", EDQUOT}};
     for (const auto& entry : kErrors) {
         if (e && std::strcmp(e, entry.name) == 0)
             return entry.value;

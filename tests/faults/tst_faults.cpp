@@ -151,6 +151,8 @@ private slots:
     void failingFolderSyncIsReported();
     void windowAfterAFailingSave_data();
     void windowAfterAFailingSave();
+    void windowSpeaksJapaneseOfEveryCause_data();
+    void windowSpeaksJapaneseOfEveryCause();
     void settingsFileKeepsOldColour_data();
     void settingsFileKeepsOldColour();
     void settingsFileUnreadAtStartIsKept();
@@ -352,6 +354,38 @@ void TestFaults::windowAfterAFailingSave()
     QCOMPARE(run.output.mid(1), listed);
     QCOMPARE(readFile(file) != oldRows(), renamed);
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+}
+
+void TestFaults::windowSpeaksJapaneseOfEveryCause_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("error");
+    for (const char* call : {"open", "write", "fsync", "rename"}) {
+        for (const char* error : {"EIO", "ENOSPC", "EDQUOT", "EACCES", "EPERM", "EROFS"})
+            QTest::addRow("%s fails with %s", call, error) << QString::fromLatin1(call) << QString::fromLatin1(error);
+    }
+}
+
+// Whatever the system says when a save fails, the message box says it in
+// Japanese: no English word reaches the user, file names aside.
+void TestFaults::windowSpeaksJapaneseOfEveryCause()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, error);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writeFile(dir + QStringLiteral("/あ行.txt"), oldRows()));
+    const Run run = runDriver({QStringLiteral("once"), dir, QStringLiteral("register")},
+                              Fault{call, QStringLiteral(".velunka-"), error}, dir + QStringLiteral(".log"),
+                              QStringLiteral(WINDOWDRIVER));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.log.isEmpty(), "the fault was never made");
+    const QString message = run.output.value(0);
+    QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」を保存できませんでした。")), qPrintable(message));
+    QString words = message;
+    words.remove(QStringLiteral("あ行.txt"));
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+    QVERIFY2(!english.match(words.section(u':', 1)).hasMatch(), qPrintable(message));
 }
 
 void TestFaults::settingsFileKeepsOldColour_data()
