@@ -432,9 +432,8 @@ std::optional<QDir> existingFolder(const QString& given, const QDir& current, Me
 QString nameOf(QByteArrayView record)
 {
     const store::FieldInfo& namae = store::fieldInfo(store::Field::Namae);
-    if (record.size() < namae.width)
-        return {};
-    return text::decodeTrimmed(record.first(namae.width));
+    const QString name = record.size() < namae.width ? QString() : text::decodeTrimmed(record.first(namae.width));
+    return name.isEmpty() ? QStringLiteral("（名前なし）") : name;
 }
 
 QString changeWord(const store::Change& change)
@@ -649,7 +648,7 @@ QString findingText(const store::Finding& f)
         break;
     case Kind::EmptyName:
         record();
-        line += QStringView(u" の名前が空です（一覧に出ません）");
+        line += QStringView(u" の名前が空です（一覧では空の行になります）");
         break;
     case Kind::NulName:
         record();
