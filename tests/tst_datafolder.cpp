@@ -229,9 +229,9 @@ void TestDataFolder::aUsedUserFolderIsNotSeeded()
     QCOMPARE(snapshot(user).keys(), (QStringList{window::kLockFileName, QStringLiteral("settei.txt")}));
 
     write(user.filePath(store::rowFileName(4)), "mine");
-    QString error;
-    QVERIFY(!window::seedSampleData(user, &error));
-    QVERIFY(error.contains(store::rowFileName(4)));
+    const std::optional<window::Problem> refused = window::seedSampleData(user);
+    QVERIFY(refused);
+    QVERIFY2(refused->text().contains(store::rowFileName(4)), qPrintable(refused->text()));
     QCOMPARE(readBytes(user.filePath(store::rowFileName(4))), QByteArray("mine"));
     // All or nothing: the files written before the refusal are gone again.
     for (int i = 0; i < 4; ++i)

@@ -1,5 +1,7 @@
 #include "window/datafolder.h"
 
+#include "window/dialogs.h"
+
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
@@ -29,12 +31,12 @@ QString bulleted(const QStringList& lines)
 
 // Creates path with content; fails rather than replace a file, and removes
 // what it wrote when it fails.
-bool createFile(const QString& path, const QByteArray& content, QString* error)
+bool createFile(const QString& path, const QByteArray& content, store::Fault* fault)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        *error = reasonText(store::Fault::lastSystemError());
+        *fault = store::Fault::lastSystemError();
         return false;
     }
     int code = 0;
@@ -50,7 +52,7 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
     if (::close(fd) != 0 && code == 0)
         code = errno;
     if (code != 0) {
-        *error = reasonText(store::Fault::system(code));
+        *fault = store::Fault::system(code);
         ::unlink(native.constData());
         return false;
     }
@@ -62,6 +64,12 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text)
 {
     messages.show(nullptr, icon, kProgramTitle, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void tell(Messages& messages, const Problem& problem)
+{
+    messages.show(nullptr, iconOf(problem.severity()), problem.title(), problem.text(), QMessageBox::Ok,
+                  QMessageBox::Ok);
 }
 
 QString userDataFolder()
@@ -99,23 +107,13 @@ void tellLockRefused(const store::FolderLock& lock, const QDir& dir, Messages& m
     case store::FolderLock::Outcome::Locked:
         break;
     case store::FolderLock::Outcome::Held:
-        tell(messages, QMessageBox::Warning,
-             QStringLiteral("フォルダー「%1」は、ほかの Velunka で既に開いています。\n"
-                            "そちらのウィンドウを使ってください。この Velunka はファイルに触れずに終わります。")
-                 .arg(displayPath(dir.path())));
+        tell(messages, {Problem::Kind::FolderHeld, dir.path(), {}});
         break;
     case store::FolderLock::Outcome::NotARegularFile:
-        tell(messages, QMessageBox::Critical,
-             QStringLiteral("「%1」は、フォルダーを一つの Velunka だけが開くための印のファイルですが、"
-                            "ふつうのファイルではありません（シンボリックリンク、フォルダー、FIFO など）。"
-                            "そのため、フォルダーを開けません。\n"
-                            "それを取り除いてから起動し直してください。")
-                 .arg(QDir::toNativeSeparators(lock.path())));
+        tell(messages, {Problem::Kind::LockNotAFile, lock.path(), {}});
         break;
     case store::FolderLock::Outcome::Failed:
-        tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」に印のファイル「%2」を作れないため、開けません（%3）。")
-                 .arg(displayPath(dir.path()), kLockFileName, reasonText(store::Fault::system(lock.error()))));
+        tell(messages, {Problem::Kind::LockFailed, lock.path(), store::Fault::system(lock.error())});
         break;
     }
 }
@@ -131,26 +129,27 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
     return nullptr;
 }
 
-bool seedSampleData(const QDir& dir, QString* error)
+std::optional<Problem> seedSampleData(const QDir& dir)
 {
     QStringList created;
     for (int i = 0; i < store::kRowFileCount; ++i) {
         const QString name = store::rowFileName(i);
         QFile sample(QStringLiteral(":/sample/") + name);
-        QString reason;
+        store::Fault fault;
         if (!sample.open(QIODevice::ReadOnly))
-            reason = QStringLiteral("プログラムに組み込んだサンプルを読めませんでした");
-        else if (createFile(dir.filePath(name), sample.readAll(), &reason))
+            fault = store::Fault::system(EIO); // built into the program: does not happen
+        else if (createFile(dir.filePath(name), sample.readAll(), &fault))
             created.append(dir.filePath(name));
-        if (!reason.isEmpty()) {
+        if (!fault.isNone()) {
             // Half a sample would make the folder look used: it is all or nothing.
             for (const QString& path : created)
                 QFile::remove(path);
-            *error = name + QStringLiteral(": ") + reason;
-            return false;
+            Problem problem{Problem::Kind::SampleNotSeeded, dir.path(), {}};
+            problem.leftOut.append({name, fault});
+            return problem;
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, Messages& messages)
@@ -190,19 +189,12 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
     const QDir dir(choice.path);
     const QFileInfo info(choice.path);
     if (choice.perUser && !info.exists() && !QDir().mkpath(choice.path)) {
-        tell(messages, QMessageBox::Critical,
-             QStringLiteral("データフォルダー「%1」を作れませんでした。\n"
-                            "ホームフォルダーに書き込めるか、空きがあるかを確かめてください。")
-                 .arg(displayPath(dir.path())));
+        tell(messages, {Problem::Kind::FolderNotMade, dir.path(), {}});
         return std::nullopt;
     }
     if (!QFileInfo(choice.path).isDir()) {
-        tell(messages, QMessageBox::Critical,
-             QFileInfo::exists(choice.path)
-                 ? QStringLiteral("「%1」はフォルダーではありません。\nデータのフォルダーを指定してください。")
-                       .arg(displayPath(dir.path()))
-                 : QStringLiteral("フォルダー「%1」がありません。\n名前を確かめて、もう一度起動してください。")
-                       .arg(displayPath(dir.path())));
+        tell(messages,
+             {QFileInfo::exists(choice.path) ? Problem::Kind::NotAFolder : Problem::Kind::NoFolder, dir.path(), {}});
         return std::nullopt;
     }
 
@@ -224,12 +216,8 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
     reportLegacyNames(dir, store::adoptLegacyRowFileNames(dir), messages);
 
     if (choice.perUser && !isDataFolder(dir)) {
-        QString error;
-        if (!seedSampleData(dir, &error)) {
-            tell(messages, QMessageBox::Critical,
-                 QStringLiteral("データフォルダー「%1」にサンプルの人物を入れられませんでした（%2）。\n"
-                                "空きがあるかを確かめて、もう一度起動してください。")
-                     .arg(displayPath(dir.path()), error));
+        if (const std::optional<Problem> problem = seedSampleData(dir)) {
+            tell(messages, *problem);
             return std::nullopt;
         }
     }

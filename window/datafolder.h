@@ -45,8 +45,8 @@ FolderChoice chooseDataFolder(const QString& given, const QDir& current);
 std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& messages);
 
 // Writes the ten sample row files into a folder that holds none. Never
-// replaces a file.
-bool seedSampleData(const QDir& dir, QString* error);
+// replaces a file. The problem, when not all ten could be written (then none is).
+std::optional<Problem> seedSampleData(const QDir& dir);
 
 // Tells the user, in one message, what giving the old row file names their
 // proper ones did. Says nothing when there was nothing to do.
@@ -69,5 +69,6 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
 
 // Shows a message about the program as a whole (no window yet).
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text);
+void tell(Messages& messages, const Problem& problem);
 
 } // namespace window

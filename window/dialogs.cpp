@@ -28,19 +28,22 @@ void Dialogs::beep()
     m_messages->beep();
 }
 
-void Dialogs::showProblem(const Problem& problem)
+QMessageBox::Icon iconOf(Problem::Severity severity)
 {
-    switch (problem.severity()) {
+    switch (severity) {
     case Problem::Severity::Information:
-        inform(problem.title(), problem.text(), QMessageBox::Information);
-        break;
+        return QMessageBox::Information;
     case Problem::Severity::Warning:
-        inform(problem.title(), problem.text(), QMessageBox::Warning);
-        break;
+        return QMessageBox::Warning;
     case Problem::Severity::Critical:
-        inform(problem.title(), problem.text(), QMessageBox::Critical);
         break;
     }
+    return QMessageBox::Critical;
+}
+
+void Dialogs::showProblem(const Problem& problem)
+{
+    inform(problem.title(), problem.text(), iconOf(problem.severity()));
 }
 
 } // namespace window

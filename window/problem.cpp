@@ -3,6 +3,7 @@
 #include "text/cp932.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 
@@ -211,6 +212,13 @@ QString Problem::title() const
     case Kind::NotSynced:
     case Kind::ChangedWhileSaving:
     case Kind::NotKept:
+    case Kind::FolderHeld:
+    case Kind::LockNotAFile:
+    case Kind::LockFailed:
+    case Kind::FolderNotMade:
+    case Kind::NotAFolder:
+    case Kind::NoFolder:
+    case Kind::SampleNotSeeded:
         return kProgramTitle;
     case Kind::SearchLeftOut:
     case Kind::NothingFound:
@@ -235,6 +243,7 @@ Problem::Severity Problem::severity() const
     case Kind::NotKept:
     case Kind::SearchLeftOut:
     case Kind::SearchOutOfMemory:
+    case Kind::FolderHeld:
         return Severity::Warning;
     default:
         return Severity::Critical;
@@ -260,6 +269,33 @@ QString Problem::text() const
         for (const LeftOut& file : leftOut)
             message += QStringLiteral("\n「%1」（%2）").arg(file.fileName, reasonText(file.fault));
         return message;
+    case Kind::FolderHeld:
+        return QStringLiteral("フォルダー「%1」は、ほかの Velunka で既に開いています。\n"
+                              "そちらのウィンドウを使ってください。この Velunka はファイルに触れずに終わります。")
+            .arg(displayPath(fileName));
+    case Kind::LockNotAFile:
+        return QStringLiteral("「%1」は、フォルダーを一つの Velunka だけが開くための印のファイルですが、"
+                              "ふつうのファイルではありません（シンボリックリンク、フォルダー、FIFO など）。"
+                              "そのため、フォルダーを開けません。\n"
+                              "それを取り除いてから起動し直してください。")
+            .arg(QDir::toNativeSeparators(fileName));
+    case Kind::LockFailed:
+        return QStringLiteral("フォルダー「%1」に印のファイル「%2」を作れないため、開けません（%3）。")
+            .arg(displayPath(QFileInfo(fileName).path()), QFileInfo(fileName).fileName(), reasonText(fault));
+    case Kind::FolderNotMade:
+        return QStringLiteral("データフォルダー「%1」を作れませんでした。\n"
+                              "ホームフォルダーに書き込めるか、空きがあるかを確かめてください。")
+            .arg(displayPath(fileName));
+    case Kind::NotAFolder:
+        return QStringLiteral("「%1」はフォルダーではありません。\nデータのフォルダーを指定してください。")
+            .arg(displayPath(fileName));
+    case Kind::NoFolder:
+        return QStringLiteral("フォルダー「%1」がありません。\n名前を確かめて、もう一度起動してください。")
+            .arg(displayPath(fileName));
+    case Kind::SampleNotSeeded:
+        return QStringLiteral("データフォルダー「%1」にサンプルの人物を入れられませんでした（%2: %3）。\n"
+                              "空きがあるかを確かめて、もう一度起動してください。")
+            .arg(displayPath(fileName), leftOut.value(0).fileName, reasonText(leftOut.value(0).fault));
     case Kind::Unreadable:
         message = QStringLiteral("「%1」を読み込めませんでした。").arg(fileName);
         break;

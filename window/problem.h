@@ -36,6 +36,14 @@ struct Problem
         NothingFound,       // a search found no one (mode)
         ReadingRefused,     // a reading whose first character selects no row file
         SearchOutOfMemory,  // too little memory to search
+        // Start-up, before there is a window; fileName holds the folder's path.
+        FolderHeld,      // another copy of the program has the folder open
+        LockNotAFile,    // something other than a regular file stands at the lock file's name (its path)
+        LockFailed,      // the lock file (its path) could not be made (fault)
+        FolderNotMade,   // the per-user data folder could not be made
+        NotAFolder,      // the path given is a file
+        NoFolder,        // the path given does not exist
+        SampleNotSeeded, // the sample could not be put into a new folder (leftOut: the file and why)
     };
     // How a message box shows it.
     enum class Severity { Information, Warning, Critical };
