@@ -90,7 +90,6 @@ NameList* makeList(QWidget* parent, const char* name, const QString& accessibleN
     list->setGeometry(geometry);
     list->setFont(windowFont(kGothic, 9));
     list->setModel(model);
-    list->setUniformItemSizes(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     setBaseColour(list, colour);
