@@ -3,6 +3,7 @@
 #include "store/recordform.h"
 #include "text/trim.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -14,5 +15,29 @@ inline QString trimmedName(QByteArrayView record)
 {
     return text::decodeTrimmed(store::fieldBytes(record, store::Field::Namae));
 }
+
+// The names of a result list, in the order found: each person's 名前 field
+// as the file holds it, decoded only when the list shows it. A search that
+// finds everyone makes no string at all. Copies share the bytes.
+class ResultNames
+{
+public:
+    static constexpr qsizetype kWidth = store::fieldInfo(store::Field::Namae).width;
+
+    // The 名前 field of a whole record.
+    void add(QByteArrayView nameField)
+    {
+        Q_ASSERT(nameField.size() == kWidth);
+        m_bytes.append(nameField.data(), kWidth);
+    }
+    qsizetype size() const { return m_bytes.size() / kWidth; }
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    QByteArrayView bytes(qsizetype i) const { return QByteArrayView(m_bytes).sliced(i * kWidth, kWidth); }
+    // What the result list shows for entry i.
+    QString name(qsizetype i) const { return text::decodeTrimmed(bytes(i)); }
+
+private:
+    QByteArray m_bytes;
+};
 
 } // namespace search

@@ -1,7 +1,6 @@
 #include "search/rowsearch.h"
 
 #include "search/fieldtest.h"
-#include "search/resultname.h"
 #include "store/readingroute.h"
 #include "store/rowfiles.h"
 #include "store/rowwalk.h"
@@ -43,7 +42,7 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     const auto test = [&](QByteArrayView record, store::RecordNumber n) {
         for (const store::Field field : info.fields()) {
             if (wanted.occursIn(store::fieldBytes(record, field))) {
-                found.names.append(trimmedName(record));
+                found.names.add(store::fieldBytes(record, store::Field::Namae));
                 found.hits.append({row, n});
             }
         }
@@ -74,7 +73,7 @@ SearchOutcome readingSearch(const QDir& dir, const QString& text)
     QList<Unreadable> unreadable;
     const auto test = [&](QByteArrayView record, store::RecordNumber n) {
         if (pattern.matches(store::fieldBytes(record, store::Field::Yomi))) {
-            found.names.append(trimmedName(record));
+            found.names.add(store::fieldBytes(record, store::Field::Namae));
             found.hits.append({row, n});
         }
         return false;

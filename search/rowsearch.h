@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/resultname.h"
 #include "search/searchmodes.h"
 #include "store/rowfile.h"
 
@@ -22,7 +23,7 @@ struct Hit
 // What a search found, and what it has to tell the user (title 検索).
 struct SearchOutcome
 {
-    QStringList names; // the result list: trimmed names, in the order found
+    ResultNames names; // the result list: the names found, in the order found
     QList<Hit> hits;   // for each name, the record it was read from
     QString warning;   // names the row files that could not be read, left out
     QString notice;    // nothing found, or a reading the route table refuses

@@ -269,7 +269,7 @@ std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::R
 
 SearchResult CardFile::search(const QString& text)
 {
-    m_found.clear();
+    m_found = {};
     m_hits.clear();
     m_chosen.reset();
     m_editable = false;
@@ -286,7 +286,7 @@ SearchResult CardFile::search(const QString& text)
         m_hits = std::move(outcome.hits);
         return {outcome.names, outcome.warning, outcome.notice};
     } catch (const std::bad_alloc&) {
-        m_found.clear();
+        m_found = {};
         m_hits.clear();
         return {{}, QStringLiteral("メモリが足りないため、検索できませんでした。"), {}};
     }
@@ -308,7 +308,7 @@ Showing CardFile::openResult(qsizetype result)
             showing.problems.append(fileProblem(Problem::Kind::Unreadable, fileName, error));
             return showing;
         }
-        if (search::trimmedName(*record) != m_found.at(result)) {
+        if (search::trimmedName(*record) != m_found.name(result)) {
             showing.problems.append(fileProblem(Problem::Kind::ResultOutdated, fileName));
             return showing;
         }

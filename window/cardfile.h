@@ -67,7 +67,7 @@ struct Showing
 // What a search found and what it has to say (title 検索).
 struct SearchResult
 {
-    QStringList names;
+    search::ResultNames names;
     QString warning; // row files left out because they could not be read
     QString notice;  // nothing found, or a reading that selects no row file
 };
@@ -164,7 +164,7 @@ private:
     std::optional<Chosen> m_chosen;
     bool m_editable = false; // the card shows m_chosen (not a new card)
 
-    QStringList m_found;
+    search::ResultNames m_found;
     QList<search::Hit> m_hits; // for each result, where it was found
 };
 

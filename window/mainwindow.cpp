@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStringListModel>
 
 // The pictures are compiled into this static library and must be registered.
 static void initResources()
@@ -175,7 +174,7 @@ void MainWindow::buildControls()
     }
 
     m_nameModel = new NameModel(this);
-    m_resultModel = new QStringListModel(this);
+    m_resultModel = new ResultModel(this);
     m_nameList =
         makeList(canvas, "List1", QStringLiteral("人物一覧"), layout::kNameList, layout::kPaleCream, m_nameModel);
     m_nameList->setFocusPolicy(Qt::ClickFocus);
