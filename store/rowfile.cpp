@@ -1,8 +1,14 @@
 #include "store/rowfile.h"
 
+#include "store/recordform.h"
 #include "store/safefile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <sys/mman.h>
 
 namespace store {
 
@@ -10,6 +16,56 @@ namespace {
 
 // How far a walk reads ahead: whole records, about 256 KiB.
 constexpr qsizetype kReadAheadRecords = 411;
+
+// A mapped page that the file no longer reaches (another program shortened
+// it) raises SIGBUS when read. The copy from a mapping runs under a handler
+// of its own, set for the copy and taken away after it, which ends the copy
+// instead; any other SIGBUS goes to the handler that was there before.
+thread_local sigjmp_buf* t_copyJump = nullptr;
+thread_local const char* t_mappedBegin = nullptr;
+thread_local const char* t_mappedEnd = nullptr;
+struct sigaction g_previousBusAction;
+
+void onBusError(int, siginfo_t* info, void*)
+{
+    const char* at = static_cast<const char*>(info->si_addr);
+    if (t_copyJump && info->si_code > 0 && at >= t_mappedBegin && at < t_mappedEnd)
+        siglongjmp(*t_copyJump, 1);
+    // Not the copy's: the handler before takes it, as the faulting access
+    // runs again (or the signal is sent again).
+    sigaction(SIGBUS, &g_previousBusAction, nullptr);
+    if (info->si_code <= 0)
+        std::raise(SIGBUS);
+}
+
+// Copies count fields of width bytes, stride bytes apart, from the mapping
+// [begin, end) at from; false when the mapping no longer held them.
+bool copyFromMapping(const char* begin, const char* end, const char* from, qsizetype stride, qsizetype width,
+                     qsizetype count, char* to)
+{
+    struct sigaction action = {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGBUS, &action, &g_previousBusAction) != 0)
+        return false;
+    sigjmp_buf jump;
+    volatile bool copied = false; // set only once the copy is done
+    if (sigsetjmp(jump, 1) == 0) {
+        t_mappedBegin = begin;
+        t_mappedEnd = end;
+        t_copyJump = &jump;
+        // The handler must see these set before the copy, and the copy done before they are cleared.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        for (qsizetype i = 0; i < count; ++i)
+            std::memcpy(to + i * width, from + i * stride, size_t(width));
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        copied = true;
+    }
+    t_copyJump = nullptr;
+    sigaction(SIGBUS, &g_previousBusAction, nullptr);
+    return copied;
+}
 
 } // namespace
 
@@ -80,6 +136,28 @@ void RowFile::readAheadFrom(qint64 offset)
             break;
         m_blockFill += r;
     }
+}
+
+qsizetype RowFile::copyFieldMapped(RecordNumber first, qsizetype count, Field field, char* to)
+{
+    Q_ASSERT(first >= 1);
+    const qint64 start = (first - 1) * kRecordSize;
+    count = qsizetype(std::clamp<qint64>((size() - start) / kRecordSize, 0, count));
+    if (count == 0)
+        return 0;
+    // A mapping starts on a page; the records need not.
+    static const qint64 page = sysconf(_SC_PAGESIZE);
+    const qint64 mapStart = start / page * page;
+    const qint64 mapSize = start + count * kRecordSize - mapStart;
+    uchar* const mapped = m_file.map(mapStart, mapSize);
+    if (!mapped)
+        return 0;
+    const char* const begin = reinterpret_cast<const char*>(mapped);
+    const FieldInfo& info = fieldInfo(field);
+    const bool copied = copyFromMapping(begin, begin + mapSize, begin + (start - mapStart) + info.offset, kRecordSize,
+                                        info.width, count, to);
+    m_file.unmap(mapped);
+    return copied ? count : 0;
 }
 
 bool replaceRowFile(const QString& path, QByteArrayView content, QString* error, ReplacementFile::Status* status)

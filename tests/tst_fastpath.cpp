@@ -1,6 +1,7 @@
 // The shortcuts of the walks and searches against the plain way: reading
 // ahead in blocks, testing fields on their bytes before decoding them.
 
+#include "browse/nameentries.h"
 #include "search/fieldtest.h"
 #include "store/recordform.h"
 #include "store/rowfile.h"
@@ -9,6 +10,10 @@
 #include "text/trim.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 using namespace store;
 
@@ -59,6 +64,8 @@ private slots:
     void reading();
     void walkOverManyBlocks();
     void readsGoBackAndForth();
+    void nameListingOverManyPieces();
+    void nameListingWhileTheFileShrinks();
 
 private:
     QTemporaryDir m_dir;
@@ -292,6 +299,67 @@ void TestFastPath::readsGoBackAndForth()
     QVERIFY(file.atEnd());
     QCOMPARE(file.readRecord(3), content.sliced(2 * kRecordSize, kRecordSize));
     QVERIFY(!file.atEnd());
+}
+
+// The name listing copies only the name bytes of the whole records, a piece
+// of the file at a time; the plain way reads every record.
+void TestFastPath::nameListingOverManyPieces()
+{
+    QByteArray content;
+    for (int i = 0; i < 2000; ++i)
+        content.append(i == 900 ? QByteArray(kRecordSize, '\0') : numbered(i));
+    content.append(numbered(2000).first(100));
+    const QString path = m_dir.filePath(QStringLiteral("pieces.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+    f.close();
+
+    const browse::NameListing listing = browse::readNameEntries(path);
+    QVERIFY(listing.error.isEmpty());
+    QCOMPARE(listing.entries.size(), 2000); // record 901 has no name
+    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+        const RecordNumber n = i < 900 ? i + 1 : i + 2;
+        QCOMPARE(listing.entries.record(i), n);
+        QCOMPARE(listing.entries.nameBytes(i), fieldBytes(numbered(int(n - 1)), Field::Namae));
+    }
+}
+
+// Another program shortens the file and writes it again while it is listed:
+// each listing holds the names of records 1, 2, ... as far as it found the
+// file, the last perhaps cut short where the file ended, and the program
+// goes on.
+void TestFastPath::nameListingWhileTheFileShrinks()
+{
+    constexpr int kRecords = 6000;
+    QByteArray content;
+    for (int i = 0; i < kRecords; ++i)
+        content.append(numbered(i));
+    const QString path = m_dir.filePath(QStringLiteral("shrinking.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite) && f.write(content) == content.size() && f.flush());
+
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        for (int i = 0; !done; ++i) {
+            (void)!ftruncate(f.handle(), qint64(i % 97) * kRecordSize);
+            (void)!pwrite(f.handle(), content.constData(), size_t(content.size()), 0);
+        }
+    });
+    for (int round = 0; round < 3000; ++round) {
+        const browse::NameListing listing = browse::readNameEntries(path);
+        QVERIFY(listing.error.isEmpty());
+        for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+            QCOMPARE(listing.entries.record(i), RecordNumber(i + 1));
+            const QByteArray expected = fieldBytes(numbered(int(i)), Field::Namae).toByteArray();
+            const QByteArray got = listing.entries.nameBytes(i).toByteArray();
+            if (i + 1 < listing.entries.size())
+                QCOMPARE(got, expected);
+            else // where the file ended just then: zero bytes after what it held
+                QVERIFY(expected.startsWith(got.left(got.indexOf('\0') < 0 ? got.size() : got.indexOf('\0'))));
+        }
+    }
+    done = true;
+    other.join();
 }
 
 QTEST_GUILESS_MAIN(TestFastPath)
