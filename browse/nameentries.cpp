@@ -4,14 +4,14 @@
 #include "store/rowwalk.h"
 #include "text/cp932.h"
 
+#include <QFileInfo>
+
 #include <cstring>
 
 namespace browse {
 namespace {
 
 constexpr qsizetype kNameWidth = store::fieldInfo(store::Field::Namae).width;
-// How many records a name listing maps at a time: some 512 KiB of the file.
-constexpr qsizetype kMappedRecords = 822;
 
 } // namespace
 
@@ -26,8 +26,12 @@ void NameEntries::add(QByteArrayView nameField, store::RecordNumber record)
     if (m_names.size() < at + kNameWidth)
         m_names.resize(std::max(2 * m_names.size(), at + kNameWidth));
     char* const bytes = m_names.data() + at;
-    std::memcpy(bytes, name.data(), size_t(name.size()));
-    std::memset(bytes + name.size(), 0, size_t(kNameWidth - name.size()));
+    if (name.size() == kNameWidth) { // a whole field: one copy of known size
+        std::memcpy(bytes, name.data(), size_t(kNameWidth));
+    } else {
+        std::memcpy(bytes, name.data(), size_t(name.size()));
+        std::memset(bytes + name.size(), 0, size_t(kNameWidth - name.size()));
+    }
     m_records.append(record);
 }
 
@@ -59,30 +63,14 @@ QString listedName(QByteArrayView nameField)
 NameListing readNameEntries(const QString& path)
 {
     NameListing listing;
-    store::RowFile file(path);
-    if (!file.open()) {
-        store::closeWalked(file, &listing.error);
-        return listing;
-    }
     // One entry for each record the file holds, in whole or in part.
-    listing.entries.reserve((file.size() + store::kRecordSize - 1) / store::kRecordSize);
-    // The names of the whole records, a piece of the file at a time, through
-    // a mapping: only the name bytes are copied.
-    QByteArray names(kMappedRecords * kNameWidth, Qt::Uninitialized);
-    store::RecordNumber n = 1;
-    for (qsizetype copied = kMappedRecords; copied == kMappedRecords; n += copied) {
-        copied = file.copyFieldMapped(n, kMappedRecords, store::Field::Namae, names.data());
-        for (qsizetype i = 0; i < copied; ++i)
-            listing.entries.add(QByteArrayView(names).sliced(i * kNameWidth, kNameWidth), n + i);
-    }
-    // The rest as the file holds it now: the record it holds in part, the
-    // records the mapping could not reach, the end of the file.
-    const auto add = [&](QByteArrayView record, store::RecordNumber number) {
-        listing.entries.add(store::fieldBytes(record, store::Field::Namae), number);
+    listing.entries.reserve((QFileInfo(path).size() + store::kRecordSize - 1) / store::kRecordSize);
+    static constexpr store::Field kName[] = {store::Field::Namae};
+    const auto add = [&](QByteArrayView name, store::RecordNumber n) {
+        listing.entries.add(name, n);
         return false;
     };
-    store::walkRecordsFrom(file, n, add, store::WalkReads::All);
-    store::closeWalked(file, &listing.error);
+    store::walkRowFileFields(path, kName, add, &listing.error, store::WalkReads::All);
     return listing;
 }
 

@@ -7,6 +7,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+
 namespace search {
 
 // A record's 名前, trimmed: what the result list shows and what opening a
@@ -28,16 +31,21 @@ public:
     void add(QByteArrayView nameField)
     {
         Q_ASSERT(nameField.size() == kWidth);
-        m_bytes.append(nameField.data(), kWidth);
+        // Straight into room made beforehand: a search may find everyone.
+        if (m_bytes.size() < (m_count + 1) * kWidth)
+            m_bytes.resize(std::max<qsizetype>(2 * m_bytes.size(), 4096));
+        std::memcpy(m_bytes.data() + m_count * kWidth, nameField.data(), kWidth);
+        ++m_count;
     }
-    qsizetype size() const { return m_bytes.size() / kWidth; }
-    bool isEmpty() const { return m_bytes.isEmpty(); }
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
     QByteArrayView bytes(qsizetype i) const { return QByteArrayView(m_bytes).sliced(i * kWidth, kWidth); }
     // What the result list shows for entry i.
     QString name(qsizetype i) const { return text::decodeTrimmed(bytes(i)); }
 
 private:
-    QByteArray m_bytes;
+    QByteArray m_bytes; // kWidth bytes for each name, then room for more
+    qsizetype m_count = 0;
 };
 
 } // namespace search

@@ -8,6 +8,8 @@
 namespace search {
 namespace {
 
+constexpr qsizetype kNameWidth = ResultNames::kWidth;
+
 // A row file that could not be read, and why.
 struct Unreadable
 {
@@ -36,15 +38,23 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     const SearchModeInfo& info = modeInfo(mode);
     // The field trimmed, then a plain substring test of the text as typed.
     const SubstringTest wanted(text);
+    // What a walk hands on: the name, then the searched fields.
+    QList<store::Field> read{store::Field::Namae};
+    for (const store::Field field : info.fields())
+        read.append(field);
     SearchOutcome found;
     QList<Unreadable> unreadable;
     int row = 0;
-    const auto test = [&](QByteArrayView record, store::RecordNumber n) {
+    const auto test = [&](QByteArrayView fields, store::RecordNumber n) {
+        const QByteArrayView name = fields.first(kNameWidth);
+        qsizetype at = kNameWidth;
         for (const store::Field field : info.fields()) {
-            if (wanted.occursIn(store::fieldBytes(record, field))) {
-                found.names.add(store::fieldBytes(record, store::Field::Namae));
+            const qsizetype width = store::fieldInfo(field).width;
+            if (wanted.occursIn(fields.sliced(at, width))) {
+                found.names.add(name);
                 found.hits.append({row, n});
             }
+            at += width;
         }
         return false;
     };
@@ -52,7 +62,7 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
         row = i;
         const QString fileName = store::rowFileName(i);
         QString error;
-        if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &error))
+        if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), read, test, &error))
             unreadable.append({fileName, error});
     }
     return outcome(std::move(found), unreadable, QString::fromUtf16(info.notFound));
@@ -69,17 +79,18 @@ SearchOutcome readingSearch(const QDir& dir, const QString& text)
     const QString fileName = store::rowFileName(row);
     // The reading trimmed, matched against the pattern "text*".
     const ReadingTest pattern(text);
+    static constexpr store::Field kRead[] = {store::Field::Namae, store::Field::Yomi};
     SearchOutcome found;
     QList<Unreadable> unreadable;
-    const auto test = [&](QByteArrayView record, store::RecordNumber n) {
-        if (pattern.matches(store::fieldBytes(record, store::Field::Yomi))) {
-            found.names.add(store::fieldBytes(record, store::Field::Namae));
+    const auto test = [&](QByteArrayView fields, store::RecordNumber n) {
+        if (pattern.matches(fields.sliced(kNameWidth))) {
+            found.names.add(fields.first(kNameWidth));
             found.hits.append({row, n});
         }
         return false;
     };
     QString error;
-    if (!store::walkRowFile(store::rowFilePath(dir, fileName), test, &error))
+    if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), kRead, test, &error))
         unreadable.append({fileName, error});
     SearchOutcome result =
         outcome(std::move(found), unreadable, QString::fromUtf16(modeInfo(SearchMode::Reading).notFound));

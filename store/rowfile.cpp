@@ -38,10 +38,12 @@ void onBusError(int, siginfo_t* info, void*)
         std::raise(SIGBUS);
 }
 
-// Copies count fields of width bytes, stride bytes apart, from the mapping
-// [begin, end) at from; false when the mapping no longer held them.
-bool copyFromMapping(const char* begin, const char* end, const char* from, qsizetype stride, qsizetype width,
-                     qsizetype count, char* to)
+constexpr qsizetype kPrefetchRecords = 16;
+
+// Copies the fields of count records, stride bytes apart, from the mapping
+// [begin, end) at from to `to`; false when the mapping no longer held them.
+bool copyFromMapping(const char* begin, const char* end, const char* from, qsizetype stride,
+                     std::span<const Field> fields, qsizetype count, char* to)
 {
     struct sigaction action = {};
     action.sa_sigaction = onBusError;
@@ -57,8 +59,18 @@ bool copyFromMapping(const char* begin, const char* end, const char* from, qsize
         t_copyJump = &jump;
         // The handler must see these set before the copy, and the copy done before they are cleared.
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        for (qsizetype i = 0; i < count; ++i)
-            std::memcpy(to + i * width, from + i * stride, size_t(width));
+        char* target = to;
+        for (qsizetype i = 0; i < count; ++i) {
+            for (const Field field : fields) {
+                const FieldInfo& info = fieldInfo(field);
+                // The fields are far apart: asking for those a few records
+                // ahead keeps the memory busy while this one is copied.
+                if (i + kPrefetchRecords < count)
+                    __builtin_prefetch(from + (i + kPrefetchRecords) * stride + info.offset);
+                std::memcpy(target, from + i * stride + info.offset, size_t(info.width));
+                target += info.width;
+            }
+        }
         std::atomic_signal_fence(std::memory_order_seq_cst);
         copied = true;
     }
@@ -138,7 +150,7 @@ void RowFile::readAheadFrom(qint64 offset)
     }
 }
 
-qsizetype RowFile::copyFieldMapped(RecordNumber first, qsizetype count, Field field, char* to)
+qsizetype RowFile::copyFieldsMapped(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
 {
     Q_ASSERT(first >= 1);
     const qint64 start = (first - 1) * kRecordSize;
@@ -153,9 +165,8 @@ qsizetype RowFile::copyFieldMapped(RecordNumber first, qsizetype count, Field fi
     if (!mapped)
         return 0;
     const char* const begin = reinterpret_cast<const char*>(mapped);
-    const FieldInfo& info = fieldInfo(field);
-    const bool copied = copyFromMapping(begin, begin + mapSize, begin + (start - mapStart) + info.offset, kRecordSize,
-                                        info.width, count, to);
+    const bool copied =
+        copyFromMapping(begin, begin + mapSize, begin + (start - mapStart), kRecordSize, fields, count, to);
     m_file.unmap(mapped);
     return copied ? count : 0;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "store/recordform.h"
 #include "store/rowfile.h"
 
 #include <QByteArrayView>
 #include <QString>
+
+#include <algorithm>
+#include <span>
 
 namespace store {
 
@@ -44,6 +48,47 @@ bool walkRowFile(const QString& path, Visit visit, QString* error, WalkReads rea
     RowFile file(path);
     if (file.open())
         walkRecordsFrom(file, 1, visit, reads);
+    return closeWalked(file, error);
+}
+
+// How many records a walk of fields maps at a time: some 512 KiB of the file.
+constexpr qsizetype kMappedRecords = 822;
+
+// A walk (see walkRowFile) that hands visit(fields, number) only the given
+// fields of each record, one after the other in the order given, each as wide
+// as the record form makes it. The whole records are read a piece of the
+// file at a time through a mapping, so that only those bytes are copied; the
+// rest (a record the file holds in part, what the mapping could not reach)
+// as the file holds it now.
+template <typename Visit>
+bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit visit, QString* error,
+                       WalkReads reads = WalkReads::WholeRecords)
+{
+    qsizetype width = 0;
+    for (const Field field : fields)
+        width += fieldInfo(field).width;
+    RowFile file(path);
+    if (!file.open())
+        return closeWalked(file, error);
+    QByteArray packed(kMappedRecords * width, Qt::Uninitialized);
+    RecordNumber n = 1;
+    for (qsizetype copied = kMappedRecords; copied == kMappedRecords; n += copied) {
+        copied = file.copyFieldsMapped(n, kMappedRecords, fields, packed.data());
+        for (qsizetype i = 0; i < copied; ++i) {
+            if (visit(QByteArrayView(packed).sliced(i * width, width), n + i))
+                return closeWalked(file, error);
+        }
+    }
+    const auto visitFields = [&](QByteArrayView record, RecordNumber number) {
+        char* to = packed.data();
+        for (const Field field : fields) {
+            const QByteArrayView bytes = fieldBytes(record, field);
+            std::copy(bytes.begin(), bytes.end(), to);
+            to += bytes.size();
+        }
+        return visit(QByteArrayView(packed).first(width), number);
+    };
+    walkRecordsFrom(file, n, visitFields, reads);
     return closeWalked(file, error);
 }
 

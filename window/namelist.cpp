@@ -12,6 +12,8 @@ namespace window {
 NameList::NameList(QWidget* parent) : QListView(parent)
 {
     setUniformItemSizes(true);
+    // By rows, whatever the style prefers: a row is the unit of everything here.
+    setVerticalScrollMode(ScrollPerItem);
 }
 
 QItemSelectionModel::SelectionFlags NameList::selectionCommand(const QModelIndex& index, const QEvent* event) const
@@ -96,7 +98,7 @@ int NameList::horizontalOffset() const
 
 int NameList::verticalOffset() const
 {
-    return scrollsPerRow() ? verticalScrollBar()->value() * rowSize().height() : verticalScrollBar()->value();
+    return verticalScrollBar()->value() * rowSize().height();
 }
 
 void NameList::scrollTo(const QModelIndex& index, ScrollHint hint)
@@ -119,13 +121,13 @@ void NameList::scrollTo(const QModelIndex& index, ScrollHint hint)
         wanted = row;
         break;
     case PositionAtBottom:
-        wanted = row - page + 1;
+        wanted = row - std::min(row + 1, page) + 1;
         break;
     case PositionAtCenter:
-        wanted = row - (page - 1) / 2;
+        wanted = row - std::min(row + 1, page) / 2;
         break;
     }
-    verticalScrollBar()->setValue(scrollsPerRow() ? wanted : wanted * height);
+    verticalScrollBar()->setValue(wanted);
 }
 
 QModelIndex NameList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
@@ -137,6 +139,8 @@ QModelIndex NameList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     if (!current.isValid())
         return model()->index(0, modelColumn(), rootIndex());
     int row = current.row();
+    const int height = std::max(rowSize().height(), 1);
+    const int viewportHeight = viewport()->height();
     switch (cursorAction) {
     case MoveUp:
     case MovePrevious:
@@ -146,11 +150,18 @@ QModelIndex NameList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     case MoveNext:
         ++row;
         break;
+    // A page as Qt's lists page: to the farthest row that still shares the
+    // viewport with this one.
     case MovePageUp:
-        row -= pageRows();
+        if (height >= viewportHeight) {
+            --row;
+        } else {
+            const qint64 above = qint64(row + 1) * height - 1 - viewportHeight;
+            row = above < 0 ? 0 : int(above / height + 1);
+        }
         break;
     case MovePageDown:
-        row += pageRows();
+        row += height >= viewportHeight ? 1 : viewportHeight / height - 1;
         break;
     case MoveHome:
         row = 0;
@@ -211,18 +222,19 @@ void NameList::updateGeometries()
     const int height = rowSize().height();
     const int viewportHeight = viewport()->height();
     QScrollBar* vertical = verticalScrollBar();
-    if (scrollsPerRow()) {
-        const bool fits = qint64(count) * height <= viewportHeight;
-        const int page = fits ? count : pageRows();
-        vertical->setSingleStep(1);
-        vertical->setPageStep(std::max(page, 1));
-        vertical->setRange(0, std::max(0, count - page));
-    } else {
-        vertical->setSingleStep(std::max(height, 1));
-        vertical->setPageStep(std::max(viewportHeight, 1));
-        vertical->setRange(0, int(std::clamp<qint64>(qint64(count) * height - viewportHeight, 0, INT_MAX)));
-    }
     QScrollBar* horizontal = horizontalScrollBar();
+    if (count == 0) { // nothing to scroll; the steps stay as they were
+        vertical->setRange(0, 0);
+        horizontal->setRange(0, 0);
+        QAbstractItemView::updateGeometries();
+        return;
+    }
+    const bool fits = qint64(count) * height <= viewportHeight;
+    // A list that fits pages over all its rows and the end after them.
+    const int page = fits ? count + 1 : pageRows();
+    vertical->setSingleStep(1);
+    vertical->setPageStep(page);
+    vertical->setRange(0, std::max(0, count - page));
     horizontal->setSingleStep(std::max(rowSize().width(), 1));
     horizontal->setPageStep(std::max(viewport()->width(), 1));
     horizontal->setRange(0, std::max(0, rowSize().width() - viewport()->width()));
@@ -231,7 +243,7 @@ void NameList::updateGeometries()
 
 void NameList::scrollContentsBy(int dx, int dy)
 {
-    QAbstractItemView::scrollContentsBy(dx, scrollsPerRow() ? dy * rowSize().height() : dy);
+    QAbstractItemView::scrollContentsBy(dx, dy * rowSize().height());
 }
 
 QSize NameList::viewportSizeHint() const

@@ -16,8 +16,8 @@ namespace window {
 //
 // Every row is one line of one height, top to bottom, so where a row lies is
 // worked out from its number: filling the list with 300,000 names lays out
-// nothing, and only the rows on screen are asked for and painted. Scrolling
-// goes by rows or by pixels as the style sets it, as in any list view.
+// nothing, and only the rows on screen are asked for and painted. Rows,
+// scrolling (by rows), keys and clicks are as in Qt's own list view.
 class NameList : public QListView
 {
     Q_OBJECT
@@ -58,7 +58,6 @@ private:
     int rowAt(int y) const;
     // The rows that fit on the viewport whole (at least 1).
     int pageRows() const;
-    bool scrollsPerRow() const { return verticalScrollMode() == ScrollPerItem; }
     int contentsWidth() const;
 
     mutable QSize m_rowSize; // invalid until worked out for the present rows
