@@ -4,8 +4,7 @@
 #include "store/rowwalk.h"
 #include "text/cp932.h"
 
-#include <QFileInfo>
-
+#include <algorithm>
 #include <cstring>
 
 namespace browse {
@@ -42,6 +41,31 @@ void NameEntries::reserve(qsizetype count)
     m_records.reserve(count);
 }
 
+qsizetype NameEntries::addMapped(store::RowFile& file, store::RecordNumber first, qsizetype count)
+{
+    // Room for no more than the file holds.
+    count = qsizetype(std::clamp<qint64>(file.size() / store::kRecordSize - (first - 1), 0, count));
+    const qsizetype at = m_records.size() * kNameWidth;
+    if (m_names.size() < at + count * kNameWidth)
+        m_names.resize(std::max(2 * m_names.size(), at + count * kNameWidth));
+    static constexpr store::Field kName[] = {store::Field::Namae};
+    const qsizetype read = file.copyFieldsMapped(first, count, kName, m_names.data() + at);
+    // The names stand in their places already, unless one that begins with
+    // a zero byte (no entry) came before them.
+    char* const names = m_names.data();
+    qsizetype kept = m_records.size();
+    for (qsizetype i = 0; i < read; ++i) {
+        const char* const name = names + at + i * kNameWidth;
+        if (*name == '\0')
+            continue;
+        if (kept * kNameWidth != at + i * kNameWidth)
+            std::memmove(names + kept * kNameWidth, name, size_t(kNameWidth));
+        m_records.append(first + i);
+        ++kept;
+    }
+    return read;
+}
+
 QByteArrayView NameEntries::nameBytes(qsizetype i) const
 {
     return QByteArrayView(m_names).sliced(i * kNameWidth, kNameWidth);
@@ -63,14 +87,23 @@ QString listedName(QByteArrayView nameField)
 NameListing readNameEntries(const QString& path)
 {
     NameListing listing;
-    // One entry for each record the file holds, in whole or in part.
-    listing.entries.reserve((QFileInfo(path).size() + store::kRecordSize - 1) / store::kRecordSize);
-    static constexpr store::Field kName[] = {store::Field::Namae};
-    const auto add = [&](QByteArrayView name, store::RecordNumber n) {
-        listing.entries.add(name, n);
-        return false;
-    };
-    store::walkRowFileFields(path, kName, add, &listing.error, store::WalkReads::All);
+    store::RowFile file(path);
+    if (file.open()) {
+        // One entry for each record the file holds, in whole or in part.
+        listing.entries.reserve((file.size() + store::kRecordSize - 1) / store::kRecordSize);
+        // The whole records a piece of the file at a time, only their names
+        // copied; then the rest as the file holds it now (the record it
+        // holds in part, what the mapping could not reach).
+        store::RecordNumber n = 1;
+        for (qsizetype read = store::kMappedRecords; read == store::kMappedRecords; n += read)
+            read = listing.entries.addMapped(file, n, store::kMappedRecords);
+        const auto add = [&](QByteArrayView record, store::RecordNumber number) {
+            listing.entries.add(store::fieldBytes(record, store::Field::Namae), number);
+            return false;
+        };
+        store::walkRecordsFrom(file, n, add, store::WalkReads::All);
+    }
+    store::closeWalked(file, &listing.error);
     return listing;
 }
 
