@@ -115,6 +115,16 @@ void TestFastPath::afterLeadingSpaces_data()
     QTest::newRow("lead byte at the end") << bytes(" \x81") << bytes("\x81");
     QTest::newRow("81 then not 40") << bytes("\x81\x41 ") << bytes("\x81\x41 ");
     QTest::newRow("tab is no space") << bytes("\t ") << bytes("\t ");
+    // Long runs of spaces are skipped eight at a time: runs that end on
+    // either side of such a step.
+    QTest::newRow("60 spaces, CR LF") << QByteArray(60, ' ') + "\r\n" + QByteArray(20, ' ')
+                                      << bytes("\r\n                    ");
+    QTest::newRow("8 spaces, text") << QByteArray(8, ' ') + "\x91\x82" << bytes("\x91\x82");
+    QTest::newRow("9 spaces, text") << QByteArray(9, ' ') + "\x91\x82" << bytes("\x91\x82");
+    QTest::newRow("16 spaces only") << QByteArray(16, ' ') << QByteArray();
+    QTest::newRow("7 spaces, full-width space, 8 spaces, text")
+        << QByteArray(7, ' ') + "\x81\x40" + QByteArray(8, ' ') + "A" << bytes("A");
+    QTest::newRow("text in the eighth byte") << QByteArray(7, ' ') + "A" + QByteArray(8, ' ') << bytes("A        ");
 }
 
 void TestFastPath::afterLeadingSpaces()
