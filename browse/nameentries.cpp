@@ -53,16 +53,19 @@ qsizetype NameEntries::addMapped(store::RowFile& file, store::RecordNumber first
     // The names stand in their places already, unless one that begins with
     // a zero byte (no entry) came before them.
     char* const names = m_names.data();
-    qsizetype kept = m_records.size();
+    const qsizetype before = m_records.size();
+    m_records.resize(before + read);
+    store::RecordNumber* const records = m_records.data();
+    qsizetype kept = before;
     for (qsizetype i = 0; i < read; ++i) {
         const char* const name = names + at + i * kNameWidth;
         if (*name == '\0')
             continue;
         if (kept * kNameWidth != at + i * kNameWidth)
             std::memmove(names + kept * kNameWidth, name, size_t(kNameWidth));
-        m_records.append(first + i);
-        ++kept;
+        records[kept++] = first + i;
     }
+    m_records.resize(kept);
     return read;
 }
 

@@ -42,6 +42,26 @@ void onBusError(int, siginfo_t* info, void*)
 
 constexpr qsizetype kPrefetchRecords = 16;
 
+// A copy of a field's bytes; for the widths most searched, of a size known
+// when compiled, which is a few moves instead of a call.
+inline void copyField(char* to, const char* from, int width)
+{
+    switch (width) {
+    case 10:
+        std::memcpy(to, from, 10);
+        break;
+    case 20:
+        std::memcpy(to, from, 20);
+        break;
+    case 30:
+        std::memcpy(to, from, 30);
+        break;
+    default:
+        std::memcpy(to, from, size_t(width));
+        break;
+    }
+}
+
 // Copies the fields of count records, stride bytes apart, from the mapping
 // [begin, end) at from to `to`; false when the mapping no longer held them.
 bool copyFromMapping(const char* begin, const char* end, const char* from, qsizetype stride,
@@ -69,7 +89,7 @@ bool copyFromMapping(const char* begin, const char* end, const char* from, qsize
                 // ahead keeps the memory busy while this one is copied.
                 if (i + kPrefetchRecords < count)
                     __builtin_prefetch(from + (i + kPrefetchRecords) * stride + info.offset);
-                std::memcpy(target, from + i * stride + info.offset, size_t(info.width));
+                copyField(target, from + i * stride + info.offset, info.width);
                 target += info.width;
             }
         }
