@@ -53,6 +53,8 @@ bool walkRowFile(const QString& path, Visit visit, QString* error, WalkReads rea
 
 // How many records a walk of fields maps at a time: some 512 KiB of the file.
 constexpr qsizetype kMappedRecords = 822;
+// How many a search maps at a time: some 4 MiB.
+constexpr qsizetype kSearchMappedRecords = 6575;
 
 // A walk (see walkRowFile) that hands visit(fields, number) only the given
 // fields of each record, one after the other in the order given, each as wide
@@ -70,10 +72,10 @@ bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit
     RowFile file(path);
     if (!file.open())
         return closeWalked(file, error);
-    QByteArray packed(kMappedRecords * width, Qt::Uninitialized);
+    QByteArray packed(kSearchMappedRecords * width, Qt::Uninitialized);
     RecordNumber n = 1;
-    for (qsizetype copied = kMappedRecords; copied == kMappedRecords; n += copied) {
-        copied = file.copyFieldsMapped(n, kMappedRecords, fields, packed.data());
+    for (qsizetype copied = kSearchMappedRecords; copied == kSearchMappedRecords; n += copied) {
+        copied = file.copyFieldsMapped(n, kSearchMappedRecords, fields, packed.data());
         for (qsizetype i = 0; i < copied; ++i) {
             if (visit(QByteArrayView(packed).sliced(i * width, width), n + i))
                 return closeWalked(file, error);
