@@ -5,6 +5,8 @@
 # on first use; the sample in the repository is never edited. Arguments go to
 # velunka as they are: ./run.sh FOLDER opens that folder instead.
 set -euo pipefail
+# The window needs the program alone: the tests are built by ./test.sh.
+BUILD_TARGETS=velunka
 source "$(dirname "$0")/scripts/setup.sh"
 # Started from the repository, which holds no row files: velunka does not take
 # the current folder for a data folder.

@@ -15,7 +15,7 @@
 namespace bench {
 
 QMessageBox::StandardButton AnsweringMessages::show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                                    QMessageBox::StandardButtons buttons)
+                                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton)
 {
     shown.append(text);
     return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;

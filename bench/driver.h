@@ -18,7 +18,8 @@ class AnsweringMessages final : public window::Messages
 {
 public:
     QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override;
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) override;
     void beep() override { ++beeps; }
 
     QStringList shown;

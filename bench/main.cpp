@@ -7,8 +7,10 @@
 #include "bench/process.h"
 #include "bench/table.h"
 
+#include "store/history.h"
 #include "store/personrecord.h"
 #include "store/recordform.h"
+#include "store/rowedit.h"
 #include "store/rowfiles.h"
 #include "text/cp932.h"
 #include "text/trim.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -90,6 +93,11 @@ Figures and baselines:
   7′ the same peak memory    vs. the start-up probe on ten empty row files
   8  peak memory of 登録 in the middle of a か.txt of a million records
      (velunka_register_probe)    vs. the idle window just before it
+  9  velunka history on the data after a 登録 in か.txt and a 削除 in
+     すそ.txt (whole process)    vs. LC_ALL=C grep -F -c over the files it
+                                 reads: each version and the row file after it
+  9b velunka check on the data (whole process)
+                                 vs. the same grep over the ten files
   For reference, no goal: 6′ and the bare window with one Japanese label
   (velunka_label_probe), each against the bare probe; and, when rg is
   installed, rg with the name as a byte pattern and rg --encoding shift_jis,
@@ -167,6 +175,8 @@ public:
             startUp();
         if (wanted(8))
             registerMemory();
+        if (wanted(9))
+            historyAndCheck();
     }
 
     const QList<Row>& rows() const { return m_rows; }
@@ -722,6 +732,95 @@ private:
                          .arg(QString::fromUtf8(said.join(" | "))));
     }
 
+    // The command-line program beside the benchmark's folder, as a whole process.
+    double velunka(const QList<QByteArray>& arguments, int* exitCode)
+    {
+        QList<QByteArray> argv{
+            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/../velunka"))};
+        argv += arguments;
+        const QString out = m_work.filePath(QStringLiteral("velunka.out"));
+        const bench::ProcessRun run = bench::runProcess(argv, {QByteArrayLiteral("LC_ALL=C.UTF-8")},
+                                                        QFile::encodeName(out), QByteArrayLiteral("/dev/null"));
+        if (!run.started || !run.exited)
+            fail(QStringLiteral("velunka %1 did not run").arg(QString::fromUtf8(arguments.join(' '))));
+        *exitCode = run.exitCode;
+        m_velunkaSaid = readAll(out);
+        return run.wallMs;
+    }
+
+    // Two changes kept in the history, then the commands that read it all.
+    void historyAndCheck()
+    {
+        progress(QStringLiteral("figure 9: velunka history and velunka check"));
+        const int ka = 1;
+        const int suso = 4;
+        // Earlier figures' saves are in the history too; these two are the newest.
+        store::PersonRecord card;
+        card[store::Field::Namae] = QStringLiteral("馬謖");
+        const store::RewriteResult added = store::rewriteRowFile(
+            path(ka),
+            {store::RowEdit::Kind::InsertAfter, m_data.recordsPerFile / 2, *store::buildRecordForm(card), {}});
+        const QByteArray sosoBefore = readAll(path(suso));
+        const store::RewriteResult removed =
+            store::rewriteRowFile(path(suso), {store::RowEdit::Kind::Remove, 1, {}, {}});
+        if (!added.ok() || !removed.ok())
+            fail(QStringLiteral("cannot make the changes figure 9 lists"));
+
+        QList<QByteArray> historyFiles;
+        QSet<int> withHistory;
+        for (const store::Version& v : store::listVersions(m_data.dir)) {
+            historyFiles.append(QFile::encodeName(v.path));
+            withHistory.insert(v.rowFile);
+        }
+        for (const int row : withHistory)
+            historyFiles.append(QFile::encodeName(path(row)));
+        QList<QByteArray> rowFiles;
+        for (const int row : allRows())
+            rowFiles.append(QFile::encodeName(path(row)));
+        const QByteArray pattern = text::encodeCp932(m_data.rareName).bytes;
+        const auto grepOver = [&](const QList<QByteArray>& files) {
+            return process(QList<QByteArray>{QByteArrayLiteral("grep"), QByteArrayLiteral("-F"),
+                                             QByteArrayLiteral("-c"), pattern} +
+                               files,
+                           QFile::encodeName(m_work.filePath(QStringLiteral("grep.out"))));
+        };
+
+        const QByteArray folder = QFile::encodeName(m_data.dir.absolutePath());
+        int exitCode = -1;
+        measure(
+            {QStringLiteral("9 velunka history, %1 versions (whole process)")
+                 .arg(historyFiles.size() - withHistory.size()),
+             0, QStringLiteral("grep -F -c %1 over those files and their row files").arg(m_data.rareName), 0,
+             QStringLiteral("≤ 2"), 2},
+            [&] {
+                return velunka({QByteArrayLiteral("history"), folder}, &exitCode);
+            },
+            [&] { return grepOver(historyFiles); });
+        const QList<QByteArray> lines = m_velunkaSaid.split('\n');
+        check(9,
+              exitCode == 0 && lines.size() >= 2 && lines[0].contains(QStringLiteral("すそ.txt  削除").toUtf8()) &&
+                  lines[1].contains(QStringLiteral("か.txt  登録  馬謖").toUtf8()),
+              QStringLiteral("velunka history listed the 削除 in すそ.txt and the 登録 in か.txt first"));
+
+        measure(
+            {QStringLiteral("9b velunka check, 10 files (whole process)"), 0,
+             QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName), 0, QStringLiteral("≤ 2"),
+             2},
+            [&] {
+                return velunka({QByteArrayLiteral("check"), folder}, &exitCode);
+            },
+            [&] { return grepOver(rowFiles); });
+        check(9, exitCode == 0 || exitCode == 1,
+              QStringLiteral("velunka check ran to its end (exit %1, %2 findings)")
+                  .arg(exitCode)
+                  .arg(m_velunkaSaid.count('\n')));
+
+        // The data as before for any figure after this one.
+        store::undoChange(m_data.dir, 1);
+        if (readAll(path(suso)) != sosoBefore)
+            fail(QStringLiteral("velunka undo did not bring すそ.txt back"));
+    }
+
     const Options& m_options;
     const bench::Dataset& m_data;
     QDir m_work;
@@ -730,6 +829,7 @@ private:
     QStringList m_checks;
     int m_failedChecks = 0;
     QStringList m_samples;
+    QByteArray m_velunkaSaid; // the standard output of the last velunka run
 };
 
 Options parseArguments(const QStringList& args)
@@ -769,8 +869,8 @@ Options parseArguments(const QStringList& args)
             for (const QString& f : args[++i].split(u',')) {
                 bool ok = false;
                 const int figure = f.toInt(&ok);
-                if (!ok || figure < 1 || figure > 8)
-                    fail(QStringLiteral("--only takes figure numbers from 1 to 8, e.g. --only 1,3"));
+                if (!ok || figure < 1 || figure > 9)
+                    fail(QStringLiteral("--only takes figure numbers from 1 to 9, e.g. --only 1,3"));
                 options.only.append(figure);
             }
         } else if (a == u"--tmp" && i + 1 < args.size()) {

@@ -106,7 +106,7 @@ NameListing readNameEntries(const QString& path)
         };
         store::walkRecordsFrom(file, n, add, store::WalkReads::All);
     }
-    store::closeWalked(file, &listing.error);
+    store::closeWalked(file, &listing.fault);
     return listing;
 }
 

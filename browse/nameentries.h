@@ -53,7 +53,7 @@ QString listedName(QByteArrayView nameField);
 struct NameListing
 {
     NameEntries entries;
-    QString error; // why the file could not be read; empty when it could
+    store::Fault fault; // why the file could not be read; none when it could
 };
 NameListing readNameEntries(const QString& path);
 

@@ -55,28 +55,11 @@ const LengthCheck& checkOf(store::Field field)
     Q_UNREACHABLE();
 }
 
-// A character shown in a message: itself, or its code where it has no glyph
-// of its own (half of a surrogate pair).
-QString nameOf(char32_t c)
-{
-    // A byte that was no character when the record was read (see text/cp932.h).
-    if (text::isEscape(c))
-        return QStringLiteral("読み取れないバイト %1")
-            .arg(uint(c - text::kEscapeBase), 2, 16, QLatin1Char('0'))
-            .toUpper();
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-    return QString::fromUcs4(&c, 1);
-}
-
 } // namespace
 
-QString CardProblem::message() const
+QString fieldLabel(store::Field field)
 {
-    const QString name = QString::fromUtf16(checkOf(field).name);
-    if (unencodable != 0)
-        return QStringLiteral("%1に保存できない文字「%2」があります。").arg(name, nameOf(unencodable));
-    return name + QStringLiteral("が長過ぎます。");
+    return QString::fromUtf16(checkOf(field).name);
 }
 
 // All the texts are measured first, then compared in the order of the checks.

@@ -29,9 +29,10 @@ struct CardProblem
 {
     store::Field field;
     char32_t unencodable = 0; // 0: the text is too long
-
-    QString message() const;
 };
+
+// The name messages give a field (full-width digits in the six numbered ones).
+QString fieldLabel(store::Field field);
 
 // The checks that guard every write of a card, in their fixed order; the
 // first field that fails is the one reported. Texts count as the boxes hold

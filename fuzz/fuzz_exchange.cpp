@@ -4,15 +4,18 @@
 // The input is read both ways. As row files: its first two bytes choose how
 // many row files share the rest and which ones, and the rest is cut into that
 // many pieces, each one whole file's bytes; the table export writes of them
-// must read back as the same files. As a table: whatever of it reads well must
-// export to a table that reads back as the same files, and reading it in
-// pieces of any size must read as reading it whole.
+// must read back as the same files, and so must that table as a spreadsheet
+// saves it again. As a table: whatever of it reads well must export to a
+// table that reads back as the same files, and reading it in pieces of any
+// size must read as reading it whole.
 
 #include "fuzz/fuzzing.h"
 #include "store/exchange.h"
 #include "store/personrecord.h"
 #include "store/rowfiles.h"
 #include "tests/support/chunkydevice.h"
+#include "tests/support/spreadsheet.h"
+#include "window/problem.h"
 
 #include <algorithm>
 #include <array>
@@ -50,9 +53,16 @@ Files filesOf(QByteArrayView input)
 void checkFilesComeBack(QByteArrayView input)
 {
     const Files files = filesOf(input);
-    const store::ExchangeImport imported = store::readExchangeTable(exportOf(files));
+    const QByteArray table = exportOf(files);
+    const store::ExchangeImport imported = store::readExchangeTable(table);
     FUZZ_CHECK(imported.ok());
     FUZZ_CHECK(imported.files == files);
+    // Opened in a spreadsheet and saved again, with either quoting.
+    for (const bool quoteAllText : {false, true}) {
+        const store::ExchangeImport saved = store::readExchangeTable(asSpreadsheetSaves(table, quoteAllText));
+        FUZZ_CHECK(saved.ok());
+        FUZZ_CHECK(saved.files == files);
+    }
 }
 
 void checkTableComesBack(QByteArrayView table)
@@ -60,7 +70,7 @@ void checkTableComesBack(QByteArrayView table)
     const store::ExchangeImport imported = store::readExchangeTable(table);
     FUZZ_CHECK(imported.errors.size() <= (store::kFieldCount + 1) * store::kListedErrorLines);
     for (const store::ExchangeError& error : imported.errors)
-        FUZZ_CHECK(error.text().size() < 1000);
+        FUZZ_CHECK(window::exchangeErrorText(error).size() < 1000);
 
     const qint64 piece = 1 + (table.isEmpty() ? 0 : static_cast<unsigned char>(table.back()) % 13);
     ChunkyDevice device(table.toByteArray(), piece);
@@ -73,7 +83,7 @@ void checkTableComesBack(QByteArrayView table)
     FUZZ_CHECK(read.unlistedLines == imported.unlistedLines);
     FUZZ_CHECK(read.errors.size() == imported.errors.size());
     for (qsizetype i = 0; i < read.errors.size(); ++i)
-        FUZZ_CHECK(read.errors[i].text() == imported.errors[i].text());
+        FUZZ_CHECK(window::exchangeErrorText(read.errors[i]) == window::exchangeErrorText(imported.errors[i]));
     if (!imported.ok())
         return;
     FUZZ_CHECK(files == imported.files);

@@ -123,7 +123,7 @@ void checkReads(const Case& c)
     // Every read of the walk, the last one (the end of the file) included.
     const RecordNumber reads = c.file.size() / kRecordSize + 1;
     RecordNumber visited = 0;
-    QString error;
+    store::Fault error;
     const bool walked = store::walkRowFile(
         path,
         [&](QByteArrayView record, RecordNumber n) {

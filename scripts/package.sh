@@ -10,10 +10,12 @@ export BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 # taken when the package's build folder is first configured.
 export CXXFLAGS="-g -O2 -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2"
 export LDFLAGS="-Wl,-z,relro -Wl,-z,now"
+# Only what the package holds: no tests, fuzz targets or benchmark.
+export CMAKE_ARGS="${CMAKE_ARGS:-} -DBUILD_TESTING=OFF"
 source "$(dirname "$0")/setup.sh"
 cd "$BUILD_DIR"
 rm -f velunka_*.deb
 cpack -G DEB
 deb=$(ls velunka_*.deb)
 echo "Built $BUILD_DIR/$deb"
-lintian --info "$deb" || true
+lintian --info --fail-on error,warning "$deb"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velunka needs (when run as root) and builds it.
 # Sourced by run.sh, test.sh and bench.sh. Honours BUILD_DIR, BUILD_TYPE,
-# CMAKE_ARGS, EXTRA_PACKAGES (more Debian packages, space-separated) and
+# CMAKE_ARGS, EXTRA_PACKAGES (more Debian packages, space-separated),
+# BUILD_TARGETS (the targets to build, space-separated; all when unset) and
 # PACKAGES_ONLY=1 (install, do not build: for scripts with a build of their own).
 # It never reads the caller's arguments: those belong to the caller.
 set -euo pipefail
@@ -41,5 +42,10 @@ fi
 
 if [[ ${PACKAGES_ONLY:-} != 1 ]]; then
   cmake -S "$VELUNKA_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_ARGS:-}
-  cmake --build "$BUILD_DIR"
+  read -r -a targets <<<"${BUILD_TARGETS:-}"
+  if ((${#targets[@]})); then
+    cmake --build "$BUILD_DIR" --target "${targets[@]}"
+  else
+    cmake --build "$BUILD_DIR"
+  fi
 fi

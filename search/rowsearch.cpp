@@ -10,27 +10,6 @@ namespace {
 
 constexpr qsizetype kNameWidth = ResultNames::kWidth;
 
-// A row file that could not be read, and why.
-struct Unreadable
-{
-    QString fileName;
-    QString reason;
-};
-
-// A row file that cannot be read does not stop a search: the others are
-// searched, and one message afterwards names the files left out.
-SearchOutcome outcome(SearchOutcome result, const QList<Unreadable>& unreadable, const QString& notFound)
-{
-    if (!unreadable.isEmpty()) {
-        result.warning = QStringLiteral("次の行ファイルは読み込めなかったため、検索から除きました。");
-        for (const Unreadable& file : unreadable)
-            result.warning += QStringLiteral("\n「%1」(%2)").arg(file.fileName, file.reason);
-    }
-    if (result.names.isEmpty())
-        result.notice = notFound;
-    return result;
-}
-
 } // namespace
 
 SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
@@ -43,7 +22,6 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     for (const store::Field field : info.fields())
         read.append(field);
     SearchOutcome found;
-    QList<Unreadable> unreadable;
     int row = 0;
     const auto test = [&](QByteArrayView fields, store::RecordNumber n) {
         const QByteArrayView name = fields.first(kNameWidth);
@@ -61,11 +39,11 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     for (int i = 0; i < store::kRowFileCount; ++i) {
         row = i;
         const QString fileName = store::rowFileName(i);
-        QString error;
-        if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), read, test, &error))
-            unreadable.append({fileName, error});
+        store::Fault fault;
+        if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), read, test, &fault))
+            found.unreadable.append({fileName, fault});
     }
-    return outcome(std::move(found), unreadable, QString::fromUtf16(info.notFound));
+    return found;
 }
 
 SearchOutcome readingSearch(const QDir& dir, const QString& text)
@@ -73,7 +51,7 @@ SearchOutcome readingSearch(const QDir& dir, const QString& text)
     const int row = store::readingRoute(text);
     if (row < 0) {
         SearchOutcome refused;
-        refused.notice = QStringLiteral("入力文字が不正です。");
+        refused.readingRefused = true;
         return refused;
     }
     const QString fileName = store::rowFileName(row);
@@ -81,7 +59,7 @@ SearchOutcome readingSearch(const QDir& dir, const QString& text)
     const ReadingTest pattern(text);
     static constexpr store::Field kRead[] = {store::Field::Namae, store::Field::Yomi};
     SearchOutcome found;
-    QList<Unreadable> unreadable;
+    found.rowFile = row;
     const auto test = [&](QByteArrayView fields, store::RecordNumber n) {
         if (pattern.matches(fields.sliced(kNameWidth))) {
             found.names.add(fields.first(kNameWidth));
@@ -89,13 +67,10 @@ SearchOutcome readingSearch(const QDir& dir, const QString& text)
         }
         return false;
     };
-    QString error;
-    if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), kRead, test, &error))
-        unreadable.append({fileName, error});
-    SearchOutcome result =
-        outcome(std::move(found), unreadable, QString::fromUtf16(modeInfo(SearchMode::Reading).notFound));
-    result.rowFile = row;
-    return result;
+    store::Fault fault;
+    if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), kRead, test, &fault))
+        found.unreadable.append({fileName, fault});
+    return found;
 }
 
 } // namespace search

@@ -20,14 +20,21 @@ struct Hit
     store::RecordNumber record = 0;
 };
 
-// What a search found, and what it has to tell the user (title 検索).
+// A row file a search could not read, and left out.
+struct Unreadable
+{
+    QString fileName;
+    store::Fault fault;
+};
+
+// What a search found.
 struct SearchOutcome
 {
-    ResultNames names; // the result list: the names found, in the order found
-    QList<Hit> hits;   // for each name, the record it was read from
-    QString warning;   // names the row files that could not be read, left out
-    QString notice;    // nothing found, or a reading the route table refuses
-    int rowFile = -1;  // the reading search: the row file it read (index into the table)
+    ResultNames names;            // the result list: the names found, in the order found
+    QList<Hit> hits;              // for each name, the record it was read from
+    QList<Unreadable> unreadable; // the row files left out, in their order
+    bool readingRefused = false;  // the reading search: the first character selects no row file
+    int rowFile = -1;             // the reading search: the row file it read (index into the table)
 };
 
 // Modes 2 to 8: every record of all ten row files, in their fixed order;

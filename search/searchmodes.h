@@ -22,14 +22,10 @@ enum class SearchMode {
     Province,    // 出身州
 };
 
-// Every message of the search carries this title.
-inline const QString kSearchTitle = QStringLiteral("検索");
-
 // What a search mode tells the user and which fields it tests.
 struct SearchModeInfo
 {
-    const char16_t* prompt;   // caption of lblken
-    const char16_t* notFound; // message when nothing is found
+    const char16_t* prompt; // caption of lblken
     std::array<store::Field, 3> fieldList;
     int fieldCount;
 
@@ -43,19 +39,16 @@ namespace detail {
 
 using store::Field;
 
-constexpr const char16_t* kNameNotFound = u"その名前の人物は見つかりません。";
-constexpr const char16_t* kPhraseNotFound = u"その語句は見つかりません。";
-
 // In the order of the mode numbers.
 constexpr std::array<SearchModeInfo, 8> kSearchModes{{
-    {u"読みを入力", kNameNotFound, {Field::Yomi}, 1},
-    {u"名前を入力", kNameNotFound, {Field::Namae}, 1},
-    {u"官位を入力", u"その官位の人物は見つかりません。", {Field::Kani1, Field::Kani2, Field::Kani3}, 3},
-    {u"語句を入力", kPhraseNotFound, {Field::Bikou}, 1},
-    {u"地名を入力", kPhraseNotFound, {Field::Gun}, 1},
-    {u"字を入力", kPhraseNotFound, {Field::Azana}, 1},
-    {u"著作を入力", kPhraseNotFound, {Field::Saku}, 1},
-    {u"州名を入力", kPhraseNotFound, {Field::Syu}, 1},
+    {u"読みを入力", {Field::Yomi}, 1},
+    {u"名前を入力", {Field::Namae}, 1},
+    {u"官位を入力", {Field::Kani1, Field::Kani2, Field::Kani3}, 3},
+    {u"語句を入力", {Field::Bikou}, 1},
+    {u"地名を入力", {Field::Gun}, 1},
+    {u"字を入力", {Field::Azana}, 1},
+    {u"著作を入力", {Field::Saku}, 1},
+    {u"州名を入力", {Field::Syu}, 1},
 }};
 
 } // namespace detail

@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 namespace store {
@@ -139,6 +140,17 @@ QString fieldCell(QByteArrayView record, const FieldInfo& info)
     return cell + exchangeCell(tail) + QStringLiteral("\\.");
 }
 
+// A cell as the table line holds it. Spreadsheets write a cell that holds a
+// quote wrapped in quotes, each quote inside doubled, and the reading takes
+// any cell that starts with a quote so; such a cell is written the same way.
+QString tableCell(QString cell)
+{
+    if (!cell.startsWith(u'"'))
+        return cell;
+    cell.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + cell + u'"';
+}
+
 } // namespace
 
 QByteArray exchangeHeader()
@@ -169,21 +181,14 @@ QByteArray exchangeRows(int rowFile, QByteArrayView fileBytes)
         // A line beginning with '#' would be read as a comment.
         if (cells.front().startsWith(u'#'))
             cells.front().replace(0, 1, QStringLiteral("\\x23"));
+        for (QString& cell : cells)
+            cell = tableCell(cell);
         out += cells.join(u'\t').toUtf8();
         out += '\t';
         out += fileName;
         out += '\n';
     }
     return out;
-}
-
-QString ExchangeError::text() const
-{
-    if (line <= 0)
-        return message;
-    if (field.isEmpty())
-        return QStringLiteral("%1 行目: %2").arg(line).arg(message);
-    return QStringLiteral("%1 行目（%2）: %3").arg(line).arg(field, message);
 }
 
 namespace {
@@ -201,6 +206,16 @@ QString charText(char32_t c)
 {
     return QString::fromUcs4(&c, 1);
 }
+
+// What a cell or a line cannot be read as, for ExchangeError.
+struct Refusal
+{
+    ExchangeError::What what;
+    QString quoted{};
+    qint64 size = 0;
+    qint64 limit = 0;
+};
+using What = ExchangeError::What;
 
 // Text from the table as a message quotes it: long text cut short.
 QString quoted(QStringView text)
@@ -226,7 +241,61 @@ int hexDigit(QChar c)
     return -1;
 }
 
-std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
+// The name of the column at index, for messages.
+QString columnName(qsizetype index)
+{
+    if (index < kFieldCount)
+        return QString::fromUtf16(kFields[static_cast<size_t>(index)].name);
+    return index == kFieldCount ? kRowFileColumn : QString();
+}
+
+// The cells of a line, split at tabs. A cell that starts with a quote ends at
+// the quote that is not doubled, and what it holds is the text between them,
+// each doubled quote read as one (tabs inside taken as they are); only a tab
+// or the line's end may follow it. Any other cell is its text as it stands.
+std::optional<QStringList> splitCells(QStringView line, QString* field, Refusal* error)
+{
+    QStringList cells;
+    qsizetype i = 0;
+    for (;;) {
+        if (i < line.size() && line[i] == u'"') {
+            QString cell;
+            for (++i;;) {
+                const qsizetype quote = line.indexOf(u'"', i);
+                if (quote < 0) {
+                    *field = columnName(cells.size());
+                    *error = {What::UnclosedQuote};
+                    return std::nullopt;
+                }
+                cell += line.sliced(i, quote - i);
+                i = quote + 1;
+                if (i < line.size() && line[i] == u'"') {
+                    cell += u'"';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            cells.append(cell);
+            if (i == line.size())
+                return cells;
+            if (line[i] != u'\t') {
+                *field = columnName(cells.size() - 1);
+                *error = {What::TextAfterQuote, QString(line[i])};
+                return std::nullopt;
+            }
+            ++i;
+            continue;
+        }
+        const qsizetype tab = line.indexOf(u'\t', i);
+        cells.append(line.sliced(i, (tab < 0 ? line.size() : tab) - i).toString());
+        if (tab < 0)
+            return cells;
+        i = tab + 1;
+    }
+}
+
+std::optional<Cell> parseCell(QStringView cell, bool saku, Refusal* error)
 {
     Cell result;
     QByteArray* target = &result.bytes;
@@ -237,13 +306,13 @@ std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
             // Bytes are given as \xHH, not as the code points decoding gives them.
             if (run[i].isHighSurrogate() && i + 1 < run.size() &&
                 text::isEscape(QChar::surrogateToUcs4(run[i], run[i + 1]))) {
-                *error = QStringLiteral("「%1」は Shift-JIS（CP932）にない文字です。").arg(run.sliced(i, 2).toString());
+                *error = {What::NotInCp932, run.sliced(i, 2).toString()};
                 return false;
             }
         }
         const text::Cp932Encoding encoded = text::encodeCp932(run);
         if (!encoded.ok()) {
-            *error = QStringLiteral("「%1」は Shift-JIS（CP932）にない文字です。").arg(charText(encoded.unencodable));
+            *error = {What::NotInCp932, charText(encoded.unencodable)};
             return false;
         }
         target->append(encoded.bytes);
@@ -253,7 +322,7 @@ std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
         if (cell[i] != u'\\')
             continue;
         if (result.endOfFile) {
-            *error = QStringLiteral("\\. の後には何も書けません。");
+            *error = {What::TextAfterEnd};
             return std::nullopt;
         }
         if (!flushRun(i))
@@ -271,21 +340,20 @@ std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
             result.sakuTail = QByteArray();
             target = &*result.sakuTail;
         } else if (next == u'|') {
-            *error = saku ? QStringLiteral("\\| は一つしか書けません。")
-                          : QStringLiteral("\\| は著作の項目でだけ使えます。");
+            *error = {saku ? What::SecondSakuMark : What::SakuMarkElsewhere};
             return std::nullopt;
         } else if (next == u'.') {
             result.endOfFile = true;
         } else {
-            *error = QStringLiteral("「%1」は使えないエスケープです（使えるのは \\n \\\\ \\xHH \\| \\. です）。")
-                         .arg(cell.sliced(i, std::min<qsizetype>(next.isNull() ? 1 : 2, cell.size() - i)).toString());
+            *error = {What::UnknownEscape,
+                      cell.sliced(i, std::min<qsizetype>(next.isNull() ? 1 : 2, cell.size() - i)).toString()};
             return std::nullopt;
         }
         i += length - 1;
         runStart = i + 1;
     }
     if (result.endOfFile && runStart < cell.size()) {
-        *error = QStringLiteral("\\. の後には何も書けません。");
+        *error = {What::TextAfterEnd};
         return std::nullopt;
     }
     if (!flushRun(cell.size()))
@@ -293,14 +361,14 @@ std::optional<Cell> parseCell(QStringView cell, bool saku, QString* error)
     return result;
 }
 
-QString tooLong(qsizetype size, int width)
+Refusal tooLong(qsizetype size, int width)
 {
-    return QStringLiteral("長すぎます（%1 バイト。入るのは %2 バイトまでです）。").arg(size).arg(width);
+    return {What::TooLong, {}, size, width};
 }
 
 // The bytes of one field from its cell: filled up with spaces, unless the
 // record ends in it.
-std::optional<QByteArray> fieldForm(const Cell& cell, const FieldInfo& info, QString* error)
+std::optional<QByteArray> fieldForm(const Cell& cell, const FieldInfo& info, Refusal* error)
 {
     auto fill = [](QByteArray bytes, int width) {
         bytes.append(QByteArray(width - bytes.size(), ' '));
@@ -320,9 +388,7 @@ std::optional<QByteArray> fieldForm(const Cell& cell, const FieldInfo& info, QSt
     if (!cell.sakuTail)
         return cell.endOfFile ? cell.bytes : fill(cell.bytes, kSakuTextWidth) + kSakuTail;
     if (cell.sakuTail->size() > kSakuTailWidth) {
-        *error = QStringLiteral("\\| の後が長すぎます（%1 バイト。入るのは %2 バイトまでです）。")
-                     .arg(cell.sakuTail->size())
-                     .arg(kSakuTailWidth);
+        *error = {What::SakuTailTooLong, {}, cell.sakuTail->size(), kSakuTailWidth};
         return std::nullopt;
     }
     const QByteArray tail = cell.endOfFile ? *cell.sakuTail : fill(*cell.sakuTail, kSakuTailWidth);
@@ -345,7 +411,7 @@ private:
     bool readLine(QByteArrayView line, bool tooLong, bool crInside);
     bool readHeader(const QStringList& cells);
     void readRow(const QStringList& cells);
-    void fail(const QString& field, const QString& message);
+    void fail(const QString& field, const Refusal& refusal);
 
     const ExchangeSink& m_sink;
     ExchangeErrors m_result;
@@ -359,7 +425,7 @@ private:
     std::array<int, kRowFileCount> m_endedAt{};
 };
 
-void TableReader::fail(const QString& field, const QString& message)
+void TableReader::fail(const QString& field, const Refusal& refusal)
 {
     if (m_line != m_lastBadLine) {
         m_lastBadLine = m_line;
@@ -367,7 +433,7 @@ void TableReader::fail(const QString& field, const QString& message)
             ++m_result.unlistedLines;
     }
     if (m_badLines <= kListedErrorLines)
-        m_result.errors.append({m_line, field, message});
+        m_result.errors.append({m_line, field, refusal.what, refusal.quoted, refusal.size, refusal.limit});
 }
 
 ExchangeErrors TableReader::read(QIODevice& table)
@@ -388,9 +454,10 @@ ExchangeErrors TableReader::read(QIODevice& table)
     };
     qint64 total = 0;
     while (!m_stopped) {
+        errno = 0;
         const qint64 got = table.read(chunk.data(), chunk.size());
         if (got < 0) {
-            m_result.readError = table.errorString();
+            m_result.readError = Fault::lastSystemError();
             return m_result;
         }
         if (got == 0)
@@ -423,9 +490,7 @@ ExchangeErrors TableReader::read(QIODevice& table)
     if (m_header && !m_stopped) {
         if (total == 0)
             m_line = 0;
-        fail(QString(), total == 0 ? QStringLiteral("表が空です（0 バイト）。一行目に見出し、その後に一行に一人を書いた"
-                                                    "表を渡してください（velunka export が書き出す形です）。")
-                                   : QStringLiteral("見出しの行がありません。"));
+        fail(QString(), {total == 0 ? What::EmptyTable : What::NoHeader});
     }
     return m_result;
 }
@@ -437,19 +502,18 @@ bool TableReader::readLine(QByteArrayView line, bool tooLong, bool crInside)
         line = line.sliced(3);
     if (!tooLong && line.endsWith('\r'))
         line.chop(1);
-    const bool comment = line.startsWith('#');
+    // A spreadsheet writes a comment line as a cell in quotes.
+    const bool comment = line.startsWith('#') || line.startsWith("\"#");
     // A comment may hold anything, but one before the header is most likely
     // the whole table read as one line.
     if ((crInside || line.contains('\r')) && !(comment && !m_header)) {
-        fail(QString(), QStringLiteral("行の途中に CR があります。改行が CR だけの表（古い Mac の形式）は、"
-                                       "全体が一つの行に見えます。改行を LF か CR LF にして保存し直してください。"));
+        fail(QString(), {What::CrInside});
         return !m_header;
     }
     if (tooLong) {
         if (comment)
             return true;
-        fail(QString(), QStringLiteral("行が長すぎます（%1 バイトを超えています）。一行に一人を書いてください。")
-                            .arg(kMaxLineBytes));
+        fail(QString(), {What::LineTooLong, {}, 0, kMaxLineBytes});
         return !m_header;
     }
     if (line.isEmpty() || comment)
@@ -457,10 +521,20 @@ bool TableReader::readLine(QByteArrayView line, bool tooLong, bool crInside)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(line);
     if (utf8.hasError()) {
-        fail(QString(), QStringLiteral("UTF-8 として読めない文字があります。表は UTF-8 で保存してください。"));
+        fail(QString(), {What::NotUtf8});
         return true;
     }
-    const QStringList cells = text.split(u'\t');
+    QString field;
+    Refusal error{What::NotUtf8};
+    const std::optional<QStringList> split = splitCells(text, &field, &error);
+    if (!split) {
+        fail(field, error);
+        return !m_header;
+    }
+    const QStringList& cells = *split;
+    // A spreadsheet writes an empty row as a line of tabs.
+    if (std::all_of(cells.begin(), cells.end(), [](const QString& cell) { return cell.isEmpty(); }))
+        return true;
     if (m_header) {
         m_header = false;
         return readHeader(cells);
@@ -481,9 +555,7 @@ bool TableReader::readHeader(const QStringList& cells)
         m_hasRowFileColumn = true;
         return true;
     }
-    fail(QString(), QStringLiteral("見出しの行が違います。見出しは次の項目名をタブで区切った一行です"
-                                   "（最後の 行ファイル は省けます）: %1")
-                        .arg(expected.join(u' ')));
+    fail(QString(), {What::WrongHeader, expected.join(u' ')});
     return false;
 }
 
@@ -491,7 +563,7 @@ void TableReader::readRow(const QStringList& cells)
 {
     const qsizetype columns = kFieldCount + (m_hasRowFileColumn ? 1 : 0);
     if (cells.size() != columns) {
-        fail(QString(), QStringLiteral("項目が %1 個あります（見出しでは %2 個）。").arg(cells.size()).arg(columns));
+        fail(QString(), {What::WrongCellCount, {}, cells.size(), columns});
         return;
     }
     QByteArray record;
@@ -502,12 +574,12 @@ void TableReader::readRow(const QStringList& cells)
         const QString& text = cells[static_cast<int>(info.field)];
         if (ended) {
             if (!text.isEmpty()) {
-                fail(field, QStringLiteral("\\. で終わった後の項目は空にしてください。"));
+                fail(field, {What::CellAfterEnd});
                 ok = false;
             }
             continue;
         }
-        QString error;
+        Refusal error{What::TooLong};
         const std::optional<Cell> cell = parseCell(text, info.field == Field::Saku, &error);
         const std::optional<QByteArray> form = cell ? fieldForm(*cell, info, &error) : std::nullopt;
         if (!form) {
@@ -529,23 +601,20 @@ void TableReader::readRow(const QStringList& cells)
                 rowFile = i;
         }
         if (rowFile < 0) {
-            fail(kRowFileColumn, QStringLiteral("「%1」は十の行ファイルのどれでもありません。").arg(quoted(named)));
+            fail(kRowFileColumn, {What::UnknownRowFile, quoted(named)});
             return;
         }
     } else {
         const QString yomi = text::decodeTrimmed(fieldBytes(record, Field::Yomi));
         rowFile = store::readingRoute(yomi);
         if (rowFile < 0) {
-            fail(QString::fromUtf16(fieldInfo(Field::Yomi).name),
-                 QStringLiteral("読み「%1」からは行ファイルが決まりません。行ファイルの列に書いてください。")
-                     .arg(quoted(yomi)));
+            fail(QString::fromUtf16(fieldInfo(Field::Yomi).name), {What::NoRowFileForReading, quoted(yomi)});
             return;
         }
     }
     const auto slot = static_cast<size_t>(rowFile);
     if (m_endedAt[slot] != 0) {
-        fail(kRowFileColumn,
-             QStringLiteral("%1 は %2 行目の \\. で終わっています。").arg(rowFileName(rowFile)).arg(m_endedAt[slot]));
+        fail(kRowFileColumn, {What::RowFileEnded, rowFileName(rowFile), m_endedAt[slot]});
         return;
     }
     if (ended)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/fault.h"
 #include "store/rowfiles.h"
 
 #include <QByteArray>
@@ -32,8 +33,16 @@ class QIODevice;
 //
 // Fill spaces are spaces at the end of a field (or of each of 著作's two areas); a
 // cell never ends with one. Lines beginning with '#' and empty lines are
-// skipped; the first other line is the header. Without the 行ファイル column,
+// skipped, and so are lines of empty cells (a spreadsheet writes an empty
+// row as tabs); the first other line is the header. Without the 行ファイル column,
 // or with an empty cell in it, the reading chooses the row file.
+//
+// Spreadsheet programs write a cell in double quotes, each quote inside
+// doubled, when it holds a quote (or every text cell, if asked to). A cell
+// that starts with a quote is read so; it may hold tabs. Any other cell is
+// its text as it stands, quotes and all, so the table export puts quotes
+// only around a cell that starts with one. A line that starts with "# is a
+// comment in quotes.
 namespace store {
 
 extern const QString kRowFileColumn; // 行ファイル
@@ -48,12 +57,37 @@ QByteArray exchangeRows(int rowFile, QByteArrayView fileBytes);
 // What a table line cannot be read as; field is empty when the whole line is meant.
 struct ExchangeError
 {
-    int line;
-    QString field;
-    QString message;
+    // What is wrong. The text of the table it concerns is in `quoted` (cut
+    // short when long), numbers in `size` and `limit`.
+    enum class What {
+        EmptyTable,
+        NoHeader,
+        WrongHeader, // quoted: the header expected
+        CrInside,    // a CR inside a line: old Mac line ends
+        LineTooLong, // limit: the longest line read
+        NotUtf8,
+        UnclosedQuote,       // a cell begun with " is not closed on its line
+        TextAfterQuote,      // quoted: what follows the closing " instead of a tab
+        WrongCellCount,      // size: the cells, limit: the header's
+        NotInCp932,          // quoted: the character
+        TextAfterEnd,        // something after \.
+        SecondSakuMark,      // \| twice in 著作
+        SakuMarkElsewhere,   // \| outside 著作
+        UnknownEscape,       // quoted: the escape
+        TooLong,             // size: the bytes, limit: the field's
+        SakuTailTooLong,     // the same, after \|
+        CellAfterEnd,        // a cell that is not empty after one ending in \.
+        UnknownRowFile,      // quoted: the row file named
+        NoRowFileForReading, // quoted: the reading
+        RowFileEnded,        // quoted: the row file, size: the line that ended it
+    };
 
-    // "12 行目（名前）: ..." for the user.
-    QString text() const;
+    int line;
+    QString field; // the column; empty when the whole line is meant
+    What what;
+    QString quoted{};
+    qint64 size = 0;
+    qint64 limit = 0;
 };
 
 // A message describes the errors of this many bad lines at most; the bad
@@ -65,9 +99,9 @@ struct ExchangeErrors
 {
     QList<ExchangeError> errors; // those of the first kListedErrorLines bad lines
     int unlistedLines = 0;       // bad lines after those
-    QString readError;           // the table could not be read to its end: why
+    Fault readError;             // the table could not be read to its end: why
 
-    bool ok() const { return errors.isEmpty() && readError.isEmpty(); }
+    bool ok() const { return errors.isEmpty() && readError.isNone(); }
 };
 
 // Takes one record read from the table, for its row file (0 to 9), in table

@@ -38,11 +38,6 @@ bool isRegularFile(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 QByteArray legacyRowFileName(int index)
@@ -110,7 +105,7 @@ LegacyNameReport adoptLegacyRowFileNames(const QDir& dir)
             break;
         case RowFileNames::Legacy:
             if (const int error = renameNoReplace(legacyRowFileNativePath(dir, i), properNativePath(dir, i)))
-                report.failed.append(name + QStringLiteral(": ") + errnoText(error));
+                report.failed.append({name, error});
             else
                 report.renamed.append(name);
             break;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +32,12 @@ struct LegacyNameReport
 {
     QStringList renamed;   // now under the proper name
     QStringList bothNames; // both names present: neither touched
-    QStringList failed;    // "name: reason"; the file keeps its old name
+    struct Failure
+    {
+        QString name; // the proper name
+        int error;    // the errno of the rename; the file keeps its old name
+    };
+    QList<Failure> failed;
 
     bool isEmpty() const { return renamed.isEmpty() && bothNames.isEmpty() && failed.isEmpty(); }
 };

@@ -41,7 +41,7 @@ public:
     }
 
     RewriteStatus status() const { return m_status; }
-    QString reason() const { return m_reason; }
+    Fault fault() const { return m_fault; }
 
     // Copies up to count whole records; returns how many it copied (fewer
     // where the input ended), or -1 on failure.
@@ -90,10 +90,9 @@ public:
 
     bool write(QByteArrayView bytes)
     {
-        if (writeAll(m_out, bytes))
+        if (writeAll(m_out, bytes, &m_fault))
             return true;
         m_status = RewriteStatus::WriteFailed;
-        m_reason = m_out.errorString();
         return false;
     }
 
@@ -107,10 +106,11 @@ private:
         m_end -= m_begin;
         m_begin = 0;
         while (m_end < want && !m_ended) {
+            errno = 0;
             const qint64 got = m_in.read(m_buffer.get() + m_end, kBufferSize - m_end);
             if (got < 0) {
                 m_status = RewriteStatus::ReadFailed;
-                m_reason = m_in.errorString();
+                m_fault = Fault::lastSystemError();
                 return false;
             }
             m_ended = got == 0;
@@ -126,7 +126,7 @@ private:
     qsizetype m_end = 0;
     bool m_ended = false;
     RewriteStatus m_status = RewriteStatus::Done;
-    QString m_reason;
+    Fault m_fault;
 };
 
 RewriteStatus copyInsertAfter(RecordCopier& copier, const RowEdit& edit)
@@ -172,18 +172,18 @@ RewriteStatus copyRemoveOrReplace(RecordCopier& copier, const RowEdit& edit)
     return copier.copyRest() ? RewriteStatus::Done : copier.status();
 }
 
-void setReason(QString* reason, const QString& text)
+void setFault(Fault* fault, Fault why)
 {
-    if (reason)
-        *reason = text;
+    if (fault)
+        *fault = why;
 }
 
 } // namespace
 
-RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, QString* reason)
+RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, Fault* fault)
 {
     if (edit.kind != RowEdit::Kind::Remove && edit.form.size() != kRecordSize) {
-        setReason(reason, QStringLiteral("新しい記録が %1 バイトではありません").arg(kRecordSize));
+        setFault(fault, {Fault::Kind::BadRecordSize, 0});
         return RewriteStatus::WriteFailed;
     }
     if (edit.n < 0)
@@ -193,14 +193,44 @@ RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, Q
         const RewriteStatus status =
             edit.kind == RowEdit::Kind::InsertAfter ? copyInsertAfter(copier, edit) : copyRemoveOrReplace(copier, edit);
         if (status == RewriteStatus::ReadFailed || status == RewriteStatus::WriteFailed)
-            setReason(reason, copier.reason());
+            setFault(fault, copier.fault());
         return status;
     } catch (const std::bad_alloc&) {
         return RewriteStatus::OutOfMemory;
     }
 }
 
-RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
+RewriteResult rewriteResultOf(const ReplacementFile& replacement, Fault fault)
+{
+    RewriteResult result{RewriteStatus::WriteFailed, fault, {}};
+    switch (replacement.status()) {
+    case ReplacementFile::Status::Done:
+        result = {RewriteStatus::Done, {}, {}};
+        break;
+    case ReplacementFile::Status::Failed:
+        break;
+    case ReplacementFile::Status::DanglingLink:
+        result = {RewriteStatus::DanglingLink, {}, {}};
+        break;
+    case ReplacementFile::Status::LinkOutsideFolder:
+        result = {RewriteStatus::LinkOutsideFolder, {}, {}};
+        break;
+    case ReplacementFile::Status::SourceChanged:
+        result = {RewriteStatus::Changed, {}, {}};
+        break;
+    case ReplacementFile::Status::ChangedWhileSaving:
+        result = {RewriteStatus::ChangedWhileSaving, {}, {}};
+        break;
+    case ReplacementFile::Status::NotSynced:
+        result = {RewriteStatus::NotSynced, fault, {}};
+        break;
+    }
+    if (replacement.replaced())
+        result.notKept = replacement.versionNotKept();
+    return result;
+}
+
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::optional<ChangeKind> kind)
 {
     try {
         RewriteResult result;
@@ -208,47 +238,30 @@ RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit)
         QBuffer nothing; // a missing row file reads as empty
         QIODevice* in = &file;
         const QByteArray name = QFile::encodeName(path);
-        if (!openRegularFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, false, &result.reason)) {
+        if (!openRegularFile(file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, false, &result.fault)) {
             struct stat st;
             const bool missing = (::lstat(name.constData(), &st) != 0 && errno == ENOENT) || isDanglingLink(name);
             if (!missing)
-                return {RewriteStatus::ReadFailed, result.reason};
-            result.reason.clear();
+                return {RewriteStatus::ReadFailed, result.fault, {}};
+            result.fault = {};
             nothing.open(QIODevice::ReadOnly);
             in = &nothing;
         }
 
         ReplacementFile replacement(path);
         replacement.readFrom(file.isOpen() ? file.handle() : -1);
-        const auto outcome = [&replacement](const QString& reason) -> RewriteResult {
-            switch (replacement.status()) {
-            case ReplacementFile::Status::Done:
-                return {RewriteStatus::Done, {}};
-            case ReplacementFile::Status::Failed:
-                return {RewriteStatus::WriteFailed, reason};
-            case ReplacementFile::Status::DanglingLink:
-                return {RewriteStatus::DanglingLink, {}};
-            case ReplacementFile::Status::LinkOutsideFolder:
-                return {RewriteStatus::LinkOutsideFolder, {}};
-            case ReplacementFile::Status::SourceChanged:
-                return {RewriteStatus::Changed, {}};
-            case ReplacementFile::Status::ChangedWhileSaving:
-                return {RewriteStatus::ChangedWhileSaving, {}};
-            case ReplacementFile::Status::NotSynced:
-                return {RewriteStatus::NotSynced, reason};
-            }
-            return {RewriteStatus::WriteFailed, reason};
-        };
-        if (!replacement.open(&result.reason))
-            return outcome(result.reason);
-        result.status = copyWithEdit(*in, replacement.device(), edit, &result.reason);
+        static constexpr ChangeKind kByEdit[] = {ChangeKind::Insert, ChangeKind::Remove, ChangeKind::Replace};
+        replacement.setChange(kind.value_or(kByEdit[int(edit.kind)]));
+        if (!replacement.open(&result.fault))
+            return rewriteResultOf(replacement, result.fault);
+        result.status = copyWithEdit(*in, replacement.device(), edit, &result.fault);
         if (!result.ok())
             return result; // the temporary file goes with replacement
         // The source stays open through the rename, to be checked before and after it.
-        replacement.commit(&result.reason);
-        return outcome(result.reason);
+        replacement.commit(&result.fault);
+        return rewriteResultOf(replacement, result.fault);
     } catch (const std::bad_alloc&) {
-        return {RewriteStatus::OutOfMemory, {}};
+        return {RewriteStatus::OutOfMemory, {}, {}};
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "store/changekind.h"
 #include "store/rowfile.h"
 #include "store/safefile.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+
+#include <optional>
 
 namespace store {
 
@@ -58,15 +61,21 @@ enum class RewriteStatus {
 struct RewriteResult
 {
     RewriteStatus status = RewriteStatus::Done;
-    QString reason; // the system's or Qt's reason for ReadFailed/WriteFailed, empty otherwise
+    Fault fault; // why, for ReadFailed, WriteFailed and NotSynced
+    // The file was replaced, but its old content could not be kept in the
+    // history (why), so the change cannot be undone. None otherwise.
+    Fault notKept;
     bool ok() const { return status == RewriteStatus::Done; }
 };
+
+// What a replacement's open() or commit() came to, with the reason it gave.
+RewriteResult rewriteResultOf(const ReplacementFile& replacement, Fault fault);
 
 // Copies in to out with edit applied, through a buffer of about 1 MiB,
 // whatever the size of in. Returns Changed (and may have written part of out)
 // when expected does not match, or when Remove or Replace name a record the
 // file does not hold; WriteFailed for a form that is not 638 bytes long.
-RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, QString* reason = nullptr);
+RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, Fault* fault = nullptr);
 
 // Replaces the row file at path by its copy with edit applied, all or
 // nothing (see ReplacementFile): every write, the sync and the close checked,
@@ -75,7 +84,9 @@ RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, Q
 // The file must still be the one copied when the copy is done, or nothing is
 // written (Changed). On any failure before the rename the old file is
 // byte-identical and no temporary file is left. After it, NotSynced and
-// ChangedWhileSaving tell of a new content in place with a doubt.
-RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit);
+// ChangedWhileSaving tell of a new content in place with a doubt. The old
+// content is kept in the history as the version before a change of kind
+// (by default, what edit does).
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::optional<ChangeKind> kind = {});
 
 } // namespace store

@@ -107,15 +107,15 @@ RowFile::RowFile(const QString& path) : m_path(path) {}
 
 bool RowFile::open()
 {
-    m_error.clear();
+    m_fault = {};
     m_atEnd = false;
     m_blockFill = 0;
     // Unbuffered: the read-ahead block is the only buffer between the file and a walk.
-    if (openRegularFile(m_file, m_path, QIODevice::ReadOnly | QIODevice::Unbuffered, true, &m_error))
+    if (openRegularFile(m_file, m_path, QIODevice::ReadOnly | QIODevice::Unbuffered, true, &m_fault))
         return true;
     // A link to nothing reads as empty; what it names is never made.
     if (isDanglingLink(QFile::encodeName(m_path))) {
-        m_error.clear();
+        m_fault = {};
         return true;
     }
     return false;
@@ -161,9 +161,10 @@ void RowFile::readAheadFrom(qint64 offset)
     if (!m_file.isOpen() || (m_file.pos() != offset && !m_file.seek(offset)))
         return;
     while (m_blockFill < m_block.size()) {
+        errno = 0;
         const qint64 r = m_file.read(m_block.data() + m_blockFill, m_block.size() - m_blockFill);
         if (r < 0) {
-            m_error = m_file.errorString();
+            m_fault = Fault::lastSystemError();
             break;
         }
         if (r == 0)
@@ -193,17 +194,14 @@ qsizetype RowFile::copyFieldsMapped(RecordNumber first, qsizetype count, std::sp
     return copied ? count : 0;
 }
 
-bool replaceRowFile(const QString& path, QByteArrayView content, QString* error, ReplacementFile::Status* status)
+bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault, ReplacementFile::Status* status)
 {
     ReplacementFile file(path);
-    bool ok = file.open(error);
-    if (ok && !writeAll(file.device(), content)) {
-        if (error)
-            *error = file.device().errorString();
+    bool ok = file.open(fault);
+    if (ok && !writeAll(file.device(), content, fault))
         ok = false;
-    } else if (ok) {
-        ok = file.commit(error);
-    }
+    else if (ok)
+        ok = file.commit(fault);
     if (status)
         *status =
             ok || file.status() != ReplacementFile::Status::Done ? file.status() : ReplacementFile::Status::Failed;

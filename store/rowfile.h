@@ -64,8 +64,8 @@ public:
     qsizetype copyFieldsMapped(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to);
 
     // Set after a failed open or read.
-    bool hasError() const { return !m_error.isEmpty(); }
-    QString errorString() const { return m_error; }
+    bool hasError() const { return !m_fault.isNone(); }
+    Fault fault() const { return m_fault; }
     QString path() const { return m_path; }
 
 private:
@@ -75,7 +75,7 @@ private:
     QString m_path;
     QFile m_file;
     bool m_atEnd = false;
-    QString m_error;
+    Fault m_fault;
 
     // The bytes read ahead: the file's bytes from m_blockStart on, m_blockFill
     // of them (fewer than the block's size where the file ended).
@@ -88,11 +88,10 @@ private:
 
 // Replaces the file's content at once through a ReplacementFile: either the
 // file holds all of content, or it keeps its old bytes and the call returns
-// false with *error set (or, when only the folder could not be synced after
-// the rename, holds the new content and returns false). *status tells which
-// (a link refused has no *error). Also for settei.txt and whole tables of
-// persons.
-bool replaceRowFile(const QString& path, QByteArrayView content, QString* error = nullptr,
+// false with *fault set (or, when only the folder could not be synced after
+// the rename, holds the new content and returns false). *status tells which.
+// Also for settei.txt.
+bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault = nullptr,
                     ReplacementFile::Status* status = nullptr);
 
 } // namespace store

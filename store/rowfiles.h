@@ -31,6 +31,16 @@ inline QString rowFileName(int index)
     return QString::fromUtf16(kRowFiles[static_cast<size_t>(index)]);
 }
 
+// Which of the ten row files name is, or -1.
+inline int rowFileIndex(const QString& name)
+{
+    for (int i = 0; i < kRowFileCount; ++i) {
+        if (rowFileName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
 // The file names are the Japanese names in UTF-8, in the working directory.
 inline QString rowFilePath(const QDir& dir, const QString& fileName)
 {

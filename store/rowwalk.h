@@ -27,12 +27,12 @@ template <typename Visit> void walkRecordsFrom(RowFile& file, RecordNumber first
     }
 }
 
-// Closes a walked file: false when it could not be read, with the reason in *error.
-inline bool closeWalked(RowFile& file, QString* error)
+// Closes a walked file: false when it could not be read, with the reason in *fault.
+inline bool closeWalked(RowFile& file, Fault* fault)
 {
     file.close();
     if (file.hasError()) {
-        *error = file.errorString();
+        *fault = file.fault();
         return false;
     }
     return true;
@@ -41,14 +41,14 @@ inline bool closeWalked(RowFile& file, QString* error)
 // Reads the row file at path record by record from record 1 (a missing file
 // is created empty) and hands each read to visit(record, number), until visit
 // returns true or the file ends. Returns false when the file could not be
-// opened or read, with the reason in *error.
+// opened or read, with the reason in *fault.
 template <typename Visit>
-bool walkRowFile(const QString& path, Visit visit, QString* error, WalkReads reads = WalkReads::WholeRecords)
+bool walkRowFile(const QString& path, Visit visit, Fault* fault, WalkReads reads = WalkReads::WholeRecords)
 {
     RowFile file(path);
     if (file.open())
         walkRecordsFrom(file, 1, visit, reads);
-    return closeWalked(file, error);
+    return closeWalked(file, fault);
 }
 
 // How many records a walk of fields maps at a time: some 512 KiB of the file.
@@ -63,7 +63,7 @@ constexpr qsizetype kSearchMappedRecords = 6575;
 // rest (a record the file holds in part, what the mapping could not reach)
 // as the file holds it now.
 template <typename Visit>
-bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit visit, QString* error,
+bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit visit, Fault* fault,
                        WalkReads reads = WalkReads::WholeRecords)
 {
     qsizetype width = 0;
@@ -71,14 +71,14 @@ bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit
         width += fieldInfo(field).width;
     RowFile file(path);
     if (!file.open())
-        return closeWalked(file, error);
+        return closeWalked(file, fault);
     QByteArray packed(kSearchMappedRecords * width, Qt::Uninitialized);
     RecordNumber n = 1;
     for (qsizetype copied = kSearchMappedRecords; copied == kSearchMappedRecords; n += copied) {
         copied = file.copyFieldsMapped(n, kSearchMappedRecords, fields, packed.data());
         for (qsizetype i = 0; i < copied; ++i) {
             if (visit(QByteArrayView(packed).sliced(i * width, width), n + i))
-                return closeWalked(file, error);
+                return closeWalked(file, fault);
         }
     }
     const auto visitFields = [&](QByteArrayView record, RecordNumber number) {
@@ -91,7 +91,7 @@ bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit
         return visit(QByteArrayView(packed).first(width), number);
     };
     walkRecordsFrom(file, n, visitFields, reads);
-    return closeWalked(file, error);
+    return closeWalked(file, fault);
 }
 
 } // namespace store

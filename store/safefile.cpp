@@ -1,5 +1,6 @@
 #include "store/safefile.h"
 
+#include "store/history.h"
 #include "store/rowfiles.h"
 
 #include <QFileInfo>
@@ -17,17 +18,19 @@ const QLatin1StringView kTemporaryMark(".velunka-");
 constexpr qsizetype kTemporarySuffixLength = 6;
 constexpr char kSuffixCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-QString systemReason(int error)
+bool fail(Fault* fault, Fault why)
 {
-    return qt_error_string(error);
-}
-
-bool fail(QString* error, const QString& reason)
-{
-    if (error)
-        *error = reason;
+    if (fault)
+        *fault = why;
     return false;
 }
+
+bool failWith(Fault* fault, int error)
+{
+    return fail(fault, Fault::system(error));
+}
+
+constexpr Fault kNotRegularFile{Fault::Kind::NotRegularFile, 0};
 
 int openRetrying(const char* path, int flags, mode_t mode)
 {
@@ -64,17 +67,12 @@ QString temporaryBase(const QString& name)
 
 } // namespace
 
-QString notARegularFileReason()
+bool openRegularFile(QFile& file, const QString& fileName, QIODevice::OpenMode mode, bool create, Fault* fault)
 {
-    return QStringLiteral("通常のファイルではありません");
+    return openRegularFile(file, QFile::encodeName(fileName), mode, create, fault);
 }
 
-bool openRegularFile(QFile& file, const QString& fileName, QIODevice::OpenMode mode, bool create, QString* error)
-{
-    return openRegularFile(file, QFile::encodeName(fileName), mode, create, error);
-}
-
-bool openRegularFile(QFile& file, const QByteArray& path, QIODevice::OpenMode mode, bool create, QString* error)
+bool openRegularFile(QFile& file, const QByteArray& path, QIODevice::OpenMode mode, bool create, Fault* fault)
 {
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (mode.testFlag(QIODevice::ReadOnly) && mode.testFlag(QIODevice::WriteOnly))
@@ -88,7 +86,7 @@ bool openRegularFile(QFile& file, const QByteArray& path, QIODevice::OpenMode mo
     // check again after, in case the name was replaced in between.
     struct stat st;
     if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(error, notARegularFileReason());
+        return fail(fault, kNotRegularFile);
     int fd = openRetrying(path.constData(), flags, 0);
     // Made only where nothing stands, not even a link: O_CREAT alone would
     // make the file a dangling link names, wherever that is.
@@ -99,32 +97,32 @@ bool openRegularFile(QFile& file, const QByteArray& path, QIODevice::OpenMode mo
     }
     if (fd < 0) {
         const int e = errno;
-        return fail(error, e == EISDIR || e == ENXIO ? notARegularFileReason() : systemReason(e));
+        return fail(fault, e == EISDIR || e == ENXIO ? kNotRegularFile : Fault::system(e));
     }
-    auto closeAndFail = [&](const QString& reason) {
+    auto closeAndFail = [&](Fault why) {
         ::close(fd);
-        return fail(error, reason);
+        return fail(fault, why);
     };
     if (::fstat(fd, &st) != 0)
-        return closeAndFail(systemReason(errno));
+        return closeAndFail(Fault::lastSystemError());
     if (!S_ISREG(st.st_mode))
-        return closeAndFail(notARegularFileReason());
+        return closeAndFail(kNotRegularFile);
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
-        return closeAndFail(systemReason(errno));
+        return closeAndFail(Fault::lastSystemError());
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle))
-        return closeAndFail(file.errorString());
+        return closeAndFail(Fault::lastSystemError());
     return true;
 }
 
-std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, QString* error)
+std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, Fault* fault)
 {
     QFile file;
-    if (!openRegularFile(file, nativePath, QIODevice::ReadOnly, false, error))
+    if (!openRegularFile(file, nativePath, QIODevice::ReadOnly, false, fault))
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        fail(error, file.errorString());
+        fail(fault, Fault::lastSystemError());
         return std::nullopt;
     }
     return bytes;
@@ -137,12 +135,13 @@ bool isDanglingLink(const QByteArray& path)
            errno == ENOENT;
 }
 
-bool writeAll(QIODevice& device, QByteArrayView bytes)
+bool writeAll(QIODevice& device, QByteArrayView bytes, Fault* fault)
 {
     while (!bytes.isEmpty()) {
+        errno = 0;
         const qint64 written = device.write(bytes.data(), bytes.size());
         if (written <= 0)
-            return false;
+            return fail(fault, Fault::lastSystemError());
         bytes = bytes.sliced(written);
     }
     return true;
@@ -201,14 +200,14 @@ bool ReplacementFile::sourceUnchanged() const
     return named == *m_sourceStamp && stampOf(m_source) == m_sourceStamp;
 }
 
-bool ReplacementFile::refuse(Status status, QString* error, const QString& reason)
+bool ReplacementFile::refuse(Status status, Fault* fault, Fault why)
 {
     discard();
     m_status = status;
-    return fail(error, reason);
+    return fail(fault, why);
 }
 
-bool ReplacementFile::open(QString* error)
+bool ReplacementFile::open(Fault* fault)
 {
     discard();
     m_status = Status::Failed;
@@ -218,27 +217,27 @@ bool ReplacementFile::open(QString* error)
     bool linkOutside = false;
     if (::lstat(name.constData(), &old) == 0 && S_ISLNK(old.st_mode)) {
         if (isDanglingLink(name))
-            return refuse(Status::DanglingLink, error);
+            return refuse(Status::DanglingLink, fault, {Fault::Kind::DanglingLink, 0});
         // The file at the end of the chain, and the folder the link is in, each as the system names it.
         const QFileInfo link(m_path);
         const QString target = link.canonicalFilePath();
         const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
         if (target.isEmpty() || folder.isEmpty()) // a loop of links, a folder not to be searched
-            return fail(error, systemReason(::stat(name.constData(), &old) != 0 ? errno : ENOENT));
+            return failWith(fault, ::stat(name.constData(), &old) != 0 ? errno : ENOENT);
         m_target = target;
         linkOutside = QFileInfo(target).absolutePath() != folder;
     }
     const QByteArray target = QFile::encodeName(m_target);
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
-        return fail(error, systemReason(errno));
+        return failWith(fault, errno);
     if (exists && !S_ISREG(old.st_mode))
-        return fail(error, notARegularFileReason());
+        return fail(fault, kNotRegularFile);
     if (linkOutside)
-        return refuse(Status::LinkOutsideFolder, error);
+        return refuse(Status::LinkOutsideFolder, fault, {Fault::Kind::LinkOutsideFolder, 0});
     // A file its owner made read-only stays as it is, though the folder would allow replacing it.
     if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-        return fail(error, systemReason(errno));
+        return failWith(fault, errno);
 
     // Until it has the old file's permission bits, the copy is private.
     const QFileInfo info(m_path);
@@ -251,7 +250,7 @@ bool ReplacementFile::open(QString* error)
             const int e = errno;
             m_tempPath.clear();
             if (e != EEXIST || attempt == 100)
-                return fail(error, systemReason(e));
+                return failWith(fault, e);
         }
     }
     if (exists) {
@@ -265,28 +264,29 @@ bool ReplacementFile::open(QString* error)
         if (::fchmod(m_fd, old.st_mode & 07777) != 0) {
             const int e = errno;
             discard();
-            return fail(error, systemReason(e));
+            return failWith(fault, e);
         }
     }
     m_device.setFileName(m_tempPath);
     if (!m_device.open(m_fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
-        const QString reason = m_device.errorString();
+        const Fault why = Fault::lastSystemError();
         discard();
-        return fail(error, reason);
+        return fail(fault, why);
     }
     m_status = Status::Done;
     return true;
 }
 
-bool ReplacementFile::commit(QString* error)
+bool ReplacementFile::commit(Fault* fault)
 {
     m_status = Status::Failed;
     if (m_fd < 0)
-        return fail(error, systemReason(EBADF));
+        return failWith(fault, EBADF);
     if (m_device.error() != QFileDevice::NoError) {
-        const QString reason = m_device.errorString();
+        // The write that failed has said why already (writeAll); this is
+        // for a caller that wrote by other means.
         discard();
-        return fail(error, reason);
+        return fail(fault, Fault::system(EIO));
     }
     m_device.close();
 
@@ -295,7 +295,7 @@ bool ReplacementFile::commit(QString* error)
     auto failWithErrno = [&] {
         const int e = errno;
         discard();
-        return fail(error, systemReason(e));
+        return failWith(fault, e);
     };
     if (::fsync(m_fd) != 0)
         return failWithErrno();
@@ -306,18 +306,31 @@ bool ReplacementFile::commit(QString* error)
     // As late as can be: what another program wrote into the file while it
     // was copied is not thrown away by the rename.
     if (m_checkSource && !sourceUnchanged())
-        return refuse(Status::SourceChanged, error);
-    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
-        return failWithErrno();
+        return refuse(Status::SourceChanged, fault, {});
+    // The old file goes into the history just before the rename.
+    const QFileInfo named(m_path);
+    const int rowFile = rowFileIndex(named.fileName());
+    const QDir dataDir(named.absolutePath());
+    KeptVersion version;
+    m_versionNotKept = {};
+    if (rowFile >= 0) {
+        version = keepVersion(dataDir, rowFile, m_target, m_change);
+        m_versionNotKept = version.fault;
+    }
+    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        const int e = errno;
+        dropVersion(version);
+        m_versionNotKept = {};
+        discard();
+        return failWith(fault, e);
+    }
     m_tempPath.clear();
     m_status = Status::Done;
 
     // The rename itself reaches the disk with the folder.
     if (const int e = syncFolder(QFileInfo(m_target).absolutePath())) {
         m_status = Status::NotSynced;
-        return fail(error,
-                    QStringLiteral("新しい内容に置き換えましたが、フォルダーをディスクに書き込めませんでした（%1）")
-                        .arg(systemReason(e)));
+        return failWith(fault, e);
     }
     // A write that landed between the check and the rename went into the old
     // file, now gone. Looked for after the folder's sync, which gives a write

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/changekind.h"
+#include "store/fault.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -11,25 +14,21 @@
 // killed save nor a failing disk can hang the program or cost a record.
 namespace store {
 
-// Why a file was not opened or replaced: the reason shown for a FIFO, a device,
-// a socket or a folder standing where a data file belongs.
-QString notARegularFileReason();
-
 // Opens path as a regular file, never blocking on what stands there: the file
 // is opened with O_NONBLOCK, checked with fstat and only then handed to file,
 // which must be closed (O_NONBLOCK cleared again; file keeps no name). Anything
-// but a regular file is refused with notARegularFileReason(). A symlink to a
+// but a regular file is refused (Fault::Kind::NotRegularFile). A symlink to a
 // regular file is followed. With create, a missing file is made, empty, with
 // O_EXCL and O_NOFOLLOW, so that nothing is ever made at the far end of a
-// dangling link (see isDanglingLink). On failure *error holds the reason.
-bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, bool create, QString* error);
+// dangling link (see isDanglingLink). On failure *fault tells why.
+bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, bool create, Fault* fault);
 // The same by the name's own bytes, for a name that is no text (an old CP932
 // file name on a UTF-8 system).
-bool openRegularFile(QFile& file, const QByteArray& nativePath, QIODevice::OpenMode mode, bool create, QString* error);
+bool openRegularFile(QFile& file, const QByteArray& nativePath, QIODevice::OpenMode mode, bool create, Fault* fault);
 
 // Reads a whole regular file by its native path, refusing what openRegularFile
-// refuses. Sets *error on failure.
-std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, QString* error = nullptr);
+// refuses. Sets *fault on failure.
+std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, Fault* fault = nullptr);
 
 // Whether path is a symlink whose chain ends at a name where nothing is.
 bool isDanglingLink(const QByteArray& nativePath);
@@ -37,8 +36,8 @@ bool isDanglingLink(const QByteArray& nativePath);
 // Writes all of bytes to device. A write that took only part of them is
 // followed by one for the rest: on a full disk the first call comes back
 // short without a reason, and only the next one fails with ENOSPC, which
-// the device's errorString() then tells.
-bool writeAll(QIODevice& device, QByteArrayView bytes);
+// *fault then holds.
+bool writeAll(QIODevice& device, QByteArrayView bytes, Fault* fault = nullptr);
 
 // Syncs the folder, so that a rename in it reaches the disk. Returns the
 // errno of a failure, 0 on success.
@@ -62,7 +61,7 @@ class ReplacementFile
 public:
     enum class Status {
         Done,
-        Failed,             // the system's reason in the error text; the old file is as it was
+        Failed,             // the fault tells why; the old file is as it was
         DanglingLink,       // the name is a link to nothing; nothing was made
         LinkOutsideFolder,  // the name is a link to a file outside its folder; nothing was written
         SourceChanged,      // the file is no longer the one read (see readFrom); nothing was written
@@ -83,11 +82,18 @@ public:
     // reading from source.
     void readFrom(int source);
 
+    // What the change is, for the history: when the name is one of the ten
+    // row files, the old file is kept as a version just before the rename
+    // (see store/history.h). A version that cannot be kept does not stop the
+    // change; versionNotKept() then tells why.
+    void setChange(ChangeKind kind) { m_change = kind; }
+    Fault versionNotKept() const { return m_versionNotKept; }
+
     // Creates the temporary file with the permission bits (and, where allowed,
     // the owner) of the file it replaces; a file that does not exist yet gets
     // what a newly created file gets. Refuses to replace anything but a
     // regular file, and a file that may not be written.
-    bool open(QString* error);
+    bool open(Fault* fault);
 
     // Where the new content goes: unbuffered, every write reaches the system.
     QFile& device() { return m_device; }
@@ -97,7 +103,7 @@ public:
     // folder after the rename is reported too: the new content is then in
     // place but not known to survive a power cut. Returns true for Done and
     // ChangedWhileSaving.
-    bool commit(QString* error);
+    bool commit(Fault* fault);
 
     // What the last open() or commit() came to.
     Status status() const { return m_status; }
@@ -124,7 +130,7 @@ private:
     };
     static std::optional<Stamp> stampOf(int fd);
 
-    bool refuse(Status status, QString* error, const QString& reason = {});
+    bool refuse(Status status, Fault* fault, Fault why);
     bool sourceUnchanged() const;
     void discard();
 
@@ -138,6 +144,8 @@ private:
     bool m_checkSource = false;
     int m_source = -1;
     std::optional<Stamp> m_sourceStamp;
+    ChangeKind m_change = ChangeKind::Other;
+    Fault m_versionNotKept;
 };
 
 // Removes what killed saves left in dir: the program's temporary files of the

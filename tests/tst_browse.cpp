@@ -1,9 +1,10 @@
-#include "window/namemodel.h"
 #include "store/recordform.h"
 #include "support/records.h"
+#include "support/selectioncases.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
 #include "window/layout.h"
+#include "window/namemodel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,7 +37,6 @@ private slots:
     void rowButtons();
     void rowButtonEmptiesCardAndSearchBox();
     void sameNameShowsItsOwnRecord();
-    void namesCompareTrimmed();
     void lookupReadsTheWholeFile_data();
     void lookupReadsTheWholeFile();
     void lookupFindingNothingLeavesNothingToWrite();
@@ -172,55 +172,25 @@ void TestBrowse::sameNameShowsItsOwnRecord()
     QCOMPARE(child<QLineEdit>(m_window.get(), "kensaku")->text(), QString());
 }
 
-void TestBrowse::namesCompareTrimmed()
-{
-    // The stored name has leading full-width and half-width spaces and the
-    // entry its fill spaces: they still match.
-    m_window = open(
-        {person(QStringLiteral("甲")), person(QStringLiteral("\u3000 乙"), {{Field::Siin, QStringLiteral("病死")}})});
-    clickRow(child<QListView>(m_window.get(), "List1"), 1);
-    QCOMPARE(box("namae"), QStringLiteral("乙"));
-    QCOMPARE(box("siin"), QStringLiteral("病死"));
-    QCOMPARE(m_window->cardFile().n(), 2);
-}
-
+// A name chosen shows the record its entry was read from, wherever it lies in the file.
 void TestBrowse::lookupReadsTheWholeFile_data()
 {
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("siin");
-    QTest::addColumn<int>("n");
-
-    // A record whose name begins with zero bytes is left out of the list, so
-    // the list is shorter than the file.
-    QByteArray unnamed = recordBytes(person(QStringLiteral("消")));
-    unnamed.replace(0, 4, QByteArray(4, '\0'));
-    const auto rec = [](const QString& name, const QString& siin) {
-        return recordBytes(person(name, {{Field::Siin, siin}}));
-    };
-    const QByteArray gap =
-        rec(QStringLiteral("甲"), QStringLiteral("一")) + unnamed + rec(QStringLiteral("乙"), QStringLiteral("三")) +
-        rec(QStringLiteral("丙"), QStringLiteral("四")) + rec(QStringLiteral("丁"), QStringLiteral("五"));
-    QTest::newRow("past an unnamed record") << gap << 2 << QStringLiteral("四") << 4;
-    QTest::newRow("beyond the list's length") << gap << 3 << QStringLiteral("五") << 5;
-    // A name filled up with zero bytes, not spaces: the list cuts it at the first.
-    QByteArray nulPadded = rec(QStringLiteral("乙"), QStringLiteral("二"));
-    nulPadded.replace(2, 18, QByteArray(18, '\0'));
-    QTest::newRow("name padded with NULs")
-        << rec(QStringLiteral("甲"), QStringLiteral("一")) + nulPadded << 1 << QStringLiteral("二") << 2;
+    addSelectionCases();
 }
 
 void TestBrowse::lookupReadsTheWholeFile()
 {
     QFETCH(QByteArray, file);
-    QFETCH(int, row);
+    QFETCH(int, entry);
+    QFETCH(store::RecordNumber, n);
+    QFETCH(QString, name);
     QFETCH(QString, siin);
-    QFETCH(int, n);
     QFile f(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt")));
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
     f.close();
     m_window = openWindow(m_dir->path(), &m_log);
-    clickRow(child<QListView>(m_window.get(), "List1"), row);
+    clickRow(child<QListView>(m_window.get(), "List1"), entry);
+    QCOMPARE(box("namae"), name);
     QCOMPARE(box("siin"), siin);
     QCOMPARE(m_window->cardFile().n(), n);
     QVERIFY(child<QPushButton>(m_window.get(), "Command1")->isEnabled());

@@ -1,9 +1,11 @@
 // The card file's verbs, without a window: which record each of them reads
 // and writes.
 
+#include "store/history.h"
 #include "store/recordform.h"
 #include "support/fsguard.h"
 #include "support/records.h"
+#include "support/selectioncases.h"
 #include "window/cardfile.h"
 
 #include <QtTest>
@@ -15,39 +17,6 @@ using window::Problem;
 namespace {
 
 const QString kRowFile = QStringLiteral("あ行.txt");
-
-// A record of a person with this name; its 死因 tells records apart.
-QByteArray rec(const QString& name, const QString& siin = {})
-{
-    store::PersonRecord r;
-    r[Field::Namae] = name;
-    r[Field::Siin] = siin;
-    return recordBytes(r);
-}
-
-// A record whose name begins with zero bytes: the name list leaves it out.
-QByteArray unnamed()
-{
-    QByteArray r = rec(QStringLiteral("消"), QStringLiteral("無名"));
-    r.replace(0, 4, QByteArray(4, '\0'));
-    return r;
-}
-
-// 乙 with zero bytes instead of spaces after it.
-QByteArray nulPadded(const QString& siin)
-{
-    QByteArray r = rec(QStringLiteral("乙"), siin);
-    r.replace(2, 18, QByteArray(18, '\0'));
-    return r;
-}
-
-QByteArray join(const QList<QByteArray>& records)
-{
-    QByteArray bytes;
-    for (const QByteArray& r : records)
-        bytes += r;
-    return bytes;
-}
 
 edit::Card card(const QString& name, const QString& siin = {})
 {
@@ -156,12 +125,13 @@ void TestCardFile::entriesKeepRecordNumbers_data()
 
     const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙");
     QTest::newRow("empty") << QByteArray() << QStringList() << QList<store::RecordNumber>();
-    QTest::newRow("in order") << join({rec(ko), rec(otsu)}) << QStringList{ko, otsu}
+    QTest::newRow("in order") << joined({personBytes(ko), personBytes(otsu)}) << QStringList{ko, otsu}
                               << QList<store::RecordNumber>{1, 2};
-    QTest::newRow("unnamed records left out") << join({unnamed(), rec(ko), unnamed(), unnamed(), rec(otsu)})
-                                              << QStringList{ko, otsu} << QList<store::RecordNumber>{2, 5};
-    QTest::newRow("partial last record") << join({rec(ko), rec(hei).first(10)}) << QStringList{ko, hei}
-                                         << QList<store::RecordNumber>{1, 2};
+    QTest::newRow("unnamed records left out")
+        << joined({unnamedRecord(), personBytes(ko), unnamedRecord(), unnamedRecord(), personBytes(otsu)})
+        << QStringList{ko, otsu} << QList<store::RecordNumber>{2, 5};
+    QTest::newRow("partial last record") << joined({personBytes(ko), personBytes(hei).first(10)})
+                                         << QStringList{ko, hei} << QList<store::RecordNumber>{1, 2};
 }
 
 void TestCardFile::entriesKeepRecordNumbers()
@@ -181,23 +151,7 @@ void TestCardFile::entriesKeepRecordNumbers()
 
 void TestCardFile::select_data()
 {
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<store::RecordNumber>("n"); // 0: nothing shown
-    QTest::addColumn<QString>("siin");
-
-    const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙"),
-                  tei = QStringLiteral("丁");
-    const QByteArray gap =
-        join({rec(ko, u"1"_qs), unnamed(), rec(otsu, u"3"_qs), rec(hei, u"4"_qs), rec(tei, u"5"_qs)});
-    QTest::newRow("after an unnamed record") << gap << 2 << store::RecordNumber(4) << u"4"_qs;
-    QTest::newRow("last, past the list's length") << gap << 3 << store::RecordNumber(5) << u"5"_qs;
-    QTest::newRow("name padded with NULs")
-        << join({rec(ko, u"1"_qs), nulPadded(u"2"_qs)}) << 1 << store::RecordNumber(2) << u"2"_qs;
-    QTest::newRow("same name twice: the second is its own person")
-        << join({rec(ko, u"1"_qs), rec(otsu, u"2"_qs), rec(otsu, u"3"_qs)}) << 2 << store::RecordNumber(3) << u"3"_qs;
-    QTest::newRow("names compare trimmed")
-        << join({rec(ko), rec(QStringLiteral("\u3000 乙"), u"2"_qs)}) << 1 << store::RecordNumber(2) << u"2"_qs;
+    addSelectionCases();
 }
 
 void TestCardFile::select()
@@ -205,11 +159,13 @@ void TestCardFile::select()
     QFETCH(QByteArray, file);
     QFETCH(int, entry);
     QFETCH(store::RecordNumber, n);
+    QFETCH(QString, name);
     QFETCH(QString, siin);
     CardFile cards = open(file);
     const window::Showing showing = cards.select(entry);
     QVERIFY(showing.problems.isEmpty());
     QVERIFY(showing.card);
+    QCOMPARE(showing.card->texts[Field::Namae], name);
     QCOMPARE(showing.card->texts[Field::Siin], siin);
     QCOMPARE(cards.n(), n);
     QVERIFY(cards.hasShown());
@@ -220,9 +176,10 @@ void TestCardFile::selectAfterAnOutsideChange_data()
     QTest::addColumn<QByteArray>("changedOnDisk");
 
     const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙");
-    QTest::newRow("a record inserted before it") << join({rec(ko), rec(u"新"_qs), rec(otsu), rec(u"丙"_qs)});
-    QTest::newRow("its name changed") << join({rec(ko), rec(u"別"_qs), rec(u"丙"_qs)});
-    QTest::newRow("the file cut short") << join({rec(ko)});
+    QTest::newRow("a record inserted before it")
+        << joined({personBytes(ko), personBytes(u"新"_qs), personBytes(otsu), personBytes(u"丙"_qs)});
+    QTest::newRow("its name changed") << joined({personBytes(ko), personBytes(u"別"_qs), personBytes(u"丙"_qs)});
+    QTest::newRow("the file cut short") << joined({personBytes(ko)});
 }
 
 // The record an entry was read from no longer holds its name: no card, and
@@ -230,7 +187,8 @@ void TestCardFile::selectAfterAnOutsideChange_data()
 void TestCardFile::selectAfterAnOutsideChange()
 {
     QFETCH(QByteArray, changedOnDisk);
-    CardFile cards = open(join({rec(QStringLiteral("甲")), rec(QStringLiteral("乙")), rec(u"丙"_qs)}));
+    CardFile cards =
+        open(joined({personBytes(QStringLiteral("甲")), personBytes(QStringLiteral("乙")), personBytes(u"丙"_qs)}));
     write(changedOnDisk);
     const window::Showing showing = cards.select(1);
     QVERIFY(!showing.card);
@@ -251,16 +209,18 @@ void TestCardFile::overwrite_data()
 
     const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙"),
                   tei = QStringLiteral("丁");
-    const QList<QByteArray> four = {rec(ko, u"1"_qs), rec(otsu, u"2"_qs), rec(hei, u"3"_qs), rec(tei, u"4"_qs)};
-    QTest::newRow("the record shown") << join(four) << 2 << QByteArray()
-                                      << join({four[0], four[1], rec(hei, u"病死"_qs), four[3]});
+    const QList<QByteArray> four = {personDying(ko, u"1"_qs), personDying(otsu, u"2"_qs), personDying(hei, u"3"_qs),
+                                    personDying(tei, u"4"_qs)};
+    QTest::newRow("the record shown") << joined(four) << 2 << QByteArray()
+                                      << joined({four[0], four[1], personDying(hei, u"病死"_qs), four[3]});
     QTest::newRow("NUL-padded name: its own record, not the first")
-        << join({four[0], nulPadded(u"2"_qs)}) << 1 << QByteArray() << join({four[0], nulPadded(u"病死"_qs)});
+        << joined({four[0], nulPaddedRecord(u"2"_qs)}) << 1 << QByteArray()
+        << joined({four[0], nulPaddedRecord(u"病死"_qs)});
     QTest::newRow("another program deleted a record before it")
-        << join(four) << 2 << join({four[0], four[2], four[3]}) << QByteArray();
+        << joined(four) << 2 << joined({four[0], four[2], four[3]}) << QByteArray();
     QTest::newRow("the record was changed")
-        << join(four) << 2 << join({four[0], four[1], rec(hei, u"別"_qs), four[3]}) << QByteArray();
-    QTest::newRow("the file was emptied") << join(four) << 3 << QByteArray("") << QByteArray();
+        << joined(four) << 2 << joined({four[0], four[1], personDying(hei, u"別"_qs), four[3]}) << QByteArray();
+    QTest::newRow("the file was emptied") << joined(four) << 3 << QByteArray("") << QByteArray();
 }
 
 void TestCardFile::overwrite()
@@ -294,17 +254,17 @@ void TestCardFile::overwrite()
 // from, whatever they are; only the edited field is encoded afresh.
 void TestCardFile::overwriteKeepsUneditedBytes()
 {
-    QByteArray odd = rec(QStringLiteral("甲"));
+    QByteArray odd = personBytes(QStringLiteral("甲"));
     const QByteArray bikou("\xEE\xED\x48\x78\x79 line\nbreak\rhere");
     odd.replace(256, bikou.size(), bikou);
     odd.replace(456, 2, QByteArray("\x80\xFF", 2)); // 区分: bytes CP932 does not decode
     odd.replace(616, 2, QByteArray("ab"));          // no line break where the record form has one
-    CardFile cards = open(odd + rec(QStringLiteral("乙")));
+    CardFile cards = open(odd + personBytes(QStringLiteral("乙")));
     const window::Showing showing = cards.select(0);
     QVERIFY(showing.card);
     QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Siin, u"病死"_qs)));
     QByteArray expected = odd;
-    expected.replace(46, 10, rec(QStringLiteral("甲"), u"病死"_qs).sliced(46, 10));
+    expected.replace(46, 10, personDying(QStringLiteral("甲"), u"病死"_qs).sliced(46, 10));
     QCOMPARE(bytes().first(638), expected);
 }
 
@@ -331,7 +291,7 @@ void TestCardFile::overwriteRefuses()
     QFETCH(QString, siin);
     QFETCH(int, kind);
     QFETCH(QString, text);
-    CardFile cards = open(rec(QStringLiteral("甲")));
+    CardFile cards = open(personBytes(QStringLiteral("甲")));
     QVERIFY(cards.select(0).card);
     ReadOnlyGuard readOnly(path());
     QVERIFY(readOnly.ok());
@@ -339,7 +299,7 @@ void TestCardFile::overwriteRefuses()
     QVERIFY(problem);
     QCOMPARE(int(problem->kind), kind);
     QCOMPARE(problem->text(), text);
-    QCOMPARE(bytes(), rec(QStringLiteral("甲")));
+    QCOMPARE(bytes(), personBytes(QStringLiteral("甲")));
 }
 
 void TestCardFile::insertAfter_data()
@@ -348,15 +308,16 @@ void TestCardFile::insertAfter_data()
     QTest::addColumn<int>("entry"); // -1: no entry chosen
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray a = rec(QStringLiteral("甲")), b = rec(QStringLiteral("乙")), c = rec(QStringLiteral("丙"));
-    const QByteArray fresh = rec(QStringLiteral("新人"), u"病死"_qs);
+    const QByteArray a = personBytes(QStringLiteral("甲")), b = personBytes(QStringLiteral("乙")),
+                     c = personBytes(QStringLiteral("丙"));
+    const QByteArray fresh = personDying(QStringLiteral("新人"), u"病死"_qs);
     QTest::newRow("after the chosen record, past an unnamed one")
-        << join({a, unnamed(), b, c}) << 1 << join({a, unnamed(), b, fresh, c});
-    QTest::newRow("after the last") << join({a, b}) << 1 << join({a, b, fresh});
-    QTest::newRow("no entry: first") << join({a, b}) << -1 << join({fresh, a, b});
+        << joined({a, unnamedRecord(), b, c}) << 1 << joined({a, unnamedRecord(), b, fresh, c});
+    QTest::newRow("after the last") << joined({a, b}) << 1 << joined({a, b, fresh});
+    QTest::newRow("no entry: first") << joined({a, b}) << -1 << joined({fresh, a, b});
     QTest::newRow("empty file: its first record") << QByteArray() << -1 << fresh;
     QTest::newRow("after a partial record: before its bytes")
-        << join({a, b.first(100)}) << 1 << join({a, fresh, b.first(100)});
+        << joined({a, b.first(100)}) << 1 << joined({a, fresh, b.first(100)});
 }
 
 void TestCardFile::insertAfter()
@@ -380,17 +341,19 @@ void TestCardFile::remove_data()
 
     const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙"),
                   tei = QStringLiteral("丁");
-    const QByteArray a = rec(ko), b = rec(otsu), c = rec(hei), d = rec(tei);
+    const QByteArray a = personBytes(ko), b = personBytes(otsu), c = personBytes(hei), d = personBytes(tei);
     QTest::newRow("the chosen record, past an unnamed one")
-        << join({a, unnamed(), b, c, d}) << 2 << QByteArray() << join({a, unnamed(), b, d});
-    QTest::newRow("the later of two with one name") << join({a, rec(otsu, u"1"_qs), c, rec(otsu, u"2"_qs)}) << 3
-                                                    << QByteArray() << join({a, rec(otsu, u"1"_qs), c});
-    QTest::newRow("the earlier of two with one name") << join({a, rec(otsu, u"1"_qs), c, rec(otsu, u"2"_qs)}) << 1
-                                                      << QByteArray() << join({a, c, rec(otsu, u"2"_qs)});
-    QTest::newRow("a partial last record") << join({a, b, c.first(100)}) << 2 << QByteArray() << join({a, b});
+        << joined({a, unnamedRecord(), b, c, d}) << 2 << QByteArray() << joined({a, unnamedRecord(), b, d});
+    QTest::newRow("the later of two with one name")
+        << joined({a, personDying(otsu, u"1"_qs), c, personDying(otsu, u"2"_qs)}) << 3 << QByteArray()
+        << joined({a, personDying(otsu, u"1"_qs), c});
+    QTest::newRow("the earlier of two with one name")
+        << joined({a, personDying(otsu, u"1"_qs), c, personDying(otsu, u"2"_qs)}) << 1 << QByteArray()
+        << joined({a, c, personDying(otsu, u"2"_qs)});
+    QTest::newRow("a partial last record") << joined({a, b, c.first(100)}) << 2 << QByteArray() << joined({a, b});
     QTest::newRow("another program deleted a record before it")
-        << join({a, b, c, d}) << 2 << join({a, c, d}) << QByteArray();
-    QTest::newRow("the file was cut short") << join({a, b, c, d}) << 3 << join({a, b, c}) << QByteArray();
+        << joined({a, b, c, d}) << 2 << joined({a, c, d}) << QByteArray();
+    QTest::newRow("the file was cut short") << joined({a, b, c, d}) << 3 << joined({a, b, c}) << QByteArray();
 }
 
 void TestCardFile::remove()
@@ -422,8 +385,9 @@ void TestCardFile::remove()
 // removes exactly them.
 void TestCardFile::removeAfterOverwriteOfTheName()
 {
-    const QByteArray first = rec(u"始"_qs), hei = rec(u"丙"_qs), koTwo = rec(u"甲"_qs, u"two"_qs);
-    CardFile cards = open(join({first, rec(u"甲"_qs, u"one"_qs), hei, koTwo}));
+    const QByteArray first = personBytes(u"始"_qs), hei = personBytes(u"丙"_qs),
+                     koTwo = personDying(u"甲"_qs, u"two"_qs);
+    CardFile cards = open(joined({first, personDying(u"甲"_qs, u"one"_qs), hei, koTwo}));
     window::Showing showing = cards.select(1);
     QVERIFY(showing.card);
     QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Namae, u"乙"_qs)));
@@ -435,7 +399,7 @@ void TestCardFile::removeAfterOverwriteOfTheName()
     QCOMPARE(showing.card->texts[Field::Siin], QStringLiteral("one"));
     QCOMPARE(cards.shownName(), QStringLiteral("乙"));
     QVERIFY(!cards.remove(1));
-    QCOMPARE(bytes(), join({first, hei, koTwo}));
+    QCOMPARE(bytes(), joined({first, hei, koTwo}));
 }
 
 void TestCardFile::writesCheckTheWholeRecord_data()
@@ -443,10 +407,10 @@ void TestCardFile::writesCheckTheWholeRecord_data()
     QTest::addColumn<int>("verb"); // 0 上書, 1 削除, 2 登録 after the entry
     QTest::addColumn<QByteArray>("changedOnDisk");
 
-    const QByteArray a = rec(u"甲"_qs), c = rec(u"丙"_qs);
-    const QByteArray otherField = join({a, rec(u"乙"_qs, u"別"_qs), c});
-    const QByteArray otherPerson = join({a, rec(u"乙"_qs, u"同名"_qs), c});
-    const QByteArray inserted = join({a, rec(u"新"_qs), rec(u"乙"_qs, u"元"_qs), c});
+    const QByteArray a = personBytes(u"甲"_qs), c = personBytes(u"丙"_qs);
+    const QByteArray otherField = joined({a, personDying(u"乙"_qs, u"別"_qs), c});
+    const QByteArray otherPerson = joined({a, personDying(u"乙"_qs, u"同名"_qs), c});
+    const QByteArray inserted = joined({a, personBytes(u"新"_qs), personDying(u"乙"_qs, u"元"_qs), c});
     for (const auto& [verb, name] : {std::pair{0, "上書"}, {1, "削除"}, {2, "登録"}}) {
         QTest::addRow("%s after another field changed", name) << verb << otherField;
         QTest::addRow("%s after another person of that name took its place", name) << verb << otherPerson;
@@ -460,7 +424,7 @@ void TestCardFile::writesCheckTheWholeRecord()
 {
     QFETCH(int, verb);
     QFETCH(QByteArray, changedOnDisk);
-    CardFile cards = open(join({rec(u"甲"_qs), rec(u"乙"_qs, u"元"_qs), rec(u"丙"_qs)}));
+    CardFile cards = open(joined({personBytes(u"甲"_qs), personDying(u"乙"_qs, u"元"_qs), personBytes(u"丙"_qs)}));
     const window::Showing showing = cards.select(1);
     QVERIFY(showing.card);
     write(changedOnDisk);
@@ -483,7 +447,7 @@ void TestCardFile::writesCheckTheWholeRecord()
 
 void TestCardFile::search()
 {
-    write(join({rec(QStringLiteral("甲"), u"病死"_qs)}));
+    write(joined({personDying(QStringLiteral("甲"), u"病死"_qs)}));
     QFile other(QDir(m_dir->path()).filePath(QStringLiteral("すそ.txt")));
     store::PersonRecord r;
     r[Field::Namae] = QStringLiteral("曹操");
@@ -512,9 +476,12 @@ void TestCardFile::search()
 
     result = cards.search(QStringLiteral("無い"));
     QVERIFY(result.names.isEmpty());
-    QCOMPARE(result.notice, QStringLiteral("その名前の人物は見つかりません。"));
+    QCOMPARE(result.problems.size(), 1);
+    QCOMPARE(result.problems[0].text(), QStringLiteral("その名前の人物は見つかりません。"));
     cards.setSearchMode(search::SearchMode::Reading);
-    QCOMPARE(cards.search(QStringLiteral("ソ")).notice, QStringLiteral("入力文字が不正です。"));
+    result = cards.search(QStringLiteral("ソ"));
+    QCOMPARE(result.problems.size(), 1);
+    QCOMPARE(result.problems[0].text(), QStringLiteral("入力文字が不正です。"));
 
     // What an input method types is found as it was saved: 〜 − ‖ are stored
     // as the codes that read back as ～ － ∥.
@@ -539,9 +506,9 @@ void TestCardFile::resultsOpenTheRecordFound()
         r[Field::Siin] = siin;
         return recordBytes(r);
     };
-    write(join({rec(u"甲"_qs), yomiRec(u"一"_qs)}));
+    write(joined({personBytes(u"甲"_qs), yomiRec(u"一"_qs)}));
     QFile other(QDir(m_dir->path()).filePath(QStringLiteral("か.txt")));
-    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(join({yomiRec(u"二"_qs), yomiRec(u"三"_qs)})) == 2 * 638);
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(joined({yomiRec(u"二"_qs), yomiRec(u"三"_qs)})) == 2 * 638);
     other.close();
     CardFile cards(m_dir->path());
     QVERIFY(!cards.loadRow(0));
@@ -564,7 +531,8 @@ void TestCardFile::resultsOpenTheRecordFound()
     QCOMPARE(cards.openResult(1).card->texts[Field::Siin], u"三"_qs);
 
     // Another person now stands where the second was found.
-    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(join({yomiRec(u"二"_qs), rec(u"別人"_qs)})) == 2 * 638);
+    QVERIFY(other.open(QIODevice::WriteOnly) &&
+            other.write(joined({yomiRec(u"二"_qs), personBytes(u"別人"_qs)})) == 2 * 638);
     other.close();
     const window::Showing outdated = cards.openResult(1);
     QVERIFY(!outdated.card);
@@ -608,7 +576,7 @@ void TestCardFile::linkedRowFile()
     QTemporaryDir elsewhere;
     const QString real = target == u"here" ? QDir(m_dir->path()).filePath(QStringLiteral("本体.txt"))
                                            : elsewhere.filePath(QStringLiteral("外.txt"));
-    const QByteArray old = join({rec(QStringLiteral("甲")), rec(QStringLiteral("乙"))});
+    const QByteArray old = joined({personBytes(QStringLiteral("甲")), personBytes(QStringLiteral("乙"))});
     if (exists) {
         QFile f(real);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
@@ -649,11 +617,13 @@ void TestCardFile::linkedRowFile()
     QCOMPARE(QFileInfo(path()).symLinkTarget(), real);
     QCOMPARE(QFileInfo::exists(real), exists);
     if (exists)
-        QCOMPARE(bytes(),
-                 refusal < 0 ? join({rec(QStringLiteral("新人")), rec(QStringLiteral("甲")), rec(QStringLiteral("乙"))})
-                             : old);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             folderBefore);
+        QCOMPARE(bytes(), refusal < 0 ? joined({personBytes(QStringLiteral("新人")), personBytes(QStringLiteral("甲")),
+                                                personBytes(QStringLiteral("乙"))})
+                                      : old);
+    QStringList folderAfter =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(folderAfter.removeAll(store::historyFolderName()), refusal < 0 ? 1 : 0); // a save keeps the old file
+    QCOMPARE(folderAfter, folderBefore);
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              exists && target == u"elsewhere" ? QStringList{QStringLiteral("外.txt")} : QStringList());
 }

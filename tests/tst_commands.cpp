@@ -1,11 +1,18 @@
 // The command line and the commands that run without a window.
 
 #include "store/exchange.h"
+#include "store/folderlock.h"
+#include "store/history.h"
 #include "store/legacynames.h"
 #include "store/personrecord.h"
+#include "store/recordform.h"
+#include "store/rowedit.h"
 #include "store/rowfiles.h"
+#include "text/trim.h"
+#include "window/cardfile.h"
 #include "window/commandline.h"
 #include "window/commands.h"
+#include "window/datafolder.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -23,7 +30,7 @@ class TextLog final : public window::Messages
 {
 public:
     QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                     QMessageBox::StandardButtons) override
+                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override
     {
         texts.append(text);
         return QMessageBox::Ok;
@@ -112,6 +119,9 @@ private slots:
     void importRefusesBadTables();
     void importTellsWhatAFailingDiskLeft_data();
     void importTellsWhatAFailingDiskLeft();
+    void historyListsTheWindowsChangesAndUndoTakesOneBack();
+    void undoRefusesAFolderOpenInAWindow();
+    void checkFindsWhatIsWrong();
 };
 
 void TestCommands::parse_data()
@@ -149,6 +159,27 @@ void TestCommands::parse_data()
     QTest::newRow("export of two folders")
         << QStringList{QStringLiteral("export"), QStringLiteral("a"), QStringLiteral("b")} << int(A::Error) << none
         << none << false;
+    QTest::newRow("history") << QStringList{QStringLiteral("history")} << int(A::History) << none << none << false;
+    QTest::newRow("history folder") << QStringList{QStringLiteral("history"), QStringLiteral("d")} << int(A::History)
+                                    << QStringLiteral("d") << none << false;
+    QTest::newRow("check folder") << QStringList{QStringLiteral("check"), QStringLiteral("d")} << int(A::Check)
+                                  << QStringLiteral("d") << none << false;
+    QTest::newRow("undo 3") << QStringList{QStringLiteral("undo"), QStringLiteral("3")} << int(A::Undo) << none << none
+                            << false;
+    QTest::newRow("undo 3 folder") << QStringList{QStringLiteral("undo"), QStringLiteral("3"), QStringLiteral("d")}
+                                   << int(A::Undo) << QStringLiteral("d") << none << false;
+    QTest::newRow("undo without a number")
+        << QStringList{QStringLiteral("undo")} << int(A::Error) << none << none << false;
+    QTest::newRow("undo of a folder only")
+        << QStringList{QStringLiteral("undo"), QStringLiteral("d")} << int(A::Error) << none << none << false;
+    QTest::newRow("undo 0") << QStringList{QStringLiteral("undo"), QStringLiteral("0")} << int(A::Error) << none << none
+                            << false;
+    QTest::newRow("check of two folders")
+        << QStringList{QStringLiteral("check"), QStringLiteral("a"), QStringLiteral("b")} << int(A::Error) << none
+        << none << false;
+    QTest::newRow("--force on undo") << QStringList{QStringLiteral("undo"), QStringLiteral("--force"),
+                                                    QStringLiteral("1")}
+                                     << int(A::Error) << none << none << false;
     QTest::newRow("--force on the window")
         << QStringList{QStringLiteral("--force")} << int(A::Error) << none << none << false;
 }
@@ -169,6 +200,7 @@ void TestCommands::parse()
     QCOMPARE(line.folder, folder);
     QCOMPARE(line.table, table);
     QCOMPARE(line.force, force);
+    QCOMPARE(line.change, line.action == CommandLine::Action::Undo ? 3 : 0);
 }
 
 void TestCommands::helpAndVersionNeedNoDisplay_data()
@@ -195,8 +227,9 @@ void TestCommands::helpAndVersionNeedNoDisplay()
 void TestCommands::helpDocumentsTheEscapes()
 {
     const QString help = window::helpText();
-    for (const char* escape :
-         {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "--force", "--version", "--help", "XDG_DATA_HOME", "行ファイル"})
+    for (const char* escape : {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "\"\" ", "--force", "--version", "--help",
+                               "XDG_DATA_HOME", "行ファイル", "velunka history", "velunka undo 番号", "velunka check",
+                               ".velunka-history", "30 日", "100 版", "1 GiB"})
         QVERIFY2(help.contains(QString::fromUtf8(escape)), escape);
     QCOMPARE(window::versionText(), QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n"));
 }
@@ -513,5 +546,110 @@ void TestCommands::importRefusesLinksOutOfTheFolder()
     QVERIFY(QFileInfo(dir.filePath(store::rowFileName(0))).isSymLink());
 }
 
+namespace {
+
+// A copy of the sample in dir.
+void copySample(const QString& dir)
+{
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        write(dir + u'/' + store::rowFileName(i), sample(i));
+}
+
+QString firstName(int rowFile)
+{
+    return text::decodeTrimmed(sample(rowFile).first(store::fieldInfo(store::Field::Namae).width));
+}
+
+} // namespace
+
+// 登録 in か and 削除 in すそ as the window makes them; then the history
+// names both, and the 削除 undone brings すそ.txt back byte for byte.
+void TestCommands::historyListsTheWindowsChangesAndUndoTakesOneBack()
+{
+    QTemporaryDir dir;
+    copySample(dir.path());
+    {
+        window::CardFile cards{QDir(dir.path())};
+        QVERIFY(!cards.loadRow(1));
+        edit::Card card;
+        card.texts[store::Field::Namae] = QStringLiteral("甘寧");
+        card.texts[store::Field::Yomi] = QStringLiteral("かんねい");
+        QVERIFY(!cards.insertAfter(0, card));
+        QVERIFY(!cards.loadRow(4));
+        QVERIFY(cards.select(0).card);
+        QVERIFY(!cards.remove(0));
+    }
+    const QByteArray added = readAll(dir.filePath(QStringLiteral("か.txt")));
+    QVERIFY(added != sample(1));
+
+    Run history = velunka({QStringLiteral("history"), dir.path()});
+    QVERIFY2(history.exitCode == 0, qPrintable(history.err));
+    QStringList lines = QString::fromUtf8(history.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(u"1  ") && lines[0].contains(QStringLiteral("すそ.txt  削除  ") + firstName(4)),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(u"2  ") && lines[1].contains(QStringLiteral("か.txt  登録  甘寧")),
+             qPrintable(lines[1]));
+
+    const Run undo = velunka({QStringLiteral("undo"), QStringLiteral("1"), dir.path()});
+    QVERIFY2(undo.exitCode == 0, qPrintable(undo.err));
+    QVERIFY2(undo.err.contains(u"取り消しました"), qPrintable(undo.err));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("か.txt"))), added);
+
+    history = velunka({QStringLiteral("history"), dir.path()});
+    lines = QString::fromUtf8(history.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].contains(QStringLiteral("すそ.txt  取り消し  ") + firstName(4)), qPrintable(lines[0]));
+
+    // Undone once, the 削除 is no longer as it was: the person is back.
+    const Run again = velunka({QStringLiteral("undo"), QStringLiteral("2"), dir.path()});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(u"何も書いていません"), qPrintable(again.err));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
+}
+
+void TestCommands::undoRefusesAFolderOpenInAWindow()
+{
+    QTemporaryDir dir;
+    copySample(dir.path());
+    QVERIFY(
+        store::rewriteRowFile(dir.filePath(QStringLiteral("か.txt")), {store::RowEdit::Kind::Remove, 1, {}, {}}).ok());
+    const QByteArray before = readAll(dir.filePath(QStringLiteral("か.txt")));
+    store::FolderLock lock(dir.filePath(window::kLockFileName));
+    QVERIFY(lock.isLocked());
+    const Run run = velunka({QStringLiteral("undo"), QStringLiteral("1"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("か.txt"))), before);
+    QCOMPARE(store::listVersions(QDir(dir.path())).size(), 1);
+}
+
+// A person whose reading belongs to another row file and a torn tail are
+// named; the sample has nothing to report; nothing is changed.
+void TestCommands::checkFindsWhatIsWrong()
+{
+    const Run clean = velunka({QStringLiteral("check"), QStringLiteral(SAMPLE_DIR)});
+    QVERIFY2(clean.exitCode == 0, qPrintable(QString::fromUtf8(clean.out) + clean.err));
+    QVERIFY(clean.out.isEmpty());
+
+    QTemporaryDir dir;
+    copySample(dir.path());
+    store::PersonRecord soso;
+    soso[store::Field::Namae] = QStringLiteral("曹操");
+    soso[store::Field::Yomi] = QStringLiteral("そうそう");
+    const QByteArray ka = sample(1) + *store::buildRecordForm(soso);
+    write(dir.filePath(QStringLiteral("か.txt")), ka);
+    const QByteArray ra = sample(9) + QByteArray(100, ' ');
+    write(dir.filePath(QStringLiteral("ら行.txt")), ra);
+    const Run run = velunka({QStringLiteral("check"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(u"か.txt: ") && lines[0].contains(u"曹操") && lines[0].contains(u"すそ.txt"),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(u"ら行.txt: ") && lines[1].contains(u"100 バイト"), qPrintable(lines[1]));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("か.txt"))), ka);
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("ら行.txt"))), ra);
+}
 QTEST_GUILESS_MAIN(TestCommands)
 #include "tst_commands.moc"

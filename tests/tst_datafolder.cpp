@@ -10,9 +10,12 @@
 #include "window/app.h"
 #include "window/datafolder.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 #include <csignal>
@@ -113,6 +116,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void readOnlyFolderBrowsesAndRefusesWrites_data();
+    void readOnlyFolderBrowsesAndRefusesWrites();
     void userFolderFollowsXdg();
     void chooseFolder_data();
     void chooseFolder();
@@ -120,7 +125,7 @@ private slots:
     void aUsedUserFolderIsNotSeeded();
     void missingFolderIsRefused();
     void fileInsteadOfFolderIsRefused();
-    void unwritableFolderIsRefused();
+    void unwritableFolderOpensReadOnly();
     void secondCopyIsRefusedWhileTheFirstRuns();
     void lockFileLeftOrInTheWay_data();
     void lockFileLeftOrInTheWay();
@@ -255,7 +260,9 @@ void TestDataFolder::fileInsteadOfFolderIsRefused()
     QVERIFY(m_log.shown[0].text.contains(u"フォルダーではありません"));
 }
 
-void TestDataFolder::unwritableFolderIsRefused()
+// Nobody may write the folder, so no other copy can either: it opens
+// without a lock and without a word, for browsing, and nothing in it changes.
+void TestDataFolder::unwritableFolderOpensReadOnly()
 {
     const QDir dir(m_home->filePath(QStringLiteral("ro")));
     QVERIFY(QDir().mkpath(dir.path()));
@@ -266,10 +273,13 @@ void TestDataFolder::unwritableFolderIsRefused()
         if (!guard.ok())
             QSKIP("cannot make a folder unwritable here");
         RecordingMessages messages(&m_log);
-        QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+        const std::optional<window::OpenedFolder> opened =
+            window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+        QVERIFY(opened);
+        QVERIFY(opened->readOnly);
+        QVERIFY(!opened->lock);
     }
-    QCOMPARE(m_log.shown.size(), 1);
-    QVERIFY(m_log.shown[0].text.contains(u"書き込めない"));
+    QCOMPARE(m_log.shown.size(), 0);
     QCOMPARE(snapshot(dir), before);
 }
 
@@ -492,6 +502,82 @@ void TestDataFolder::bothNamesAreReportedAndLeftAlone()
     QCOMPARE(readBytes(dir.filePath(store::rowFileName(3))), QByteArray("new persons"));
     QCOMPARE(store::readRegularFile(store::legacyRowFileNativePath(dir, 3)), QByteArray("old persons"));
     removeLegacyNames(dir);
+}
+
+void TestDataFolder::readOnlyFolderBrowsesAndRefusesWrites_data()
+{
+    QTest::addColumn<bool>("mount");
+    QTest::newRow("read-only mount") << true;
+    QTest::newRow("folder without write permission") << false;
+}
+
+// An archive copy, a CD or a read-only mount: the rows list, a card shows and
+// a search finds; a write ends with a Japanese reason and changes nothing;
+// the end writes no settings.
+void TestDataFolder::readOnlyFolderBrowsesAndRefusesWrites()
+{
+    QFETCH(bool, mount);
+    std::optional<ReadOnlyMount> disk;
+    QString folder = m_home->filePath(QStringLiteral("archive"));
+    if (mount) {
+        disk.emplace();
+        if (!disk->ok())
+            QSKIP("needs root to mount a tmpfs");
+        folder = disk->path();
+    }
+    const QDir dir(folder);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray a = writeRowFile(dir, QStringLiteral("あ行.txt"), {person(QStringLiteral("晏嬰"))});
+    const QByteArray ka =
+        writeRowFile(dir, QStringLiteral("か.txt"),
+                     {person(QStringLiteral("韓信"), {{store::Field::Yomi, QStringLiteral("かんしん")}}),
+                      person(QStringLiteral("関羽"))});
+    std::optional<ReadOnlyGuard> guard;
+    if (mount) {
+        QVERIFY(disk->makeReadOnly());
+    } else {
+        guard.emplace(folder);
+        if (!guard->ok())
+            QSKIP("cannot make a folder unwritable here");
+    }
+    const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    RecordingMessages messages(&m_log);
+    const std::optional<window::OpenedFolder> opened = window::openDataFolder(folder, QDir(m_home->path()), messages);
+    QVERIFY(opened && opened->readOnly);
+    QVERIFY(m_log.shown.isEmpty());
+    {
+        auto w = openWindow(dir, &m_log);
+        w->setFolderReadOnly();
+        QVERIFY2(w->windowTitle().contains(QStringLiteral("読み取り専用")), qPrintable(w->windowTitle()));
+        auto* list = child<QListView>(w.get(), "List1");
+        QCOMPARE(entries(list).size(), 1);
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command3"), Qt::LeftButton);
+        QCOMPARE(entries(list).size(), 2);
+        clickRow(list, 0);
+        QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), QStringLiteral("韓信"));
+
+        child<QAction>(w.get(), "mnuyomi")->trigger();
+        child<QLineEdit>(w.get(), "kensaku")->setText(QStringLiteral("かん"));
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command12"), Qt::LeftButton);
+        QCOMPARE(entries(child<QListView>(w.get(), "List2")), QStringList{QStringLiteral("韓信")});
+
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command3"), Qt::LeftButton);
+        clickRow(list, 0);
+        child<QLineEdit>(w.get(), "siin")->setText(QStringLiteral("病死"));
+        m_log.answers = {QMessageBox::Yes};
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command1"), Qt::LeftButton);
+        QCOMPARE(m_log.shown.size(), 2); // 上書しますか？ and why it failed
+        const QString said = m_log.shown[1].text;
+        const int why = mount ? EROFS : EACCES; // as root the folder is immutable: EPERM, worded alike
+        QVERIFY2(said.startsWith(QStringLiteral("「か.txt」を保存できませんでした。")) &&
+                     said.contains(window::reasonText(store::Fault::system(why))),
+                 qPrintable(said));
+        QVERIFY(w->close());
+    }
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("あ行.txt"))), a);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), ka);
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before); // no settings, no lock
 }
 
 QTEST_MAIN(TestDataFolder)

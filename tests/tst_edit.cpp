@@ -88,6 +88,8 @@ private slots:
     void fileTrouble();
     void partialRecordKept_data();
     void partialRecordKept();
+    void misfiledReadingAsksFirst_data();
+    void misfiledReadingAsksFirst();
 
 private:
     void open(const QByteArray& file);
@@ -478,6 +480,7 @@ void TestEdit::deletionDeclined()
     m_log.answers = {QMessageBox::No};
     click("Command13");
     QCOMPARE(m_log.texts(), QStringList{QStringLiteral("乙 を削除しますか？")});
+    QCOMPARE(m_log.shown[0].defaultButton, QMessageBox::No); // Enter keeps the person
     QCOMPARE(readBytes(path()), file);
     QCOMPARE(buttons(), QStringLiteral("0001"));
     QCOMPARE(card(), QStringList(store::kFieldCount, QString()));
@@ -825,6 +828,71 @@ void TestEdit::partialRecordKept()
     clickRow(list1(), selected);
     act(action);
     QCOMPARE(readBytes(path()), pick(parts, order));
+}
+
+void TestEdit::misfiledReadingAsksFirst_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("yomi");
+    QTest::addColumn<bool>("asked");  // whether the misfiled question comes
+    QTest::addColumn<bool>("answer"); // its answer (and, for 上書, then 上書しますか？ Yes)
+    const QString ra = QStringLiteral("りくこう"), a = QStringLiteral("あんえい");
+    QTest::newRow("登録, another row's reading, いいえ") << Action::Register << ra << true << false;
+    QTest::newRow("登録, another row's reading, はい") << Action::Register << ra << true << true;
+    QTest::newRow("登録, this row's reading") << Action::Register << a << false << true;
+    QTest::newRow("登録, no reading") << Action::Register << QString() << false << true;
+    QTest::newRow("登録, a reading no row takes") << Action::Register << QStringLiteral("ヴ") << false << true;
+    QTest::newRow("上書, reading changed to another row's, いいえ") << Action::Overwrite << ra << true << false;
+    QTest::newRow("上書, reading changed to another row's, はい") << Action::Overwrite << ra << true << true;
+    QTest::newRow("上書, the reading as it was") << Action::Overwrite << QStringLiteral("らく") << false << true;
+}
+
+// A person whose reading belongs to another row would be filed where the
+// reading search never looks: the user is asked first, いいえ by default, and
+// いいえ writes nothing and keeps the typed card.
+void TestEdit::misfiledReadingAsksFirst()
+{
+    QFETCH(Action, action);
+    QFETCH(QString, yomi);
+    QFETCH(bool, asked);
+    QFETCH(bool, answer);
+    // 乙 is already filed under another row's reading: as it was shown, it is not asked about.
+    const QByteArray file = form(person(QStringLiteral("甲"))) +
+                            form(person(QStringLiteral("乙"), {{Field::Yomi, QStringLiteral("らく")}}));
+    open(file);
+    const QString verb = action == Action::Register ? QStringLiteral("登録") : QStringLiteral("上書");
+    if (action == Action::Register) {
+        clickRow(list1(), 0);
+        click("Command14");
+        fill("namae", QStringLiteral("新人"));
+    } else {
+        clickRow(list1(), 1);
+        fill("siin", QStringLiteral("病死"));
+    }
+    fill("yomi", yomi);
+    if (asked)
+        m_log.answers.append(answer ? QMessageBox::Yes : QMessageBox::No);
+    if (action == Action::Overwrite && answer)
+        m_log.answers.append(QMessageBox::Yes); // 上書しますか？
+    click(action == Action::Register ? "Command15" : "Command1");
+
+    if (asked) {
+        QVERIFY(!m_log.shown.isEmpty());
+        QCOMPARE(m_log.shown[0].title, verb);
+        QCOMPARE(m_log.shown[0].text,
+                 QStringLiteral("読み「%1」は「ら行」の人物です。「あ行」に%2しますか？").arg(yomi, verb));
+        QCOMPARE(m_log.shown[0].defaultButton, QMessageBox::No);
+    } else {
+        for (const DialogLog::Shown& shown : m_log.shown)
+            QVERIFY2(!shown.text.startsWith(QStringLiteral("読み")), qPrintable(shown.text));
+    }
+    QVERIFY(m_log.answers.isEmpty());
+    const bool written = !asked || answer;
+    QCOMPARE(readBytes(path()) != file, written);
+    if (!written) {
+        QCOMPARE(box("yomi"), yomi); // the typed card stays, to put right
+        QCOMPARE(buttons(), action == Action::Register ? QStringLiteral("0101") : QStringLiteral("1011"));
+    }
 }
 
 QTEST_MAIN(TestEdit)

@@ -2,7 +2,10 @@
 #include "store/recordform.h"
 #include "store/rowfiles.h"
 #include "support/chunkydevice.h"
+#include "support/spreadsheet.h"
 #include "text/cp932.h"
+#include "text/trim.h"
+#include "window/problem.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -83,6 +86,11 @@ private slots:
     void recordsGoOutAsTheirLinesAreRead();
     void readInPiecesReadsTheSame_data();
     void readInPiecesReadsTheSame();
+    void quotedCells_data();
+    void quotedCells();
+    void exportQuotesOnlyACellThatStartsWithAQuote();
+    void spreadsheetTablesReadAsThePlainOne_data();
+    void spreadsheetTablesReadAsThePlainOne();
 };
 
 // The common case stays as readable as a hand-kept table: the texts, no fill.
@@ -185,7 +193,7 @@ void TestExchange::oddRecordsRoundTrip()
     QFETCH(QByteArray, file);
     const QByteArray table = tableOf(3, file);
     const store::ExchangeImport imported = store::readExchangeTable(table);
-    QVERIFY2(imported.ok(), qPrintable(imported.errors.value(0).text()));
+    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
     QCOMPARE(imported.files[3].toHex(' '), file.toHex(' '));
     for (int i = 0; i < store::kRowFileCount; ++i) {
         if (i != 3)
@@ -221,7 +229,8 @@ void TestExchange::randomBytesRoundTrip()
         if (random.bounded(3) == 0)
             file += normal.left(int(random.bounded(1, store::kRecordSize)));
         const store::ExchangeImport imported = store::readExchangeTable(tableOf(9, file));
-        QVERIFY2(imported.ok(), qPrintable(QStringLiteral("round %1: ").arg(round) + imported.errors.value(0).text()));
+        QVERIFY2(imported.ok(), qPrintable(QStringLiteral("round %1: ").arg(round) +
+                                           window::exchangeErrorText(imported.errors.value(0))));
         QVERIFY2(imported.files[9] == file,
                  qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(file.toHex()))));
     }
@@ -247,7 +256,7 @@ void TestExchange::readingChoosesTheRowFile()
     const QByteArray table =
         header22() + f(u"曹操").toUtf8() + QByteArray(18, '\t') + f(u"そうそう").toUtf8() + QByteArray(3, '\t') + '\n';
     const store::ExchangeImport imported = store::readExchangeTable(table);
-    QVERIFY2(imported.ok(), qPrintable(imported.errors.value(0).text()));
+    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
     QCOMPARE(imported.files[4], form(person(f(u"曹操"), f(u"そうそう"))));
 
     // With the column: an empty cell leaves it to the reading too.
@@ -263,7 +272,7 @@ void TestExchange::commentsAndBlankLinesAreSkipped()
     table += "# 呉\n\n" + store::exchangeRows(4, record);
     table.replace("\n", "\r\n"); // saved on Windows
     const store::ExchangeImport imported = store::readExchangeTable(table);
-    QVERIFY2(imported.ok(), qPrintable(imported.errors.value(0).text()));
+    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
     QCOMPARE(imported.files[4], record);
 }
 
@@ -296,6 +305,10 @@ void TestExchange::refusals_data()
     QTest::newRow("long text quoted short")
         << row({}, QString(1000, u'x')) << f(u"行ファイル") << QString(200, u'x') + f(u"…」");
     QTest::newRow("CR inside") << row({{0, f(u"a\rb")}}) << QString() << f(u"CR");
+    QTest::newRow("quote not closed") << row({{1, f(u"\"ab")}}) << f(u"字") << f(u"閉じていません");
+    QTest::newRow("quote not closed, last cell")
+        << row({}, f(u"\"あ行.txt")) << f(u"行ファイル") << f(u"閉じていません");
+    QTest::newRow("text after the closing quote") << row({{1, f(u"\"ab\"c")}}) << f(u"字") << f(u"「c」");
     QTest::newRow("line too long") << QByteArray(20000, 'a') + '\n' << QString() << f(u"16384 バイト");
 }
 
@@ -311,14 +324,17 @@ void TestExchange::refusals()
     QCOMPARE(imported.errors.size(), 1);
     QCOMPARE(imported.errors[0].line, 3);
     QCOMPARE(imported.errors[0].field, field);
-    QVERIFY2(imported.errors[0].message.contains(says), qPrintable(imported.errors[0].message));
+    QVERIFY2(window::exchangeErrorText(imported.errors[0]).contains(says),
+             qPrintable(window::exchangeErrorText(imported.errors[0])));
     QVERIFY(!imported.ok());
 }
 
 void TestExchange::errorsNameLineAndField()
 {
-    QCOMPARE((store::ExchangeError{7, f(u"名前"), f(u"長すぎます。")}).text(), f(u"7 行目（名前）: 長すぎます。"));
-    QCOMPARE((store::ExchangeError{2, QString(), f(u"x")}).text(), f(u"2 行目: x"));
+    using What = store::ExchangeError::What;
+    QCOMPARE(window::exchangeErrorText({7, f(u"名前"), What::TooLong, {}, 30, 20}),
+             f(u"7 行目（名前）: 長すぎます（30 バイト。入るのは 20 バイトまでです）。"));
+    QCOMPARE(window::exchangeErrorText({2, QString(), What::NoHeader}), f(u"2 行目: 見出しの行がありません。"));
 
     const store::ExchangeImport noHeader = store::readExchangeTable("# nothing\n");
     QCOMPARE(noHeader.errors.size(), 1);
@@ -332,7 +348,7 @@ void TestExchange::errorsNameLineAndField()
     const store::ExchangeImport after = store::readExchangeTable(table);
     QCOMPARE(after.errors.size(), 1);
     QCOMPARE(after.errors[0].line, 3);
-    QVERIFY(after.errors[0].message.contains(u"2 行目"));
+    QVERIFY(window::exchangeErrorText(after.errors[0]).contains(u"2 行目"));
 }
 
 // What is wrong with the whole table, with a hint at the likely cause.
@@ -360,7 +376,8 @@ void TestExchange::wholeTableHints()
     const store::ExchangeImport imported = store::readExchangeTable(table);
     QCOMPARE(imported.errors.size(), 1);
     QCOMPARE(imported.errors[0].line, line);
-    QVERIFY2(imported.errors[0].message.contains(says), qPrintable(imported.errors[0].message));
+    QVERIFY2(window::exchangeErrorText(imported.errors[0]).contains(says),
+             qPrintable(window::exchangeErrorText(imported.errors[0])));
 }
 
 // The errors of the first bad lines are told, the lines after them counted.
@@ -436,10 +453,88 @@ void TestExchange::readInPiecesReadsTheSame()
         QCOMPARE(files, whole.files);
         QCOMPARE(pieces.errors.size(), whole.errors.size());
         for (qsizetype i = 0; i < whole.errors.size(); ++i)
-            QCOMPARE(pieces.errors[i].text(), whole.errors[i].text());
+            QCOMPARE(window::exchangeErrorText(pieces.errors[i]), window::exchangeErrorText(whole.errors[i]));
     }
     QCOMPARE(store::readExchangeTable(table).files[0], file.left(file.size() - 9));
     QCOMPARE(store::readExchangeTable(bad).errors.size(), 2);
+}
+
+// A cell in quotes, as spreadsheets write it, is read without them.
+void TestExchange::quotedCells_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("quoted") << f(u"\"曹操\"") << sjis(u"曹操");
+    QTest::newRow("a quote inside") << f(u"\"a\"\"b\"") << QByteArray("a\"b");
+    QTest::newRow("only a quote") << f(u"\"\"\"\"") << QByteArray("\"");
+    QTest::newRow("quotes around nothing") << f(u"\"\"") << QByteArray();
+    QTest::newRow("a tab inside") << f(u"\"a\tb\"") << QByteArray("a\tb");
+    QTest::newRow("escapes inside") << f(u"\"\\x41\\\\\"") << QByteArray("A\\");
+    QTest::newRow("fill spaces inside") << f(u"\" a \"") << QByteArray(" a");
+    QTest::newRow("a quote inside a plain cell") << f(u"a\"b") << QByteArray("a\"b");
+    QTest::newRow("a quote at the end of a plain cell") << f(u"ab\"") << QByteArray("ab\"");
+}
+
+void TestExchange::quotedCells()
+{
+    QFETCH(QString, cell);
+    QFETCH(QByteArray, bytes);
+    QStringList cells(store::kFieldCount + 1);
+    cells[0] = f(u"曹操");
+    cells[1] = cell;
+    cells[18] = f(u"\"そうそう\"");
+    cells.back() = f(u"\"すそ.txt\"");
+    const store::ExchangeImport imported =
+        store::readExchangeTable(store::exchangeHeader() + cells.join(u'\t').toUtf8() + '\n');
+    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
+    QCOMPARE(imported.files[4],
+             form(person(f(u"曹操"), f(u"そうそう"), {{store::Field::Azana, text::decodeCp932(bytes)}})));
+}
+
+void TestExchange::exportQuotesOnlyACellThatStartsWithAQuote()
+{
+    const QByteArray record = form(
+        person(f(u"\"曹\"操"), f(u"そうそう"), {{store::Field::Azana, f(u"a\"b")}, {store::Field::Bikou, f(u"\"")}}));
+    const QByteArray table = tableOf(4, record);
+    const QStringList cells = firstRow(table);
+    QCOMPARE(cells[0], f(u"\"\"\"曹\"\"操\""));
+    QCOMPARE(cells[1], f(u"a\"b"));
+    QCOMPARE(cells[16], f(u"\"\"\"\""));
+    QCOMPARE(cells[18], f(u"そうそう"));
+    QCOMPARE(store::readExchangeTable(table).files[4], record);
+}
+
+// A table opened in a spreadsheet with every column as text and saved again
+// as tab-separated text reads as the table did, with or without "quote all
+// text cells". The files under data/spreadsheet/ are what LibreOffice Calc
+// 7.4 saved of plain.tsv.
+void TestExchange::spreadsheetTablesReadAsThePlainOne_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("quoteAllText");
+    QTest::newRow("every text cell quoted") << QStringLiteral("quote-all-text.tsv") << true;
+    QTest::newRow("cells with quotes quoted") << QStringLiteral("quote-some.tsv") << false;
+}
+
+void TestExchange::spreadsheetTablesReadAsThePlainOne()
+{
+    QFETCH(QString, saved);
+    QFETCH(bool, quoteAllText);
+    auto read = [](const QString& name) {
+        QFile file(QStringLiteral(TEST_DATA_DIR "/spreadsheet/") + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray plain = read(QStringLiteral("plain.tsv"));
+    const QByteArray bySpreadsheet = read(saved);
+    QCOMPARE(asSpreadsheetSaves(plain, quoteAllText), bySpreadsheet);
+
+    const store::ExchangeImport expected = store::readExchangeTable(plain);
+    QVERIFY2(expected.ok(), qPrintable(window::exchangeErrorText(expected.errors.value(0))));
+    QCOMPARE(text::trimSpaces(store::decodeField(expected.files[4], store::Field::Namae)), f(u"\"三国志\"の人"));
+    QCOMPARE(text::trimSpaces(store::decodeField(expected.files[1], store::Field::Azana)), f(u"末尾\""));
+    const store::ExchangeImport imported = store::readExchangeTable(bySpreadsheet);
+    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
+    QCOMPARE(imported.files, expected.files);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

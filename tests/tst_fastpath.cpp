@@ -325,7 +325,7 @@ void TestFastPath::nameListingOverManyPieces()
     f.close();
 
     const browse::NameListing listing = browse::readNameEntries(path);
-    QVERIFY(listing.error.isEmpty());
+    QVERIFY(listing.fault.isNone());
     QCOMPARE(listing.entries.size(), 2000); // record 901 has no name
     for (qsizetype i = 0; i < listing.entries.size(); ++i) {
         const RecordNumber n = i < 900 ? i + 1 : i + 2;
@@ -357,7 +357,7 @@ void TestFastPath::nameListingWhileTheFileShrinks()
     });
     for (int round = 0; round < 3000; ++round) {
         const browse::NameListing listing = browse::readNameEntries(path);
-        QVERIFY(listing.error.isEmpty());
+        QVERIFY(listing.fault.isNone());
         for (qsizetype i = 0; i < listing.entries.size(); ++i) {
             QCOMPARE(listing.entries.record(i), RecordNumber(i + 1));
             const QByteArray expected = fieldBytes(numbered(int(i)), Field::Namae).toByteArray();

@@ -157,11 +157,13 @@ void TestLegacyNames::readingRefusesWhatIsNotAFile()
     const QDir dir(m_dir->path());
     const QByteArray fifo = nativePath(dir, store::rowFileName(4));
     QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
-    QString error;
-    QVERIFY(!store::readRegularFile(fifo, &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!store::readRegularFile(QFile::encodeName(dir.path()), &error));
-    QVERIFY(!store::readRegularFile(nativePath(dir, QStringLiteral("missing")), &error));
+    store::Fault fault;
+    QVERIFY(!store::readRegularFile(fifo, &fault));
+    QCOMPARE(fault.kind, store::Fault::Kind::NotRegularFile);
+    QVERIFY(!store::readRegularFile(QFile::encodeName(dir.path()), &fault));
+    QCOMPARE(fault.kind, store::Fault::Kind::NotRegularFile);
+    QVERIFY(!store::readRegularFile(nativePath(dir, QStringLiteral("missing")), &fault));
+    QCOMPARE(fault, store::Fault::system(ENOENT));
 }
 
 QTEST_GUILESS_MAIN(TestLegacyNames)

@@ -5,6 +5,7 @@
 #include "store/recordform.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
+#include "support/spreadsheet.h"
 #include "text/trim.h"
 
 #include <QProcess>
@@ -28,6 +29,8 @@ private slots:
     void sampleIsWhatImportBuilds();
     void sampleSurvivesExportAndImport();
     void everyRowHoldsPersonsOfItsRow();
+    void sampleTablesSurviveASpreadsheet_data();
+    void sampleTablesSurviveASpreadsheet();
 };
 
 void TestSample::sampleIsWhatImportBuilds()
@@ -76,6 +79,43 @@ void TestSample::everyRowHoldsPersonsOfItsRow()
             QCOMPARE(store::readingRoute(yomi), i);
             QCOMPARE(record.sliced(616, 2), QByteArray("\r\n"));
         }
+    }
+}
+
+// The sample's table and the table export writes of its row files, opened
+// in a spreadsheet with every column as text and saved again as
+// tab-separated text, with and without "quote all text cells".
+void TestSample::sampleTablesSurviveASpreadsheet_data()
+{
+    QProcess exporter;
+    exporter.start(QStringLiteral(VELUNKA_BIN), {QStringLiteral("export"), QStringLiteral(SAMPLE_DIR)});
+    QVERIFY(exporter.waitForFinished());
+    QCOMPARE(exporter.exitCode(), 0);
+    const QByteArray exported = exporter.readAllStandardOutput();
+
+    QTest::addColumn<QByteArray>("table");
+    for (const bool quoteAllText : {true, false}) {
+        const char* quoting = quoteAllText ? "every text cell quoted" : "cells with quotes quoted";
+        QTest::addRow("persons.tsv, %s", quoting)
+            << asSpreadsheetSaves(readAll(QStringLiteral(SAMPLE_DIR "/persons.tsv")), quoteAllText);
+        QTest::addRow("export, %s", quoting) << asSpreadsheetSaves(exported, quoteAllText);
+    }
+}
+
+void TestSample::sampleTablesSurviveASpreadsheet()
+{
+    QFETCH(QByteArray, table);
+    QTemporaryDir out;
+    QProcess importer;
+    importer.start(QStringLiteral(VELUNKA_BIN), {QStringLiteral("import"), QStringLiteral("-"), out.path()});
+    importer.write(table);
+    importer.closeWriteChannel();
+    QVERIFY(importer.waitForFinished());
+    QVERIFY2(importer.exitCode() == 0, importer.readAllStandardError().constData());
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        QVERIFY2(readAll(out.filePath(store::rowFileName(i))) ==
+                     readAll(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(i)),
+                 qPrintable(store::rowFileName(i)));
     }
 }
 

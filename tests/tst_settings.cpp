@@ -97,19 +97,19 @@ void TestSettings::roundTrip()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settei.txt"));
     QVERIFY(writeFile(path, "1\r\n"));
-    QString error;
-    QVERIFY(writeBackColour(path, 8421504, &error));
+    store::Fault fault;
+    QVERIFY(writeBackColour(path, 8421504, &fault));
     QCOMPARE(readFile(path), QByteArray("8421504\r\n"));
-    QCOMPARE(readBackColour(path, &error), 8421504);
+    QCOMPARE(readBackColour(path, &fault), 8421504);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
 }
 
 void TestSettings::missingFileReadsBlack()
 {
     QTemporaryDir dir;
-    QString error;
-    QCOMPARE(readBackColour(dir.filePath(QStringLiteral("settei.txt")), &error), 0);
-    QVERIFY(!error.isEmpty());
+    store::Fault fault;
+    QCOMPARE(readBackColour(dir.filePath(QStringLiteral("settei.txt")), &fault), 0);
+    QCOMPARE(fault, store::Fault::system(ENOENT));
     QVERIFY(entries(dir.path()).isEmpty()); // reading makes no file
 }
 
@@ -122,9 +122,9 @@ void TestSettings::writeKeepsOldFileOnFailure()
     {
         ReadOnlyGuard guard(dir.path());
         QVERIFY(guard.ok());
-        QString error;
-        QVERIFY(!writeBackColour(path, 65535, &error));
-        QVERIFY(!error.isEmpty());
+        store::Fault fault;
+        QVERIFY(!writeBackColour(path, 65535, &fault));
+        QCOMPARE(fault.kind, store::Fault::Kind::System);
     }
     QCOMPARE(readFile(path), QByteArray("255\r\n"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
@@ -182,12 +182,12 @@ void TestSettings::notRegularFile()
         QVERIFY(QDir().mkdir(path));
 
     std::optional<Watchdog> watchdog(std::in_place, 30);
-    QString error;
-    QCOMPARE(readBackColour(path, &error), 0);
-    QCOMPARE(error, store::notARegularFileReason());
-    error.clear();
-    QVERIFY(!writeBackColour(path, 255, &error));
-    QCOMPARE(error, store::notARegularFileReason());
+    store::Fault fault;
+    QCOMPARE(readBackColour(path, &fault), 0);
+    QCOMPARE(fault.kind, store::Fault::Kind::NotRegularFile);
+    fault = {};
+    QVERIFY(!writeBackColour(path, 255, &fault));
+    QCOMPARE(fault.kind, store::Fault::Kind::NotRegularFile);
     watchdog.reset();
     QCOMPARE(QFileInfo(path).isDir(), !fifo);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
@@ -236,7 +236,7 @@ void TestSettings::whenTheEndWrites()
     const window::SettingsFile found = window::readSettingsFile(path);
     watchdog.reset();
     QCOMPARE(int(found.state), state);
-    QCOMPARE(found.error.isEmpty(), found.state == window::SettingsFile::State::Read);
+    QCOMPARE(found.fault.isNone(), found.state == window::SettingsFile::State::Read);
     QCOMPARE(window::colourNeedsWriting(found, colour), writes);
 }
 

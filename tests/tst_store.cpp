@@ -1,5 +1,6 @@
 #include "faults/journal.h"
 #include "faults/watchdog.h"
+#include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfile.h"
@@ -7,6 +8,7 @@
 #include "support/chunkydevice.h"
 #include "support/fsguard.h"
 #include "support/oracles.h"
+#include "support/records.h"
 
 #include <QtTest>
 
@@ -21,21 +23,6 @@
 using namespace store;
 
 namespace {
-
-QByteArray form(const PersonRecord& record)
-{
-    const auto bytes = buildRecordForm(record);
-    if (!bytes)
-        qFatal("the fixture record does not fit the record form");
-    return *bytes;
-}
-
-PersonRecord named(const QString& name)
-{
-    PersonRecord r;
-    r[Field::Namae] = name;
-    return r;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -56,13 +43,16 @@ QByteArray spaces(int n)
 
 QByteArray nameField(const QString& name)
 {
-    return form(named(name)).first(fieldInfo(Field::Namae).width);
+    return personBytes(name).first(fieldInfo(Field::Namae).width);
 }
 
 // Every name in dir, hidden ones too.
+// What a save leaves in dir, but for the history of the row files it replaced.
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeOne(store::historyFolderName());
+    return names;
 }
 
 mode_t modeBits(const QString& path)
@@ -80,11 +70,11 @@ QByteArray linkText(const QString& path)
 }
 
 // The row files the edit table starts from.
-const QByteArray r1 = form(named(QStringLiteral("一")));
-const QByteArray r2 = form(named(QStringLiteral("二")));
-const QByteArray r3 = form(named(QStringLiteral("三")));
-const QByteArray newForm = form(named(QStringLiteral("新")));
-const QByteArray tail = form(named(QStringLiteral("尾"))).first(100); // a file cut short
+const QByteArray r1 = personBytes(QStringLiteral("一"));
+const QByteArray r2 = personBytes(QStringLiteral("二"));
+const QByteArray r3 = personBytes(QStringLiteral("三"));
+const QByteArray newForm = personBytes(QStringLiteral("新"));
+const QByteArray tail = personBytes(QStringLiteral("尾")).first(100); // a file cut short
 
 RowEdit editFromRow(int kind, qint64 n, const QByteArray& expected)
 {
@@ -164,22 +154,21 @@ private:
     qint64 m_keepOffset;
 };
 
-// Fails as told: a read after some bytes, every write, or a write that runs out of memory.
+// Fails as told: a read after some bytes, every write, or a write that runs
+// out of memory. A failing call leaves EIO behind, as a failing disk does.
 class FailingDevice : public QIODevice
 {
 public:
     enum class Way { Read, Write, Memory };
-    explicit FailingDevice(Way way) : m_way(way)
-    {
-        open(ReadWrite);
-        setErrorString(QStringLiteral("壊れた装置"));
-    }
+    explicit FailingDevice(Way way) : m_way(way) { open(ReadWrite); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        if (m_way == Way::Read && m_read > 0)
+        if (m_way == Way::Read && m_read > 0) {
+            errno = EIO;
             return -1;
+        }
         const qint64 n = std::min<qint64>(maxSize, 1000);
         std::fill_n(data, n, 'x');
         m_read += n;
@@ -189,7 +178,11 @@ protected:
     {
         if (m_way == Way::Memory)
             throw std::bad_alloc();
-        return m_way == Way::Write ? -1 : size;
+        if (m_way == Way::Write) {
+            errno = EIO;
+            return -1;
+        }
+        return size;
     }
 
 private:
@@ -277,7 +270,7 @@ void TestStore::recordForm()
 
     PersonRecord record;
     record[static_cast<Field>(field)] = text;
-    const QByteArray bytes = form(record);
+    const QByteArray bytes = recordBytes(record);
     QCOMPARE(bytes.size(), kRecordSize);
 
     // Every byte is the field's text, then spaces, with CR LF at 616-617.
@@ -291,7 +284,7 @@ void TestStore::recordForm()
 void TestStore::recordFormRefuses()
 {
     RecordFormError error{};
-    PersonRecord tooLong = named(QStringLiteral("abcdefghijklmnopqrstu"));
+    PersonRecord tooLong = person(QStringLiteral("abcdefghijklmnopqrstu"));
     QVERIFY(!buildRecordForm(tooLong, &error));
     QCOMPARE(error.field, Field::Namae);
     QCOMPARE(uint(error.unencodable), 0u);
@@ -310,13 +303,13 @@ void TestStore::recordFormRefuses()
 
 void TestStore::parseDecodesEveryByte()
 {
-    PersonRecord record = named(QStringLiteral("関羽"));
+    PersonRecord record = person(QStringLiteral("関羽"));
     record[Field::Saku] = QStringLiteral("春秋");
-    const PersonRecord parsed = oracle::parseRecord(form(record));
+    const PersonRecord parsed = oracle::parseRecord(recordBytes(record));
     QCOMPARE(parsed[Field::Namae], QStringLiteral("関羽") + QString(16, u' '));
     QCOMPARE(parsed[Field::Saku],
              QStringLiteral("春秋") + QString(56, u' ') + QStringLiteral("\r\n") + QString(20, u' '));
-    QCOMPARE(decodeSakuText(form(record)), QStringLiteral("春秋") + QString(56, u' '));
+    QCOMPARE(decodeSakuText(recordBytes(record)), QStringLiteral("春秋") + QString(56, u' '));
 
     const PersonRecord zeros = oracle::parseRecord(QByteArray(kRecordSize, '\0'));
     QCOMPARE(zeros[Field::Namae], QString(20, QChar(u'\0')));
@@ -342,7 +335,7 @@ void TestStore::walk()
     QFETCH(int, reads);
     QByteArray content;
     for (int i = 0; content.size() < size; ++i)
-        content.append(form(named(QString::number(i))));
+        content.append(personBytes(QString::number(i)));
     content.truncate(size);
     const QString path = m_dir.filePath(QStringLiteral("walk.txt"));
     QVERIFY(writeFile(path, content));
@@ -378,16 +371,16 @@ void TestStore::missingFileIsCreatedEmpty()
     QCOMPARE(QFileInfo(path).size(), 0);
 
     // Closed, it opens again, under the same name.
-    QVERIFY(writeFile(path, form(named(QStringLiteral("一")))));
+    QVERIFY(writeFile(path, personBytes(QStringLiteral("一"))));
     QVERIFY(file.open());
-    QCOMPARE(file.readRecord(1), form(named(QStringLiteral("一"))));
+    QCOMPARE(file.readRecord(1), personBytes(QStringLiteral("一")));
     QCOMPARE(file.path(), path);
 }
 
 void TestStore::lineView()
 {
     const QByteArray content =
-        form(named(QStringLiteral("a"))) + form(named(QStringLiteral("b"))) + form(named(QStringLiteral("c")));
+        personBytes(QStringLiteral("a")) + personBytes(QStringLiteral("b")) + personBytes(QStringLiteral("c"));
     QList<int> lengths;
     for (const QByteArray& line : content.split('\n'))
         lengths.append(int(line.size()) - (line.endsWith('\r') ? 1 : 0));
@@ -398,9 +391,9 @@ void TestStore::replace()
 {
     const QString path = m_dir.filePath(QStringLiteral("replace.txt"));
     QVERIFY(writeFile(path, QByteArray("old content")));
-    const QByteArray content = form(named(QStringLiteral("新")));
-    QString error;
-    QVERIFY(replaceRowFile(path, content, &error));
+    const QByteArray content = personBytes(QStringLiteral("新"));
+    Fault fault;
+    QVERIFY(replaceRowFile(path, content, &fault));
     QCOMPARE(readFile(path), content);
 }
 
@@ -416,18 +409,18 @@ void TestStore::replaceFailureKeepsOldFile()
     QFETCH(bool, guardDirectory);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("あ行.txt"));
-    const QByteArray old = form(named(QStringLiteral("旧")));
+    const QByteArray old = personBytes(QStringLiteral("旧"));
     QVERIFY(writeFile(path, old));
     {
         ReadOnlyGuard guard(guardDirectory ? dir.path() : path);
         QVERIFY(guard.ok());
-        QString error;
-        QVERIFY(!replaceRowFile(path, form(named(QStringLiteral("新"))), &error));
-        QVERIFY(!error.isEmpty());
+        Fault fault;
+        QVERIFY(!replaceRowFile(path, personBytes(QStringLiteral("新")), &fault));
+        QCOMPARE(fault.kind, Fault::Kind::System);
         for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
             const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
             QCOMPARE(result.status, RewriteStatus::WriteFailed);
-            QVERIFY(!result.reason.isEmpty());
+            QCOMPARE(result.fault.kind, Fault::Kind::System);
         }
     }
     QCOMPARE(readFile(path), old);
@@ -440,21 +433,21 @@ void TestStore::replaceOnFullDisk()
     if (!disk.ok())
         QSKIP("needs root to mount a small tmpfs");
     const QString path = disk.path() + QStringLiteral("/か.txt");
-    const QByteArray old = form(named(QStringLiteral("旧")));
+    const QByteArray old = personBytes(QStringLiteral("旧"));
     QVERIFY(writeFile(path, old));
     QVERIFY(disk.fill());
 
     QByteArray bigger;
     for (int i = 0; i < 40; ++i)
-        bigger.append(form(named(QString::number(i))));
-    QString error;
-    QVERIFY(!replaceRowFile(path, bigger, &error));
-    QVERIFY(!error.isEmpty());
+        bigger.append(personBytes(QString::number(i)));
+    Fault fault;
+    QVERIFY(!replaceRowFile(path, bigger, &fault));
+    QCOMPARE(fault, Fault::system(ENOSPC));
     QCOMPARE(readFile(path), old);
     const RewriteResult result =
-        rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 1, form(named(QStringLiteral("新"))), {}});
+        rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 1, personBytes(QStringLiteral("新")), {}});
     QCOMPARE(result.status, RewriteStatus::WriteFailed);
-    QCOMPARE(result.reason, qt_error_string(ENOSPC));
+    QCOMPARE(result.fault, Fault::system(ENOSPC));
     QCOMPARE(readFile(path), old);
     QCOMPARE(entries(disk.path()), (QStringList{QStringLiteral("filler"), QStringLiteral("か.txt")}));
 }
@@ -544,10 +537,10 @@ void TestStore::copyWithEdit()
     const RowEdit edit = editFromRow(kind, n, expected);
 
     BufferPair buffers(file);
-    QString reason;
-    const RewriteStatus status = store::copyWithEdit(buffers.in, buffers.out, edit, &reason);
+    Fault fault;
+    const RewriteStatus status = store::copyWithEdit(buffers.in, buffers.out, edit, &fault);
     QCOMPARE(status, result.isEmpty() ? RewriteStatus::Changed : RewriteStatus::Done);
-    QVERIFY(reason.isEmpty());
+    QVERIFY(fault.isNone());
     if (!result.isEmpty())
         QCOMPARE(buffers.copy, result);
 
@@ -568,7 +561,7 @@ void TestStore::rewrite()
     QVERIFY(writeFile(path, file));
     const RewriteResult done = rewriteRowFile(path, editFromRow(kind, n, expected));
     QCOMPARE(done.status, result.isEmpty() ? RewriteStatus::Changed : RewriteStatus::Done);
-    QVERIFY(done.reason.isEmpty());
+    QVERIFY(done.fault.isNone());
     QCOMPARE(readFile(path), result.isEmpty() ? file : result);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("か.txt")});
 }
@@ -632,7 +625,7 @@ void TestStore::copyAcrossBufferEnds()
     static const QByteArray file = [] {
         QByteArray bytes;
         for (int i = 1; i <= 5000; ++i)
-            bytes += form(named(QString::number(i)));
+            bytes += personBytes(QString::number(i));
         return bytes + tail;
     }();
     // Record n as it stands, so the edit goes ahead.
@@ -688,22 +681,22 @@ void TestStore::copyReportsFailures()
     BufferPair buffers(r1 + r2);
     const bool failingIn = failingWay == FailingDevice::Way::Read;
 
-    QString reason;
+    Fault fault;
     QCOMPARE(store::copyWithEdit(failingIn ? static_cast<QIODevice&>(failing) : buffers.in,
                                  failingIn ? static_cast<QIODevice&>(buffers.out) : failing,
-                                 RowEdit{RowEdit::Kind::InsertAfter, 1, newForm, {}}, &reason),
+                                 RowEdit{RowEdit::Kind::InsertAfter, 1, newForm, {}}, &fault),
              status);
-    QCOMPARE(reason, status == RewriteStatus::OutOfMemory ? QString() : QStringLiteral("壊れた装置"));
+    QCOMPARE(fault, status == RewriteStatus::OutOfMemory ? Fault() : Fault::system(EIO));
 }
 
 void TestStore::copyRefusesMisshapenForm()
 {
     const QByteArray file = r1 + r2;
     BufferPair buffers(file);
-    QString reason;
+    Fault fault;
     const RowEdit edit{RowEdit::Kind::Replace, 1, newForm.first(637), {}};
-    QCOMPARE(store::copyWithEdit(buffers.in, buffers.out, edit, &reason), RewriteStatus::WriteFailed);
-    QVERIFY(!reason.isEmpty());
+    QCOMPARE(store::copyWithEdit(buffers.in, buffers.out, edit, &fault), RewriteStatus::WriteFailed);
+    QCOMPARE(fault.kind, Fault::Kind::BadRecordSize);
     QVERIFY(buffers.copy.isEmpty());
 
     QTemporaryDir dir;
@@ -802,15 +795,15 @@ void TestStore::symlinkedRowFile()
     const bool written = status == RewriteStatus::Done;
     const RewriteResult result = rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}});
     QCOMPARE(result.status, status);
-    QVERIFY(written || result.reason.isEmpty());
+    QVERIFY(written || result.fault.kind != Fault::Kind::System);
     if (!target.isEmpty())
         QCOMPARE(readFile(dir.filePath(target)), written ? newForm + r1 + r2 : r1 + r2);
     if (written)
         QCOMPARE(uint(modeBits(dir.filePath(target))), 0640u);
 
-    QString error;
+    Fault fault;
     ReplacementFile::Status replaced = ReplacementFile::Status::Failed;
-    QCOMPARE(replaceRowFile(path, r3, &error, &replaced), written);
+    QCOMPARE(replaceRowFile(path, r3, &fault, &replaced), written);
     QCOMPARE(int(replaced), int(written                                 ? ReplacementFile::Status::Done
                                 : status == RewriteStatus::DanglingLink ? ReplacementFile::Status::DanglingLink
                                                                         : ReplacementFile::Status::LinkOutsideFolder));
@@ -861,18 +854,18 @@ void TestStore::notRegularFileIsRefused()
     QCOMPARE(::lstat(name.constData(), &before), 0);
 
     const Watchdog watchdog(30);
-    const QString reason = notARegularFileReason();
+    const Fault notAFile{Fault::Kind::NotRegularFile, 0};
     RowFile file(path);
     QVERIFY(!file.open());
-    QCOMPARE(file.errorString(), reason);
+    QCOMPARE(file.fault(), notAFile);
     for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
         const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
         QCOMPARE(result.status, RewriteStatus::ReadFailed);
-        QCOMPARE(result.reason, reason);
+        QCOMPARE(result.fault, notAFile);
     }
-    QString error;
-    QVERIFY(!replaceRowFile(path, r1, &error));
-    QCOMPARE(error, reason);
+    Fault fault;
+    QVERIFY(!replaceRowFile(path, r1, &fault));
+    QCOMPARE(fault, notAFile);
 
     struct stat after;
     QCOMPARE(::lstat(name.constData(), &after), 0);

@@ -82,6 +82,7 @@ private slots:
     void unreadableSettingsAreLeftAlone();
     void failedColourWriteIsToldOnce();
     void noticeBox();
+    void deleteQuestionKeepsThePersonOnEnter();
     void keyboard();
     void japaneseButtons();
     void sampleCardsFitTheirBoxes();
@@ -250,7 +251,8 @@ void TestWindow::labels()
 void TestWindow::windowFrame()
 {
     auto w = openWindow(m_dir->path(), &m_log);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Velunka"));
+    // The title names the folder, as desktop programs name their document.
+    QCOMPARE(w->windowTitle(), QDir::toNativeSeparators(m_dir->path()) + QStringLiteral(" — Velunka"));
     QCOMPARE(w->centralWidget()->size(), QSize(769, 514));
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -504,8 +506,10 @@ void TestWindow::failedColourWriteIsToldOnce()
     f.close();
     ReadOnlyGuard guard(path);
     QVERIFY(guard.ok());
-    QString reason;
-    QVERIFY(!window::writeBackColour(path, 1, &reason));
+    store::Fault fault;
+    QVERIFY(!window::writeBackColour(path, 1, &fault));
+    const QString reason = window::reasonText(fault);
+    QVERIFY(!reason.isEmpty());
 
     auto w = openWindow(m_dir->path(), &m_log);
     QVERIFY(w->close());
@@ -520,6 +524,21 @@ void TestWindow::failedColourWriteIsToldOnce()
     QCOMPARE(readBytes(path), QByteArray("abc"));
 }
 
+// Whether a one-line box shows all of its text: Qt scrolls the text of a
+// line edit whose text is wider than the room inside its frame and margins.
+bool showsWhole(QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect inside =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    const int horizontalMargin = 2; // QLineEdit's own, on either side
+    return QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 1 <= inside.width() - 2 * horizontalMargin;
+}
+
 void TestWindow::noticeBox()
 {
     writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"), {person(QStringLiteral("晏嬰"))});
@@ -529,8 +548,7 @@ void TestWindow::noticeBox()
     hp->trigger();
     hp->trigger();
     QVERIFY(notice->isVisible());
-    QVERIFY2(notice->text().contains(QDir::toNativeSeparators(QDir(m_dir->path()).absolutePath())),
-             qPrintable(notice->text())); // it says where the cards are
+    QVERIFY2(showsWhole(notice), qPrintable(notice->text())); // at every scale factor
     const QString before = notice->text();
 
     // Clicks on controls leave it shown: a box, a list, a button, a label.
@@ -548,6 +566,29 @@ void TestWindow::noticeBox()
     hp->trigger();
     QTest::mouseClick(w->centralWidget(), Qt::LeftButton, {}, QPoint(5, 500));
     QVERIFY(!notice->isVisible());
+}
+
+// The real question box: Enter answers いいえ, and the person stays.
+void TestWindow::deleteQuestionKeepsThePersonOnEnter()
+{
+    const QByteArray file = writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"),
+                                         {person(QStringLiteral("甲")), person(QStringLiteral("乙"))});
+    window::MainWindow w(QDir(m_dir->path()), std::make_unique<window::MessageBoxes>());
+    w.show();
+    clickRow(child<QListView>(&w, "List1"), 1);
+    QString asked;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &w, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(10);
+    QTest::mouseClick(child<QPushButton>(&w, "Command13"), Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("乙 を削除しますか？"));
+    QCOMPARE(readBytes(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt"))), file);
 }
 
 // Enter in the search box searches; Ctrl+Q ends the program as 終了 does.
@@ -579,21 +620,6 @@ void TestWindow::japaneseButtons()
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&').left(2), QStringLiteral("はい"));
     QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&').left(3), QStringLiteral("いいえ"));
-}
-
-// Whether a one-line box shows all of its text: Qt scrolls the text of a
-// line edit whose text is wider than the room inside its frame and margins.
-bool showsWhole(QLineEdit* edit)
-{
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.state |= QStyle::State_Sunken;
-    const QRect inside =
-        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
-    const int horizontalMargin = 2; // QLineEdit's own, on either side
-    return QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 1 <= inside.width() - 2 * horizontalMargin;
 }
 
 // Every card of the sample data fits its boxes: no box cuts its text.

@@ -63,6 +63,8 @@ int runWindow(int& argc, char* argv[], const CommandLine& line)
     if (!folder)
         return 1;
     MainWindow window(folder->dir, std::make_unique<MessageBoxes>());
+    if (folder->readOnly)
+        window.setFolderReadOnly();
     window.show();
     return app.exec();
 }
@@ -85,7 +87,9 @@ int run(int& argc, char* argv[])
     case CommandLine::Action::Error:
         print(stderr, QStringLiteral("velunka: %1\n使い方は velunka --help で表示します。\n").arg(line.error));
         return 2;
-    case CommandLine::Action::Export: {
+    case CommandLine::Action::Export:
+    case CommandLine::Action::History:
+    case CommandLine::Action::Check: {
         // No display is needed, nor asked for: these run in a bare terminal.
         QCoreApplication app(argc, argv);
         TerminalMessages messages;
@@ -94,7 +98,10 @@ int run(int& argc, char* argv[])
             print(stderr, QStringLiteral("velunka: 標準出力に書けません。\n"));
             return 1;
         }
-        return runExport(line.folder, QDir::current(), out, messages);
+        const auto command = line.action == CommandLine::Action::Export    ? runExport
+                             : line.action == CommandLine::Action::History ? runHistory
+                                                                           : runCheck;
+        return command(line.folder, QDir::current(), out, messages);
     }
     case CommandLine::Action::Import: {
         QCoreApplication app(argc, argv);
@@ -102,6 +109,11 @@ int run(int& argc, char* argv[])
         QFile in;
         in.open(STDIN_FILENO, QIODevice::ReadOnly);
         return runImport(line, in, messages);
+    }
+    case CommandLine::Action::Undo: {
+        QCoreApplication app(argc, argv);
+        TerminalMessages messages;
+        return runUndo(line, QDir::current(), messages);
     }
     case CommandLine::Action::Window:
         break;

@@ -10,14 +10,14 @@
 namespace window {
 namespace {
 
-Problem fileProblem(Problem::Kind kind, const QString& fileName, const QString& reason = {})
+Problem fileProblem(Problem::Kind kind, const QString& fileName, store::Fault fault = {})
 {
-    return Problem{kind, fileName, reason};
+    return Problem{kind, fileName, fault};
 }
 
 // Record n of the row file at path: its 638 bytes, zero bytes where the file
-// holds none. No value when the file cannot be read, with the reason in *error.
-std::optional<QByteArray> readRecordAt(const QString& path, store::RecordNumber n, QString* error)
+// holds none. No value when the file cannot be read, with the reason in *fault.
+std::optional<QByteArray> readRecordAt(const QString& path, store::RecordNumber n, store::Fault* fault)
 {
     store::RowFile file(path);
     QByteArray bytes;
@@ -25,7 +25,7 @@ std::optional<QByteArray> readRecordAt(const QString& path, store::RecordNumber 
         bytes = file.readRecord(n);
     file.close();
     if (file.hasError()) {
-        *error = file.errorString();
+        *fault = file.fault();
         return std::nullopt;
     }
     return bytes;
@@ -44,66 +44,6 @@ ShownCard shownCard(QByteArrayView record, browse::ShownFrom from)
 }
 
 } // namespace
-
-QString Problem::text() const
-{
-    QString message;
-    switch (kind) {
-    case Kind::CardRefused:
-        return card.message();
-    case Kind::EmptyName:
-        return QStringLiteral("名前が記入されていません。");
-    case Kind::Unreadable:
-        message = QStringLiteral("「%1」を読み込めませんでした。").arg(fileName);
-        break;
-    case Kind::Unsaveable:
-        message = QStringLiteral("「%1」を保存できませんでした。").arg(fileName);
-        break;
-    case Kind::Changed:
-        message = QStringLiteral("「%1」は、カードを表示した後にほかのプログラムで書き換えられています。"
-                                 "何も書き込まずに、名前の一覧を読み込み直しました。")
-                      .arg(fileName);
-        break;
-    case Kind::ListOutdated:
-        message = QStringLiteral("「%1」は、名前の一覧を読み込んだ後にほかのプログラムで書き換えられています。"
-                                 "名前の一覧を読み込み直しました。もう一度選んでください。")
-                      .arg(fileName);
-        break;
-    case Kind::ResultOutdated:
-        message = QStringLiteral("「%1」は、検索した後にほかのプログラムで書き換えられています。"
-                                 "もう一度検索してください。")
-                      .arg(fileName);
-        break;
-    case Kind::NotSynced:
-        message = QStringLiteral("「%1」は書き換えましたが、ディスクに確実に書き込まれたかを確かめられませんでした。"
-                                 "停電などがあると、この変更は失われるかもしれません。")
-                      .arg(fileName);
-        break;
-    case Kind::ChangedWhileSaving:
-        message = QStringLiteral(
-                      "「%1」は書き換えましたが、ちょうどそのときにほかのプログラムもこのファイルに書き込みました。"
-                      "そのプログラムの変更は失われたかもしれません。")
-                      .arg(fileName);
-        break;
-    case Kind::DanglingLink:
-        message = QStringLiteral("「%1」はリンク先のないリンクです。リンク先にファイルを作ることはしないので、"
-                                 "何も書き込んでいません。")
-                      .arg(fileName);
-        break;
-    case Kind::LinkOutsideFolder:
-        message = QStringLiteral("「%1」はデータフォルダーの外にあるファイルへのリンクです。"
-                                 "このプログラムはそのファイルには書き込みません。何も書き込んでいません。")
-                      .arg(fileName);
-        break;
-    case Kind::OutOfMemory:
-        message =
-            QStringLiteral("メモリが足りないため、「%1」を扱えませんでした。何も書き込んでいません。").arg(fileName);
-        break;
-    }
-    if (!reason.isEmpty())
-        message += QStringLiteral("\n(%1)").arg(reason);
-    return message;
-}
 
 CardFile::CardFile(const QDir& dataDir) : m_dataDir(dataDir), m_fname(store::rowFileName(0)) {}
 
@@ -129,8 +69,8 @@ std::optional<Problem> CardFile::loadNames()
     try {
         browse::NameListing listing = browse::readNameEntries(pathOf(m_fname));
         m_entries = std::move(listing.entries);
-        if (!listing.error.isEmpty())
-            return fileProblem(Problem::Kind::Unreadable, m_fname, listing.error);
+        if (!listing.fault.isNone())
+            return fileProblem(Problem::Kind::Unreadable, m_fname, listing.fault);
     } catch (const std::bad_alloc&) {
         m_entries = {};
         return fileProblem(Problem::Kind::OutOfMemory, m_fname);
@@ -147,10 +87,10 @@ Showing CardFile::select(qsizetype entry)
         return showing;
     try {
         const store::RecordNumber n = m_entries.record(entry);
-        QString error;
-        const std::optional<QByteArray> record = readRecordAt(pathOf(m_listedFile), n, &error);
+        store::Fault fault;
+        const std::optional<QByteArray> record = readRecordAt(pathOf(m_listedFile), n, &fault);
         if (!record) {
-            showing.problems.append(fileProblem(Problem::Kind::Unreadable, m_listedFile, error));
+            showing.problems.append(fileProblem(Problem::Kind::Unreadable, m_listedFile, fault));
             return showing;
         }
         if (nameField(*record) != nameAt(entry)) {
@@ -238,25 +178,22 @@ QByteArray CardFile::nameAt(qsizetype entry) const
 
 std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::RowEdit& edit)
 {
-    store::RewriteResult result;
-    try {
-        result = store::rewriteRowFile(pathOf(fileName), edit);
-    } catch (const std::bad_alloc&) {
-        result = {store::RewriteStatus::OutOfMemory, {}};
-    }
+    const store::RewriteResult result = store::rewriteRowFile(pathOf(fileName), edit);
     switch (result.status) {
     case store::RewriteStatus::Done:
+        if (!result.notKept.isNone())
+            return fileProblem(Problem::Kind::NotKept, fileName, result.notKept);
         return std::nullopt;
     case store::RewriteStatus::ReadFailed:
-        return fileProblem(Problem::Kind::Unreadable, fileName, result.reason);
+        return fileProblem(Problem::Kind::Unreadable, fileName, result.fault);
     case store::RewriteStatus::WriteFailed:
-        return fileProblem(Problem::Kind::Unsaveable, fileName, result.reason);
+        return fileProblem(Problem::Kind::Unsaveable, fileName, result.fault);
     case store::RewriteStatus::Changed:
         return fileProblem(Problem::Kind::Changed, fileName);
     case store::RewriteStatus::OutOfMemory:
         return fileProblem(Problem::Kind::OutOfMemory, fileName);
     case store::RewriteStatus::NotSynced:
-        return fileProblem(Problem::Kind::NotSynced, fileName, result.reason);
+        return fileProblem(Problem::Kind::NotSynced, fileName, result.fault);
     case store::RewriteStatus::ChangedWhileSaving:
         return fileProblem(Problem::Kind::ChangedWhileSaving, fileName);
     case store::RewriteStatus::DanglingLink:
@@ -284,11 +221,27 @@ SearchResult CardFile::search(const QString& text)
         }
         m_found = outcome.names;
         m_hits = std::move(outcome.hits);
-        return {outcome.names, outcome.warning, outcome.notice};
+        SearchResult result{outcome.names, {}};
+        // A row file that cannot be read does not stop a search: the others
+        // are searched, and one message afterwards names the files left out.
+        if (!outcome.unreadable.isEmpty()) {
+            Problem leftOut{Problem::Kind::SearchLeftOut, {}, {}};
+            for (const search::Unreadable& file : outcome.unreadable)
+                leftOut.leftOut.append({file.fileName, file.fault});
+            result.problems.append(leftOut);
+        }
+        if (outcome.readingRefused) {
+            result.problems.append({Problem::Kind::ReadingRefused, {}, {}});
+        } else if (outcome.names.isEmpty()) {
+            Problem nothing{Problem::Kind::NothingFound, {}, {}};
+            nothing.mode = m_searchMode;
+            result.problems.append(nothing);
+        }
+        return result;
     } catch (const std::bad_alloc&) {
         m_found = {};
         m_hits.clear();
-        return {{}, QStringLiteral("メモリが足りないため、検索できませんでした。"), {}};
+        return {{}, {Problem{Problem::Kind::SearchOutOfMemory, {}, {}}}};
     }
 }
 
@@ -302,10 +255,10 @@ Showing CardFile::openResult(qsizetype result)
     const search::Hit hit = m_hits.at(result);
     const QString fileName = store::rowFileName(hit.rowFile);
     try {
-        QString error;
-        const std::optional<QByteArray> record = readRecordAt(pathOf(fileName), hit.record, &error);
+        store::Fault fault;
+        const std::optional<QByteArray> record = readRecordAt(pathOf(fileName), hit.record, &fault);
         if (!record) {
-            showing.problems.append(fileProblem(Problem::Kind::Unreadable, fileName, error));
+            showing.problems.append(fileProblem(Problem::Kind::Unreadable, fileName, fault));
             return showing;
         }
         if (search::trimmedName(*record) != m_found.name(result)) {

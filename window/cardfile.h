@@ -7,6 +7,7 @@
 #include "store/personrecord.h"
 #include "store/rowedit.h"
 #include "store/rowfile.h"
+#include "window/problem.h"
 
 #include <QDir>
 #include <QHash>
@@ -17,36 +18,6 @@
 #include <optional>
 
 namespace window {
-
-// Why a verb of the card file did not do its work. Each names the file it
-// concerns (where there is one) and the reason the system gave.
-struct Problem
-{
-    enum class Kind {
-        CardRefused,        // a text too long, or a character CP932 cannot hold
-        EmptyName,          // 上書 of a card without a name
-        Unreadable,         // the row file could not be read
-        Unsaveable,         // the row file could not be written; it keeps its old bytes
-        Changed,            // the row file no longer holds what the user was shown
-        ListOutdated,       // a list entry's record no longer holds the entry's name
-        ResultOutdated,     // a search result's record no longer holds the name found
-        OutOfMemory,        // too little memory to do the work; nothing was written
-        NotSynced,          // written, but the folder could not be synced after it
-        ChangedWhileSaving, // written, but another program wrote to the file at that moment
-        DanglingLink,       // the row file is a link to nothing; nothing was written or made
-        LinkOutsideFolder,  // the row file is a link to a file outside the data folder; never written
-    };
-    Kind kind;
-    QString fileName;
-    QString reason;
-    edit::CardProblem card{}; // CardRefused
-
-    // The message for the user, in Japanese.
-    QString text() const;
-    // Whether the change was made all the same (NotSynced, ChangedWhileSaving):
-    // the program goes on as after a save, and tells the user.
-    bool saved() const { return kind == Kind::NotSynced || kind == Kind::ChangedWhileSaving; }
-};
 
 // A record to show on the card: its 22 texts as the card shows them, and the
 // age worked out from its years.
@@ -64,12 +35,12 @@ struct Showing
     QList<Problem> problems;
 };
 
-// What a search found and what it has to say (title 検索).
+// What a search found and what it has to tell: row files left out, then
+// nothing found or a reading that selects no row file.
 struct SearchResult
 {
     search::ResultNames names;
-    QString warning; // row files left out because they could not be read
-    QString notice;  // nothing found, or a reading that selects no row file
+    QList<Problem> problems;
 };
 
 // The card file: the data folder, the current row file and which list entry

@@ -53,6 +53,19 @@ CommandLine parseCommandLine(const QStringList& arguments)
         line.action = CommandLine::Action::Import;
         line.table = positional[1];
         line.folder = positional[2];
+    } else if (command == u"history" || command == u"check") {
+        if (positional.size() > 2)
+            return failure(QStringLiteral("%1 に渡せるのはフォルダー一つだけです。").arg(command));
+        line.action = command == u"history" ? CommandLine::Action::History : CommandLine::Action::Check;
+        line.folder = positional.value(1);
+    } else if (command == u"undo") {
+        bool number = false;
+        line.change = positional.value(1).toLongLong(&number);
+        if (positional.size() < 2 || positional.size() > 3 || !number || line.change < 1)
+            return failure(QStringLiteral("undo には取り消す変更の番号（velunka history の一列目）と、"
+                                          "要ればフォルダーを渡してください（velunka undo 3 フォルダー）。"));
+        line.action = CommandLine::Action::Undo;
+        line.folder = positional.value(2);
     } else {
         if (positional.size() > 1)
             return failure(QStringLiteral("開けるフォルダーは一つだけです。"));
@@ -77,13 +90,31 @@ QString helpText()
                           "  velunka import [--force] 表.tsv フォルダー\n"
                           "      表から十の行ファイルを作ってフォルダーに書きます。表を - とすると\n"
                           "      標準入力から読みます。人物の入った行ファイルがあれば、何も書かずに止まります。\n"
+                          "  velunka history [フォルダー]\n"
+                          "      行ファイルの変更（登録、上書、削除、読み込み、取り消し）を新しい順に、\n"
+                          "      一行に一つ表示します。一列目が番号（1 がいちばん新しい変更）です。\n"
+                          "  velunka undo 番号 [フォルダー]\n"
+                          "      その番号の変更を、その人物について取り消します。人物の記録がその後に\n"
+                          "      変わっていれば、何も書かずに止まります。取り消しも履歴に残ります。\n"
+                          "  velunka check [フォルダー]\n"
+                          "      行ファイルを調べ、見つけた問題（途中で切れたファイル、空の名前、\n"
+                          "      Shift-JIS で読めないバイト、読みと違う行ファイルの人物、同じ名前、\n"
+                          "      残った一時ファイル）を一行に一つ表示します。何も変えません。\n"
+                          "      問題がなければ 0、あれば 1 で終わります。\n"
                           "\n"
                           "フォルダーを省いたとき:\n"
                           "  今いるフォルダーに行ファイルか settei.txt があればそのフォルダー、なければ\n"
                           "  $XDG_DATA_HOME/velunka（ふつうは ~/.local/share/velunka）を使います。\n"
                           "  ウィンドウを開くとき、そのフォルダーが無ければ作ってサンプルの人物を入れます。\n"
-                          "  export や import という名前のフォルダーは ./export のように書いてください。\n"
+                          "  export、import、history、undo、check という名前のフォルダーは ./export のように\n"
+                          "  書いてください。\n"
                           "  一つのフォルダーを開けるのは一つの Velunka だけです。\n"
+                          "\n"
+                          "履歴:\n"
+                          "  行ファイルを書き換えるたびに、元の行ファイルをフォルダーの .velunka-history に\n"
+                          "  残します（ハードリンクなので、ふつうは場所を取りません）。残すのは最近 30 日の\n"
+                          "  版すべてと、行ファイルごとに新しい 100 版です。合わせて 1 GiB を超えると古い版\n"
+                          "  から消します（行ファイルごとの最新の版は残します）。\n"
                           "\n"
                           "オプション:\n"
                           "  -h, --help      この説明を表示して終わります。\n"
@@ -106,6 +137,9 @@ QString helpText()
                           "           CR LF と空白 20 個である 22 バイトを書きます。\n"
                           "    \\.     行ファイルがこのレコードの途中で終わる印（その行ファイルの最後の\n"
                           "           行だけ）。この項目の \\. の前は空白で埋めずにそのまま、後の項目は空です。\n"
+                          "  \" で始まる項目は、表計算ソフトが書くように \" で囲んだものとして読み、中の\n"
+                          "  \"\" を \" 一つとします。中に \" があっても \" で始まらない項目はそのままです。\n"
+                          "  タブだけの行は空の行です。\n"
                           "  export した表を import すると、どの行ファイルもバイト単位で元のとおりになります。\n"
                           "\n"
                           "終了コード: 0 成功、1 失敗、2 コマンドラインの誤り\n");

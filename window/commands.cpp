@@ -1,24 +1,30 @@
 #include "window/commands.h"
 
 #include "store/exchange.h"
+#include "store/foldercheck.h"
+#include "store/history.h"
 #include "store/legacynames.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
+#include "text/trim.h"
 #include "window/commandline.h"
 #include "window/datafolder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace window {
 
 QMessageBox::StandardButton TerminalMessages::show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                                   QMessageBox::StandardButtons buttons)
+                                                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton)
 {
     const QByteArray line = QStringLiteral("velunka: %1\n").arg(text).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
@@ -28,21 +34,11 @@ QMessageBox::StandardButton TerminalMessages::show(QWidget*, QMessageBox::Icon, 
 
 namespace {
 
-QString shown(const QString& path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-bool writeAll(QIODevice& out, const QByteArray& bytes)
-{
-    return out.write(bytes) == bytes.size();
-}
-
 enum class Copy { Done, ReadFailed, WriteFailed };
 
 // The table lines of one row file, written as it is read, a block of records
 // at a time.
-Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out)
+Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out, store::Fault* fault)
 {
     QByteArray block(256 * store::kRecordSize, Qt::Uninitialized);
     for (;;) {
@@ -50,14 +46,18 @@ Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out)
         // own end can end a record early.
         qsizetype filled = 0;
         while (filled < block.size()) {
+            errno = 0;
             const qint64 got = in.read(block.data() + filled, block.size() - filled);
-            if (got < 0)
+            if (got < 0) {
+                *fault = store::Fault::lastSystemError();
                 return Copy::ReadFailed;
+            }
             if (got == 0)
                 break;
             filled += got;
         }
-        if (filled > 0 && !writeAll(out, store::exchangeRows(rowFile, QByteArrayView(block).first(filled))))
+        if (filled > 0 &&
+            !store::writeAll(out, store::exchangeRows(rowFile, QByteArrayView(block).first(filled)), fault))
             return Copy::WriteFailed;
         if (filled < block.size())
             return Copy::Done;
@@ -72,7 +72,7 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
     const QDir dir(choice.path);
     if (!QFileInfo(choice.path).isDir()) {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」がありません。何も書き出していません。").arg(shown(choice.path)));
+             QStringLiteral("フォルダー「%1」がありません。何も書き出していません。").arg(displayPath(choice.path)));
         return 1;
     }
     QStringList both;
@@ -88,31 +88,31 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
                  .arg(both.join(QStringLiteral("、"))));
         return 1;
     }
+    store::Fault fault;
     auto writeFailed = [&] {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(out.errorString()));
+             QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(reasonText(fault)));
         return 1;
     };
-    if (!writeAll(out, store::exchangeHeader()))
+    if (!store::writeAll(out, store::exchangeHeader(), &fault))
         return writeFailed();
     for (int i = 0; i < store::kRowFileCount; ++i) {
         if (store::rowFileNames(dir, i) == store::RowFileNames::None)
             continue; // the window would create it empty: no persons
-        QString error;
         QFile file;
-        if (!store::openRegularFile(file, store::rowFileNativePath(dir, i), QIODevice::ReadOnly, false, &error)) {
+        if (!store::openRegularFile(file, store::rowFileNativePath(dir, i), QIODevice::ReadOnly, false, &fault)) {
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
-                     .arg(store::rowFileName(i), error));
+                     .arg(store::rowFileName(i), reasonText(fault)));
             return 1;
         }
-        switch (exportRowFile(i, file, out)) {
+        switch (exportRowFile(i, file, out, &fault)) {
         case Copy::Done:
             break;
         case Copy::ReadFailed:
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
-                     .arg(store::rowFileName(i), file.errorString()));
+                     .arg(store::rowFileName(i), reasonText(fault)));
             return 1;
         case Copy::WriteFailed:
             return writeFailed();
@@ -129,26 +129,29 @@ QIODevice* openTable(const QString& path, QFile& file, QIODevice& standardInput,
     if (path == u"-")
         return &standardInput;
     file.setFileName(path);
+    errno = 0;
     if (!QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly))
         return &file;
+    const store::Fault fault = QFileInfo(path).isDir() ? store::Fault::system(EISDIR) : store::Fault::lastSystemError();
     tell(messages, QMessageBox::Critical,
          QStringLiteral("表「%1」を読めませんでした（%2）。何も書いていません。")
-             .arg(shown(path), QFileInfo(path).isDir() ? QStringLiteral("フォルダーです") : file.errorString()));
+             .arg(displayPath(path), reasonText(fault)));
     return nullptr;
 }
 
 // Tells what is wrong with the table. True when nothing is.
 bool tableReadWell(const store::ExchangeErrors& read, Messages& messages)
 {
-    if (!read.readError.isEmpty()) {
-        tell(messages, QMessageBox::Critical,
-             QStringLiteral("表を最後まで読めませんでした（%1）。何も書いていません。").arg(read.readError));
+    if (!read.readError.isNone()) {
+        tell(
+            messages, QMessageBox::Critical,
+            QStringLiteral("表を最後まで読めませんでした（%1）。何も書いていません。").arg(reasonText(read.readError)));
         return false;
     }
     if (read.ok())
         return true;
     for (const store::ExchangeError& error : read.errors)
-        tell(messages, QMessageBox::Critical, error.text());
+        tell(messages, QMessageBox::Critical, exchangeErrorText(error));
     if (read.unlistedLines > 0) {
         tell(messages, QMessageBox::Critical,
              QStringLiteral("ほか %1 行にも誤りがあります。表に誤りがあるため、何も書いていません。")
@@ -168,21 +171,18 @@ class NewRowFiles
 public:
     explicit NewRowFiles(const QDir& dir)
     {
-        for (int i = 0; i < store::kRowFileCount; ++i)
+        for (int i = 0; i < store::kRowFileCount; ++i) {
             m_files[slot(i)] = std::make_unique<store::ReplacementFile>(dir.filePath(store::rowFileName(i)));
+            m_files[slot(i)]->setChange(store::ChangeKind::Import);
+        }
     }
 
     bool open()
     {
         for (int i = 0; i < store::kRowFileCount; ++i) {
             store::ReplacementFile& file = *m_files[slot(i)];
-            if (!file.open(&m_error)) {
-                if (file.status() == store::ReplacementFile::Status::DanglingLink)
-                    m_error = QStringLiteral("リンク先のないリンクです");
-                else if (file.status() == store::ReplacementFile::Status::LinkOutsideFolder)
-                    m_error = QStringLiteral("フォルダーの外にあるファイルへのリンクなので書き込みません");
+            if (!file.open(&m_fault))
                 return failedAt(i);
-            }
         }
         return true;
     }
@@ -208,7 +208,7 @@ public:
     qsizetype records() const { return m_records; }
     // The row file and the reason of the failure of open(), add() or writeRest().
     QString failedName() const { return m_failedName; }
-    QString error() const { return m_error; }
+    QString error() const { return reasonText(m_fault); }
 
 private:
     static constexpr qsizetype kBlockSize = 64 * 1024;
@@ -217,11 +217,8 @@ private:
     bool write(int rowFile)
     {
         QByteArray& block = m_blocks[slot(rowFile)];
-        QFile& device = file(rowFile).device();
-        if (device.write(block) != block.size()) {
-            m_error = device.errorString();
+        if (!store::writeAll(file(rowFile).device(), block, &m_fault))
             return failedAt(rowFile);
-        }
         block.clear();
         return true;
     }
@@ -236,7 +233,7 @@ private:
     std::array<QByteArray, store::kRowFileCount> m_blocks;
     qsizetype m_records = 0;
     QString m_failedName;
-    QString m_error;
+    store::Fault m_fault;
 };
 
 QString listOrNone(const QStringList& names)
@@ -259,12 +256,26 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
     QStringList replaced;
     QStringList unsynced;
     QString unsyncedError;
+    QStringList notKept;
+    store::Fault notKeptFault;
+    // Told once, after what the import did.
+    const auto tellNotKept = qScopeGuard([&] {
+        if (!notKept.isEmpty())
+            tell(messages, QMessageBox::Warning,
+                 QStringLiteral("%1 は元の内容を履歴に残せなかったため（%2）、この読み込みを取り消せません。")
+                     .arg(notKept.join(QStringLiteral("、")), reasonText(notKeptFault)));
+    });
     for (int i = 0; i < store::kRowFileCount; ++i) {
-        QString error;
+        store::Fault fault;
         store::ReplacementFile& file = files.file(i);
-        const bool committed = file.commit(&error);
+        const bool committed = file.commit(&fault);
+        const QString error = reasonText(fault);
         if (file.replaced())
             replaced.append(store::rowFileName(i));
+        if (file.replaced() && !file.versionNotKept().isNone()) {
+            notKept.append(store::rowFileName(i));
+            notKeptFault = file.versionNotKept();
+        }
         if (committed)
             continue;
         if (file.replaced()) {
@@ -287,14 +298,14 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
     if (!unsynced.isEmpty()) {
         tell(messages, QMessageBox::Critical,
              QStringLiteral("フォルダー「%1」の十の行ファイルを表の内容（%2 人）に置き換えましたが、")
-                     .arg(shown(dir.path()))
+                     .arg(displayPath(dir.path()))
                      .arg(files.records()) +
                  mayBeLost(unsynced, unsyncedError));
         return 1;
     }
     tell(messages, QMessageBox::Information,
          QStringLiteral("フォルダー「%1」に十の行ファイル（%2 人）を書きました。")
-             .arg(shown(dir.path()))
+             .arg(displayPath(dir.path()))
              .arg(files.records()));
     return 0;
 }
@@ -343,7 +354,7 @@ int importInto(const QDir& dir, QIODevice& table, bool force, Messages& messages
              QStringLiteral("フォルダー「%1」の次の行ファイルがあるため、何も書いていません: %2\n"
                             "人物の入った行ファイルを置き換えてよければ --force を付けてください。"
                             "古い形式の名前のものは、先に velunka でフォルダーを開いて名前を直してください。")
-                 .arg(shown(dir.path()), inTheWay.join(QStringLiteral("、"))));
+                 .arg(displayPath(dir.path()), inTheWay.join(QStringLiteral("、"))));
         return 1;
     }
 
@@ -381,7 +392,7 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
     const bool made = !QFileInfo(dir.path()).isDir();
     if (made && !QDir().mkpath(dir.path())) {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(shown(dir.path())));
+             QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(displayPath(dir.path())));
         return 1;
     }
     const int code = importInto(dir, *table, line.force, messages);
@@ -389,6 +400,309 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
     if (made && code != 0)
         QDir().rmdir(dir.path());
     return code;
+}
+
+} // namespace window
+
+namespace window {
+
+namespace {
+
+// Writes the lines a command prints, or tells why not.
+bool printed(QIODevice& out, const QByteArray& lines, Messages& messages)
+{
+    store::Fault fault;
+    if (store::writeAll(out, lines, &fault))
+        return true;
+    tell(messages, QMessageBox::Critical, QStringLiteral("書き出せませんでした（%1）。").arg(reasonText(fault)));
+    return false;
+}
+
+// The data folder a reading command works on; nothing after telling why.
+std::optional<QDir> existingFolder(const QString& given, const QDir& current, Messages& messages)
+{
+    const FolderChoice choice = chooseDataFolder(given, current);
+    if (QFileInfo(choice.path).isDir())
+        return QDir(choice.path);
+    tell(messages, QMessageBox::Critical,
+         QStringLiteral("フォルダー「%1」がありません。").arg(displayPath(choice.path)));
+    return std::nullopt;
+}
+
+QString nameOf(QByteArrayView record)
+{
+    const store::FieldInfo& namae = store::fieldInfo(store::Field::Namae);
+    const QString name = record.size() < namae.width ? QString() : text::decodeTrimmed(record.first(namae.width));
+    return name.isEmpty() ? QStringLiteral("（名前なし）") : name;
+}
+
+QString changeWord(const store::Change& change)
+{
+    using Shape = store::RecordDifference::Shape;
+    switch (change.version.kind) {
+    case store::ChangeKind::Insert:
+        return QStringLiteral("登録");
+    case store::ChangeKind::Remove:
+        return QStringLiteral("削除");
+    case store::ChangeKind::Replace:
+        return QStringLiteral("上書");
+    case store::ChangeKind::Import:
+        return QStringLiteral("読み込み");
+    case store::ChangeKind::Undo:
+        return QStringLiteral("取り消し");
+    case store::ChangeKind::Other:
+        break;
+    }
+    switch (change.difference.shape) {
+    case Shape::Inserted:
+        return QStringLiteral("登録");
+    case Shape::Removed:
+        return QStringLiteral("削除");
+    case Shape::Replaced:
+        return QStringLiteral("上書");
+    case Shape::None:
+    case Shape::Many:
+        break;
+    }
+    return QStringLiteral("変更");
+}
+
+// Whom a change concerns, and for a record replaced which fields changed.
+QString changeSubject(const store::RecordDifference& d)
+{
+    using Shape = store::RecordDifference::Shape;
+    switch (d.shape) {
+    case Shape::Inserted:
+        return nameOf(d.after);
+    case Shape::Removed:
+        return nameOf(d.before);
+    case Shape::Replaced: {
+        QStringList fields;
+        for (const store::Field f : store::changedFields(d.before, d.after))
+            fields.append(QString::fromUtf16(store::fieldInfo(f).name));
+        const QString before = nameOf(d.before);
+        const QString after = nameOf(d.after);
+        const QString who = before == after ? after : QStringLiteral("%1 → %2").arg(before, after);
+        return QStringLiteral("%1（%2）").arg(who, fields.join(QStringLiteral("、")));
+    }
+    case Shape::Many:
+        return QStringLiteral("（記録 %1 件が %2 件に）").arg(d.earlierRecords).arg(d.laterRecords);
+    case Shape::None:
+        break;
+    }
+    return {};
+}
+
+// What a rewrite that did not simply succeed means for an undo.
+QString rewriteProblem(const QString& fileName, const store::RewriteResult& r)
+{
+    switch (r.status) {
+    case store::RewriteStatus::Done:
+        return {};
+    case store::RewriteStatus::ReadFailed:
+        return QStringLiteral("%1 を読めませんでした（%2）。何も書いていません。").arg(fileName, reasonText(r.fault));
+    case store::RewriteStatus::WriteFailed:
+        return QStringLiteral("%1 を書けませんでした（%2）。何も書いていません。").arg(fileName, reasonText(r.fault));
+    case store::RewriteStatus::Changed:
+        return QStringLiteral("%1 は、取り消しの間に他のプログラムに変えられました。何も書いていません。")
+            .arg(fileName);
+    case store::RewriteStatus::OutOfMemory:
+        return QStringLiteral("メモリが足りないため、%1 に何も書いていません。").arg(fileName);
+    case store::RewriteStatus::NotSynced:
+        return QStringLiteral("%1 の変更を取り消しましたが、停電などがあると取り消しが失われることがあります（%2）。")
+            .arg(fileName, reasonText(r.fault));
+    case store::RewriteStatus::ChangedWhileSaving:
+        return QStringLiteral("%1 の変更を取り消しましたが、その瞬間に他のプログラムが %1 に書いたため、"
+                              "その内容は失われたかもしれません。")
+            .arg(fileName);
+    case store::RewriteStatus::DanglingLink:
+        return QStringLiteral("%1 はリンク先のないリンクです。何も書いていません。").arg(fileName);
+    case store::RewriteStatus::LinkOutsideFolder:
+        return QStringLiteral("%1 はフォルダーの外にあるファイルへのリンクなので書き込みません。").arg(fileName);
+    }
+    return {};
+}
+
+// The sentence added when a change went ahead without its old content kept.
+QString cannotBeUndone(const store::Fault& fault)
+{
+    return QStringLiteral("元の内容を履歴に残せなかったため（%1）、この変更は取り消せません。").arg(reasonText(fault));
+}
+
+QString undoText(const store::UndoResult& result, qsizetype number)
+{
+    const store::Change& change = result.change;
+    const QString fileName = change.version.rowFile >= 0 ? store::rowFileName(change.version.rowFile) : QString();
+    const QString who = changeSubject(change.difference);
+    switch (result.status) {
+    case store::UndoStatus::Done: {
+        QString text = QStringLiteral("%1 の%2 %3 を取り消しました。").arg(fileName, changeWord(change), who);
+        if (!result.rewrite.notKept.isNone())
+            text += cannotBeUndone(result.rewrite.notKept);
+        return text;
+    }
+    case store::UndoStatus::NoSuchChange:
+        return QStringLiteral("番号 %1 の変更は履歴にありません。velunka history で番号を確かめてください。")
+            .arg(number);
+    case store::UndoStatus::RecordChanged:
+        return QStringLiteral("%1 の%2 %3 は取り消せません。この人物の記録はその後に変わったか、なくなっています。"
+                              "何も書いていません。")
+            .arg(fileName, changeWord(change), who);
+    case store::UndoStatus::AlreadyThere:
+        return QStringLiteral("%1 の%2 %3 は取り消せません。この人物はもう %1 にいます。何も書いていません。")
+            .arg(fileName, changeWord(change), who);
+    case store::UndoStatus::FileChanged:
+        return QStringLiteral("%1 の%2 %3 は取り消せません。%1 はその後にまた変わっています。何も書いていません。")
+            .arg(fileName, changeWord(change), who);
+    case store::UndoStatus::ReadFailed:
+        return QStringLiteral("履歴を読めませんでした（%1）。何も書いていません。").arg(reasonText(result.fault));
+    case store::UndoStatus::Rewrite:
+        return rewriteProblem(fileName, result.rewrite);
+    }
+    return {};
+}
+
+} // namespace
+
+int runHistory(const QString& given, const QDir& current, QIODevice& out, Messages& messages)
+{
+    const std::optional<QDir> dir = existingFolder(given, current, messages);
+    if (!dir)
+        return 1;
+    const store::ChangeList list = store::listChanges(*dir);
+    QByteArray lines;
+    for (qsizetype i = 0; i < list.changes.size(); ++i) {
+        const store::Change& change = list.changes[i];
+        lines +=
+            QStringLiteral("%1  %2  %3  %4  %5\n")
+                .arg(i + 1)
+                .arg(change.version.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     store::rowFileName(change.version.rowFile), changeWord(change), changeSubject(change.difference))
+                .toUtf8();
+    }
+    if (!printed(out, lines, messages))
+        return 1;
+    if (!list.ok()) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("%1 を読めませんでした（%2）。履歴は途中までです。")
+                 .arg(displayPath(list.failedPath), reasonText(list.fault)));
+        return 1;
+    }
+    if (list.changes.isEmpty())
+        tell(messages, QMessageBox::Information,
+             QStringLiteral("フォルダー「%1」の履歴には変更がありません。").arg(displayPath(dir->path())));
+    return 0;
+}
+
+int runUndo(const CommandLine& line, const QDir& current, Messages& messages)
+{
+    const std::optional<QDir> dir = existingFolder(line.folder, current, messages);
+    if (!dir)
+        return 1;
+    const std::unique_ptr<store::FolderLock> lock = lockDataFolder(*dir, messages);
+    if (!lock)
+        return 1;
+    store::removeLeftoverTemporaryFiles(*dir);
+    const store::UndoResult result = store::undoChange(*dir, line.change);
+    const bool done = result.status == store::UndoStatus::Done;
+    tell(messages, done ? QMessageBox::Information : QMessageBox::Critical, undoText(result, line.change));
+    return done ? 0 : 1;
+}
+
+namespace {
+
+// One line of check's output. Put together piece by piece: a folder may have
+// a great many findings.
+QString findingText(const store::Finding& f)
+{
+    using Kind = store::Finding::Kind;
+    QString line;
+    line.reserve(128);
+    if (f.rowFile >= 0) {
+        line += QStringView(store::kRowFiles[size_t(f.rowFile)]);
+        line += QStringView(u": ");
+    }
+    const auto record = [&] {
+        line += QStringView(u"記録 ");
+        line += QString::number(f.n);
+    };
+    const auto person = [&] {
+        record();
+        if (!f.name.isEmpty()) {
+            line += u'（';
+            line += f.name;
+            line += u'）';
+        }
+    };
+    switch (f.kind) {
+    case Kind::Unreadable:
+        line += QStringView(u"読めません（");
+        line += reasonText(f.fault);
+        line += u'）';
+        break;
+    case Kind::TornTail:
+        record();
+        line += QStringView(u" の途中で終わっています（最後の ");
+        line += QString::number(f.bytes);
+        line += QStringView(u" バイトは一人分に足りません）");
+        break;
+    case Kind::EmptyName:
+        record();
+        line += QStringView(u" の名前が空です（一覧では空の行になります）");
+        break;
+    case Kind::NulName:
+        record();
+        line += QStringView(u" の名前が 0 のバイトで始まっています（一覧に出ません）");
+        break;
+    case Kind::BadBytes:
+        person();
+        line += QStringView(u" の");
+        line += QStringView(store::fieldInfo(f.field).name);
+        line += QStringView(u"に Shift-JIS で読めないバイトがあります");
+        break;
+    case Kind::Misfiled:
+        person();
+        line += QStringView(u" の読みは ");
+        line += store::rowFileName(int(f.other));
+        line += QStringView(u" のものです（読みで検索しても見つかりません）");
+        break;
+    case Kind::DuplicateName: {
+        const QString first = QString::number(f.other);
+        person();
+        line += QStringView(u" と記録 ");
+        line += first;
+        line += QStringView(u" の名前が同じです（同じ名前の別の人物か、二度登録したものかを確かめてください）");
+        break;
+    }
+    case Kind::Leftover:
+        line += f.path;
+        line += QStringView(u": 保存が途中で止まったときの一時ファイルです");
+        break;
+    }
+    return line;
+}
+
+} // namespace
+
+int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages& messages)
+{
+    const std::optional<QDir> dir = existingFolder(given, current, messages);
+    if (!dir)
+        return 1;
+    const QList<store::Finding> findings = store::checkFolder(*dir);
+    // Printed a block at a time: a folder may have a great many findings.
+    QByteArray lines;
+    for (qsizetype i = 0; i < findings.size(); ++i) {
+        lines += findingText(findings[i]).toUtf8();
+        lines += '\n';
+        if ((lines.size() >= 64 * 1024 || i + 1 == findings.size()) &&
+            !printed(out, std::exchange(lines, {}), messages))
+            return 1;
+    }
+    if (findings.isEmpty())
+        tell(messages, QMessageBox::Information,
+             QStringLiteral("フォルダー「%1」に問題は見つかりませんでした。").arg(displayPath(dir->path())));
+    return findings.isEmpty() ? 0 : 1;
 }
 
 } // namespace window

@@ -18,7 +18,8 @@ class TerminalMessages final : public Messages
 {
 public:
     QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override;
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) override;
     void beep() override {}
 };
 
@@ -31,5 +32,17 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
 // reads well and no row file holding persons stands in the way. Returns the
 // exit code.
 int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messages);
+
+// velunka history [folder]: the changes kept in the folder's history, newest
+// first, one line each, to out. Reads only. Returns the exit code.
+int runHistory(const QString& given, const QDir& current, QIODevice& out, Messages& messages);
+
+// velunka undo number [folder]: takes change number back, with the folder
+// locked. Returns the exit code.
+int runUndo(const CommandLine& line, const QDir& current, Messages& messages);
+
+// velunka check [folder]: what is wrong in the folder, one line each, to out.
+// Changes nothing. Returns 0 when nothing was found, 1 otherwise.
+int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages& messages);
 
 } // namespace window

@@ -19,13 +19,6 @@ const QString kLockFileName = QStringLiteral(".velunka.lock");
 
 namespace {
 
-const QString kSettingsFileName = QStringLiteral("settei.txt");
-
-QString shown(const QDir& dir)
-{
-    return QDir::toNativeSeparators(dir.absolutePath());
-}
-
 QString bulleted(const QStringList& lines)
 {
     QString text;
@@ -41,7 +34,7 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = reasonText(store::Fault::lastSystemError());
         return false;
     }
     int code = 0;
@@ -57,7 +50,7 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
     if (::close(fd) != 0 && code == 0)
         code = errno;
     if (code != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(code));
+        *error = reasonText(store::Fault::system(code));
         ::unlink(native.constData());
         return false;
     }
@@ -68,7 +61,7 @@ bool createFile(const QString& path, const QByteArray& content, QString* error)
 
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text)
 {
-    messages.show(nullptr, icon, kProgramTitle, text, QMessageBox::Ok);
+    messages.show(nullptr, icon, kProgramTitle, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString userDataFolder()
@@ -78,7 +71,7 @@ QString userDataFolder()
 
 bool isDataFolder(const QDir& dir)
 {
-    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(kSettingsFileName));
+    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(kSettingsFile));
 }
 
 FolderChoice chooseDataFolder(const QString& given, const QDir& current)
@@ -90,17 +83,26 @@ FolderChoice chooseDataFolder(const QString& given, const QDir& current)
     return {userDataFolder(), true};
 }
 
-std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& messages)
+namespace {
+
+// Whether a lock failed only because nobody may write the folder (a
+// read-only medium or mount, or no write permission).
+bool folderUnwritable(const store::FolderLock& lock)
 {
-    auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
-    switch (lock->outcome()) {
+    return lock.outcome() == store::FolderLock::Outcome::Failed &&
+           (lock.error() == EROFS || lock.error() == EACCES || lock.error() == EPERM);
+}
+
+void tellLockRefused(const store::FolderLock& lock, const QDir& dir, Messages& messages)
+{
+    switch (lock.outcome()) {
     case store::FolderLock::Outcome::Locked:
-        return lock;
+        break;
     case store::FolderLock::Outcome::Held:
         tell(messages, QMessageBox::Warning,
              QStringLiteral("フォルダー「%1」は、ほかの Velunka で既に開いています。\n"
                             "そちらのウィンドウを使ってください。この Velunka はファイルに触れずに終わります。")
-                 .arg(shown(dir)));
+                 .arg(displayPath(dir.path())));
         break;
     case store::FolderLock::Outcome::NotARegularFile:
         tell(messages, QMessageBox::Critical,
@@ -108,15 +110,24 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
                             "ふつうのファイルではありません（シンボリックリンク、フォルダー、FIFO など）。"
                             "そのため、フォルダーを開けません。\n"
                             "それを取り除いてから起動し直してください。")
-                 .arg(QDir::toNativeSeparators(lock->path())));
+                 .arg(QDir::toNativeSeparators(lock.path())));
         break;
     case store::FolderLock::Outcome::Failed:
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」に書き込めないため、開けません。\n"
-                            "書き込みのできるフォルダーを指定して、もう一度起動してください。")
-                 .arg(shown(dir)));
+             QStringLiteral("フォルダー「%1」に印のファイル「%2」を作れないため、開けません（%3）。")
+                 .arg(displayPath(dir.path()), kLockFileName, reasonText(store::Fault::system(lock.error()))));
         break;
     }
+}
+
+} // namespace
+
+std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& messages)
+{
+    auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
+    if (lock->isLocked())
+        return lock;
+    tellLockRefused(*lock, dir, messages);
     return nullptr;
 }
 
@@ -128,7 +139,7 @@ bool seedSampleData(const QDir& dir, QString* error)
         QFile sample(QStringLiteral(":/sample/") + name);
         QString reason;
         if (!sample.open(QIODevice::ReadOnly))
-            reason = sample.errorString();
+            reason = QStringLiteral("プログラムに組み込んだサンプルを読めませんでした");
         else if (createFile(dir.filePath(name), sample.readAll(), &reason))
             created.append(dir.filePath(name));
         if (!reason.isEmpty()) {
@@ -160,14 +171,17 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
             QStringLiteral("\n古い名前の方を使うには、Velunka を終えてから今の名前の方を別のフォルダーへ移し、"
                            "もう一度起動してください。"));
     }
+    QStringList failures;
+    for (const store::LegacyNameReport::Failure& failure : report.failed)
+        failures.append(failure.name + QStringLiteral(": ") + reasonText(store::Fault::system(failure.error)));
     if (!report.failed.isEmpty()) {
         paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前の次の行ファイルは、名前を直せませんでした。"
                                          "この行ファイルの人物は表示されません。") +
-                          bulleted(report.failed));
+                          bulleted(failures));
     }
     const bool problem = !report.bothNames.isEmpty() || !report.failed.isEmpty();
     tell(messages, problem ? QMessageBox::Warning : QMessageBox::Information,
-         QStringLiteral("フォルダー「%1」\n\n").arg(shown(dir)) + paragraphs.join(QStringLiteral("\n\n")));
+         QStringLiteral("フォルダー「%1」\n\n").arg(displayPath(dir.path())) + paragraphs.join(QStringLiteral("\n\n")));
 }
 
 std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages)
@@ -179,22 +193,29 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
         tell(messages, QMessageBox::Critical,
              QStringLiteral("データフォルダー「%1」を作れませんでした。\n"
                             "ホームフォルダーに書き込めるか、空きがあるかを確かめてください。")
-                 .arg(shown(dir)));
+                 .arg(displayPath(dir.path())));
         return std::nullopt;
     }
     if (!QFileInfo(choice.path).isDir()) {
         tell(messages, QMessageBox::Critical,
              QFileInfo::exists(choice.path)
                  ? QStringLiteral("「%1」はフォルダーではありません。\nデータのフォルダーを指定してください。")
-                       .arg(shown(dir))
+                       .arg(displayPath(dir.path()))
                  : QStringLiteral("フォルダー「%1」がありません。\n名前を確かめて、もう一度起動してください。")
-                       .arg(shown(dir)));
+                       .arg(displayPath(dir.path())));
         return std::nullopt;
     }
 
-    std::unique_ptr<store::FolderLock> lock = lockDataFolder(dir, messages);
-    if (!lock)
+    auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
+    if (folderUnwritable(*lock)) {
+        // No copy of the program can write here, so none needs keeping out:
+        // the folder opens for browsing and searching, and writes fail.
+        return OpenedFolder{dir, nullptr, true};
+    }
+    if (!lock->isLocked()) {
+        tellLockRefused(*lock, dir, messages);
         return std::nullopt;
+    }
 
     // The folder is ours from here on. Temporary files left by a save that
     // was interrupted are cleared at this point, before anything is read.
@@ -208,11 +229,11 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("データフォルダー「%1」にサンプルの人物を入れられませんでした（%2）。\n"
                                 "空きがあるかを確かめて、もう一度起動してください。")
-                     .arg(shown(dir), error));
+                     .arg(displayPath(dir.path()), error));
             return std::nullopt;
         }
     }
-    return OpenedFolder{dir, std::move(lock)};
+    return OpenedFolder{dir, std::move(lock), false};
 }
 
 } // namespace window

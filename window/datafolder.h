@@ -2,6 +2,8 @@
 
 #include "store/folderlock.h"
 #include "window/messages.h"
+#include "window/problem.h"
+#include "window/settings.h"
 
 #include <QDir>
 #include <QString>
@@ -54,7 +56,10 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
 struct OpenedFolder
 {
     QDir dir;
-    std::unique_ptr<store::FolderLock> lock;
+    std::unique_ptr<store::FolderLock> lock; // none for a read-only folder
+    // Nobody may write the folder (a read-only medium or mount, no write
+    // permission): it opens without a lock, for browsing and searching.
+    bool readOnly = false;
 };
 
 // Everything before the window: choose the folder, check it, lock it, put

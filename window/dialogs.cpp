@@ -14,13 +14,13 @@ Dialogs::~Dialogs() = default;
 
 void Dialogs::inform(const QString& title, const QString& text, QMessageBox::Icon icon)
 {
-    m_messages->show(m_parent, icon, title, text, QMessageBox::Ok);
+    m_messages->show(m_parent, icon, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool Dialogs::askYesNo(const QString& title, const QString& text)
+bool Dialogs::askYesNo(const QString& title, const QString& text, QMessageBox::StandardButton defaultButton)
 {
-    return m_messages->show(m_parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return m_messages->show(m_parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                            defaultButton) == QMessageBox::Yes;
 }
 
 void Dialogs::beep()
@@ -28,21 +28,18 @@ void Dialogs::beep()
     m_messages->beep();
 }
 
-// A refused card carries the title エラー, as a file that cannot be read or
-// written does; an empty name the program's own title.
 void Dialogs::showProblem(const Problem& problem)
 {
-    switch (problem.kind) {
-    case Problem::Kind::EmptyName:
-        inform(kProgramTitle, problem.text(), QMessageBox::Warning);
+    switch (problem.severity()) {
+    case Problem::Severity::Information:
+        inform(problem.title(), problem.text(), QMessageBox::Information);
         break;
-    case Problem::Kind::CardRefused:
-    case Problem::Kind::NotSynced:
-    case Problem::Kind::ChangedWhileSaving:
-        inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Warning);
+    case Problem::Severity::Warning:
+        inform(problem.title(), problem.text(), QMessageBox::Warning);
         break;
-    default:
-        inform(QStringLiteral("エラー"), problem.text(), QMessageBox::Critical);
+    case Problem::Severity::Critical:
+        inform(problem.title(), problem.text(), QMessageBox::Critical);
+        break;
     }
 }
 

@@ -24,7 +24,9 @@ public:
     Dialogs& operator=(const Dialogs&) = delete;
 
     void inform(const QString& title, const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
-    bool askYesNo(const QString& title, const QString& text);
+    // A question; defaultButton is what Enter answers.
+    bool askYesNo(const QString& title, const QString& text,
+                  QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
     void beep();
     // A problem with the title and icon its kind calls for.
     void showProblem(const Problem& problem);

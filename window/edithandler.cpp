@@ -5,9 +5,38 @@
 #include "window/dialogs.h"
 #include "window/editingbuttons.h"
 
+#include "store/readingroute.h"
+#include "store/rowfiles.h"
+#include "text/trim.h"
+
+#include <QFileInfo>
+
 namespace window {
 
+namespace {
+
+// A row file as the user calls it: "あ行" for あ行.txt.
+QString rowName(int rowFile)
+{
+    return QFileInfo(store::rowFileName(rowFile)).completeBaseName();
+}
+
+} // namespace
+
 EditHandler::EditHandler(const WindowParts& parts, BrowseHandler& browse) : m_parts(parts), m_browse(browse) {}
+
+bool EditHandler::fileUnderThisRow(const edit::Card& card, const QString& verb)
+{
+    const QString yomi = text::trimSpaces(card.texts[store::Field::Yomi]);
+    const int route = store::readingRoute(yomi);
+    const int current = store::rowFileIndex(m_parts.cards.fname());
+    if (route < 0 || current < 0 || route == current)
+        return true;
+    return m_parts.dialogs.askYesNo(verb,
+                                    QStringLiteral("読み「%1」は「%2」の人物です。「%3」に%4しますか？")
+                                        .arg(yomi, rowName(route), rowName(current), verb),
+                                    QMessageBox::No);
+}
 
 // 新規: an empty card to type a new person into; 登録 is armed.
 void EditHandler::onNewClicked()
@@ -22,7 +51,11 @@ void EditHandler::onNewClicked()
 // in the file when no one is chosen), and the name list is filled again.
 void EditHandler::onRegisterClicked()
 {
-    const std::optional<Problem> problem = m_parts.cards.insertAfter(m_browse.selectedEntry(), m_parts.card.card());
+    const edit::Card card = m_parts.card.card();
+    // いいえ keeps the typed card and 登録 armed.
+    if (!fileUnderThisRow(card, QStringLiteral("登録")))
+        return;
+    const std::optional<Problem> problem = m_parts.cards.insertAfter(m_browse.selectedEntry(), card);
     if (problem && !problem->saved()) {
         m_parts.dialogs.showProblem(*problem);
         // The card stays as typed and 登録 armed, to try again; where the
@@ -49,6 +82,9 @@ void EditHandler::onOverwriteClicked()
         m_parts.dialogs.showProblem(*refused);
         return;
     }
+    const bool readingChanged = !card.unchanged[static_cast<size_t>(store::Field::Yomi)];
+    if (readingChanged && !fileUnderThisRow(card, QStringLiteral("上書")))
+        return;
     if (!m_parts.dialogs.askYesNo(QStringLiteral("上書"), QStringLiteral("上書しますか？")))
         return;
     const std::optional<Problem> problem = m_parts.cards.overwrite(card);
@@ -83,7 +119,9 @@ void EditHandler::onDeleteClicked()
     // The question names the person the record holds now, which the list
     // may not show yet (a name changed by 上書).
     const QString name = m_parts.cards.shownName();
-    if (!m_parts.dialogs.askYesNo(QStringLiteral("削除"), name + QStringLiteral(" を削除しますか？"))) {
+    // Enter keeps the person: deleting takes a deliberate はい.
+    if (!m_parts.dialogs.askYesNo(QStringLiteral("削除"), name + QStringLiteral(" を削除しますか？"),
+                                  QMessageBox::No)) {
         m_browse.refillNames();
         m_parts.buttons.setState(EditingState::Blank); // no one is chosen or shown now
         return;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "edit/cardcheck.h"
 #include "window/windowparts.h"
+
+#include <QString>
 
 namespace window {
 
@@ -19,6 +22,11 @@ public:
     void onDeleteClicked();
 
 private:
+    // Whether to write a card whose reading belongs to another row file
+    // than the current one, where the reading search could never find it:
+    // the user is asked, いいえ by default. verb: 登録 or 上書.
+    bool fileUnderThisRow(const edit::Card& card, const QString& verb);
+
     WindowParts m_parts;
     BrowseHandler& m_browse;
 };

@@ -111,7 +111,7 @@ void MainWindow::buildControls()
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(kProgramTitle);
+    showTitle();
     QIcon icon;
     icon.addFile(QStringLiteral(":/icon32.png"), QSize(32, 32));
     icon.addFile(QStringLiteral(":/icon16.png"), QSize(16, 16));

@@ -47,6 +47,10 @@ public:
     MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The folder opened without a lock, as nobody may write it: the title
+    // says so, and the end of the program writes no settings.
+    void setFolderReadOnly();
+
     // The card file the window shows, readable for tests and the benchmark.
     const CardFile& cardFile() const { return m_cardFile; }
     qint32 backColour() const { return m_backColour; }
@@ -60,6 +64,7 @@ private:
     void makeHandlers();
     void startUp();
     void saveBackColour();
+    void showTitle();
     QString noticeText() const;
     void showNotice();
     void hideNotice();
@@ -73,6 +78,7 @@ private:
     bool m_handling = false;
     qint32 m_backColour = 0x404040;
     SettingsFile m_settingsFound; // settei.txt as start-up found it
+    bool m_folderReadOnly = false;
 
     // Controls.
     std::array<QWidget*, store::kFieldCount> m_boxes{};

@@ -7,9 +7,6 @@ class QWidget;
 
 namespace window {
 
-// The program's name, as the window's title and the title of its own messages.
-extern const QString kProgramTitle;
-
 // The one way the window shows a message box or beeps. The program uses real
 // message boxes; tests put in a recorder that answers and remembers instead.
 class Messages
@@ -17,8 +14,10 @@ class Messages
 public:
     virtual ~Messages() = default;
 
+    // defaultButton: the one Enter presses (NoButton: the box's own choice).
     virtual QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                             const QString& text, QMessageBox::StandardButtons buttons) = 0;
+                                             const QString& text, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton) = 0;
     virtual void beep() = 0;
 };
 
@@ -26,7 +25,8 @@ class MessageBoxes final : public Messages
 {
 public:
     QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override;
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) override;
     void beep() override;
 };
 

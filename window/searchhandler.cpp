@@ -34,10 +34,8 @@ void SearchHandler::onSearchClicked()
     m_parts.buttons.setState(EditingState::Idle);
     const SearchResult result = m_parts.cards.search(m_controls.searchBox->text());
     m_controls.resultModel->setNames(result.names);
-    if (!result.warning.isEmpty())
-        m_parts.dialogs.inform(search::kSearchTitle, result.warning, QMessageBox::Warning);
-    if (!result.notice.isEmpty())
-        m_parts.dialogs.inform(search::kSearchTitle, result.notice);
+    for (const Problem& problem : result.problems)
+        m_parts.dialogs.showProblem(problem);
 }
 
 // The editing buttons stay as the search left them, disabled.

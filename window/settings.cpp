@@ -32,16 +32,17 @@ SettingsFile readSettingsFile(const QString& path)
     SettingsFile found;
     QFile file;
     QByteArray content;
-    if (!store::openRegularFile(file, path, QIODevice::ReadOnly, false, &found.error)) {
-        // A dangling symlink counts as no file: the colour write makes the file it names.
+    if (!store::openRegularFile(file, path, QIODevice::ReadOnly, false, &found.fault)) {
+        // A dangling symlink counts as no file; the write at the end refuses it and says why.
         found.state = QFileInfo::exists(path) ? SettingsFile::State::Unreadable : SettingsFile::State::Missing;
     } else {
         // The line is short; a file grown large by accident is not read whole.
+        errno = 0;
         content = file.read(4096);
         found.state = SettingsFile::State::Read;
         if (file.error() != QFileDevice::NoError) {
             found.state = SettingsFile::State::Unreadable;
-            found.error = file.errorString();
+            found.fault = store::Fault::lastSystemError();
             content.clear();
         }
     }
@@ -49,11 +50,11 @@ SettingsFile readSettingsFile(const QString& path)
     return found;
 }
 
-std::optional<qint32> readBackColour(const QString& path, QString* error)
+std::optional<qint32> readBackColour(const QString& path, store::Fault* fault)
 {
     const SettingsFile found = readSettingsFile(path);
-    if (error && found.state != SettingsFile::State::Read)
-        *error = found.error;
+    if (fault && found.state != SettingsFile::State::Read)
+        *fault = found.fault;
     return found.colour;
 }
 
@@ -70,9 +71,9 @@ bool colourNeedsWriting(const SettingsFile& found, qint32 colour)
     return found.colour != colour;
 }
 
-bool writeBackColour(const QString& path, qint32 colour, QString* error)
+bool writeBackColour(const QString& path, qint32 colour, store::Fault* fault)
 {
-    return store::replaceRowFile(path, QByteArray::number(colour) + "\r\n", error);
+    return store::replaceRowFile(path, QByteArray::number(colour) + "\r\n", fault);
 }
 
 } // namespace window

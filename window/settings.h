@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/fault.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -19,8 +21,8 @@ std::optional<qint32> parseBackColour(QByteArrayView content);
 
 // The colour of the file at path, as parseBackColour reads it; a file that
 // cannot be read (missing, unreadable, or not a regular file, which is never
-// waited on) reads as empty, giving 0, with the reason in *error when given.
-std::optional<qint32> readBackColour(const QString& path, QString* error = nullptr);
+// waited on) reads as empty, giving 0, with the reason in *fault when given.
+std::optional<qint32> readBackColour(const QString& path, store::Fault* fault = nullptr);
 
 // settei.txt as start-up finds it, kept to decide at exit whether it needs writing.
 struct SettingsFile
@@ -34,7 +36,7 @@ struct SettingsFile
     State state = State::Missing;
     // As readBackColour gives it.
     std::optional<qint32> colour;
-    QString error;
+    store::Fault fault;
 };
 SettingsFile readSettingsFile(const QString& path);
 
@@ -46,7 +48,7 @@ bool colourNeedsWriting(const SettingsFile& found, qint32 colour);
 
 // Writes the colour as a decimal integer and CR LF, replacing the file at
 // once: on failure it keeps its old content. Returns false on failure, with
-// the reason in *error when given.
-bool writeBackColour(const QString& path, qint32 colour, QString* error = nullptr);
+// the reason in *fault when given.
+bool writeBackColour(const QString& path, qint32 colour, store::Fault* fault = nullptr);
 
 } // namespace window

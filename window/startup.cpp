@@ -83,19 +83,35 @@ void MainWindow::closeEvent(QCloseEvent* event)
 // told; the program ends all the same.
 void MainWindow::saveBackColour()
 {
-    if (!colourNeedsWriting(m_settingsFound, m_backColour))
+    if (m_folderReadOnly || !colourNeedsWriting(m_settingsFound, m_backColour))
         return;
     const QString path = m_cardFile.dataDir().absoluteFilePath(kSettingsFile);
-    QString error;
-    const bool written = writeBackColour(path, m_backColour, &error);
+    store::Fault fault;
+    const bool written = writeBackColour(path, m_backColour, &fault);
     // Written or not, a second close neither writes nor tells again.
     m_settingsFound = SettingsFile{SettingsFile::State::Read, m_backColour, {}};
     if (!written) {
-        m_dialogs.inform(
-            kProgramTitle,
-            QStringLiteral("背景色を「%1」に保存できませんでした（%2）。").arg(QDir::toNativeSeparators(path), error),
-            QMessageBox::Warning);
+        m_dialogs.inform(kProgramTitle,
+                         QStringLiteral("背景色を「%1」に保存できませんでした（%2）。")
+                             .arg(QDir::toNativeSeparators(path), reasonText(fault)),
+                         QMessageBox::Warning);
     }
+}
+
+// The folder the window holds, as desktop programs name the document they
+// hold: "~/.local/share/velunka — Velunka".
+void MainWindow::showTitle()
+{
+    QString title = displayPath(m_cardFile.dataDir().path()) + QStringLiteral(" — ") + kProgramTitle;
+    if (m_folderReadOnly)
+        title += QStringLiteral("（読み取り専用）");
+    setWindowTitle(title);
+}
+
+void MainWindow::setFolderReadOnly()
+{
+    m_folderReadOnly = true;
+    showTitle();
 }
 
 void MainWindow::endProgram()
@@ -104,26 +120,11 @@ void MainWindow::endProgram()
     QCoreApplication::quit();
 }
 
-namespace {
-
-// A folder as the user would type it: the home folder as ~.
-QString shownFolder(const QDir& folder)
-{
-    const QString path = QDir::toNativeSeparators(folder.absolutePath());
-    const QString home = QDir::toNativeSeparators(QDir::homePath());
-    if (path == home || path.startsWith(home + QDir::separator()))
-        return u'~' + path.mid(home.size());
-    return path;
-}
-
-} // namespace
-
-// The notice that ＨＰ shows: one line across the top of the window, naming
-// the folder that holds the cards.
+// The notice that ＨＰ shows: one line across the top of the window. The
+// folder that holds the cards is in the title.
 QString MainWindow::noticeText() const
 {
-    return QStringLiteral("Velunka　データのフォルダー：%1　（背景をクリックすると閉じます）")
-        .arg(shownFolder(m_cardFile.dataDir()));
+    return QStringLiteral("Velunka　中国古代人物カード　— 背景をクリックすると閉じます");
 }
 
 // The first ＨＰ gives the box its text; after that it keeps what it holds,
@@ -133,7 +134,6 @@ void MainWindow::showNotice()
     if (!m_noticeFilled) {
         m_noticeBox->setText(noticeText());
         m_noticeBox->setCursorPosition(0);
-        m_noticeBox->setToolTip(QDir::toNativeSeparators(m_cardFile.dataDir().absolutePath()));
         m_noticeFilled = true;
     }
     m_noticeBox->raise();

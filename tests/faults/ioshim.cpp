@@ -2,7 +2,8 @@
 // so that tests can show what a save does when the disk fails it.
 //
 //   VELUNKA_FAULT_CALL   open, read, write, fsync (also fdatasync), close,
-//                        rename, or dirsync (fsync of a folder); or
+//                        rename, link (also linkat), mkdir, or dirsync
+//                        (fsync of a folder); or
 //                        shortwrite, a full disk as Linux shows it: the first
 //                        write writes half of its bytes and returns that
 //                        count without an error, every write after it fails;
@@ -10,7 +11,8 @@
 //                        write at the worst moment: just before a rename onto
 //                        a matching path, a line is appended to the file there
 //   VELUNKA_FAULT_PATH   the calls fail only for paths holding this text
-//   VELUNKA_FAULT_ERRNO  EIO (the default) or ENOSPC
+//   VELUNKA_FAULT_ERRNO  EIO (the default), ENOSPC, EPERM (a file system
+//                        without hard links, for link) or EACCES
 //   VELUNKA_FAULT_LOG    a file that gets one line for every failure made,
 //                        so a test can tell that the library was in the way
 //
@@ -30,7 +32,7 @@
 
 namespace {
 
-enum class Call { None, Open, Read, Write, ShortWrite, Fsync, Close, Rename, Dirsync, RenameAppend };
+enum class Call { None, Open, Read, Write, ShortWrite, Fsync, Close, Rename, Link, Mkdir, Dirsync, RenameAppend };
 
 constexpr int kMaxFd = 65536;
 std::atomic<bool> g_tracked[kMaxFd];
@@ -51,6 +53,8 @@ Call faultCall()
                   {"fsync", Call::Fsync},
                   {"close", Call::Close},
                   {"rename", Call::Rename},
+                  {"link", Call::Link},
+                  {"mkdir", Call::Mkdir},
                   {"dirsync", Call::Dirsync},
                   {"shortwrite", Call::ShortWrite},
                   {"renameappend", Call::RenameAppend}};
@@ -64,7 +68,16 @@ Call faultCall()
 int faultErrno()
 {
     const char* e = std::getenv("VELUNKA_FAULT_ERRNO");
-    return e && std::strcmp(e, "ENOSPC") == 0 ? ENOSPC : EIO;
+    static constexpr struct
+    {
+        const char* name;
+        int value;
+    } kErrors[] = {{"ENOSPC", ENOSPC}, {"EPERM", EPERM}, {"EACCES", EACCES}, {"EROFS", EROFS}, {"EDQUOT", EDQUOT}};
+    for (const auto& entry : kErrors) {
+        if (e && std::strcmp(e, entry.name) == 0)
+            return entry.value;
+    }
+    return EIO;
 }
 
 bool matches(const char* path)
@@ -245,6 +258,30 @@ int rename(const char* from, const char* to)
         }
     }
     return realRename(from, to);
+}
+
+int link(const char* from, const char* to)
+{
+    if (faultCall() == Call::Link && (matches(from) || matches(to)))
+        return inject("link", -1);
+    static const auto realLink = real<int (*)(const char*, const char*)>("link");
+    return realLink(from, to);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    if (faultCall() == Call::Link && (matches(from) || matches(to)))
+        return inject("link", -1);
+    static const auto realLinkat = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return realLinkat(fromDir, from, toDir, to, flags);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    if (faultCall() == Call::Mkdir && matches(path))
+        return inject("mkdir", -1);
+    static const auto realMkdir = real<int (*)(const char*, mode_t)>("mkdir");
+    return realMkdir(path, mode);
 }
 
 } // extern "C"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/history.h"
 #include "store/rowedit.h"
 
 #include <QByteArray>
@@ -57,6 +58,11 @@ private:
     QList<int> m_files;
     int m_fd = -1;
 };
+
+// How much history a kill driver keeps, so that long series of kills stay
+// small on disk: the three newest versions of each row file. A kill between
+// the version's link and the rename may leave one more until the next save.
+constexpr store::HistoryLimits kDriverHistoryLimits{0, 3, qint64(64) << 20};
 
 // The file's bytes with edit made on them whole, the plain way; no value
 // where the edit must be refused as Changed.

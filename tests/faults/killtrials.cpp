@@ -2,7 +2,9 @@
 // files, and checks after every kill that each row file holds exactly the
 // bytes it held before the edit under way or exactly the bytes after it, a
 // whole number of records, and that the temporary files the kill left are
-// all removed by removeLeftoverTemporaryFiles.
+// all removed by removeLeftoverTemporaryFiles. Every version in the history
+// must be a content its row file had, whole, and the history stays within the
+// driver's limits.
 //
 // Any program can be the driver: it is run as
 //   DRIVER [--driver-arg ARG]... DATA-DIR JOURNAL SEED
@@ -10,16 +12,19 @@
 // every edit to JOURNAL before and after it (faults/journal.h).
 
 #include "faults/journal.h"
+#include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowfiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -47,6 +52,7 @@ struct Counts
     int foundOld = 0;
     int foundNew = 0;
     int leftoversRemoved = 0;
+    qint64 versionsChecked = 0;
     int violations = 0;
 };
 
@@ -88,6 +94,7 @@ public:
                 return false;
             m_model[size_t(i)] = bytes;
             m_present[size_t(i)] = true;
+            remember(i, bytes);
         }
         return true;
     }
@@ -160,9 +167,13 @@ private:
                         .arg(entry.seq)
                         .arg(QLatin1String(faults::statusName(*entry.end)), QLatin1String(faults::statusName(should))));
             }
-            if (after)
+            if (after) {
                 expected[size_t(entry.file)] = *after;
+                remember(entry.file, *after);
+            }
         }
+        if (inFlightFile >= 0)
+            remember(inFlightFile, inFlightAfter);
 
         for (int i = 0; i < store::kRowFileCount; ++i) {
             if (!m_present[size_t(i)])
@@ -189,6 +200,8 @@ private:
             m_model[size_t(i)] = actual;
         }
 
+        checkHistory();
+
         const auto temporaryFiles = [this] {
             int count = 0;
             for (const QString& name : m_data.entryList(QDir::Files | QDir::Hidden | QDir::System))
@@ -202,12 +215,44 @@ private:
             violation(QStringLiteral("%1 temporary files left, %2 removed").arg(left).arg(removed));
     }
 
+    // Every content a row file has had in this series, by its hash.
+    void remember(int file, const QByteArray& bytes)
+    {
+        m_contents[size_t(file)].insert(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
+    }
+
+    // Each version is a content its row file had, whole; what a kill left
+    // unfinished goes at the next prune, and the history keeps to its limits.
+    void checkHistory()
+    {
+        std::array<int, store::kRowFileCount> count{};
+        for (const store::Version& v : store::listVersions(m_data)) {
+            ++m_counts.versionsChecked;
+            ++count[size_t(v.rowFile)];
+            const QByteArray bytes = readAll(v.path);
+            if (!m_present[size_t(v.rowFile)] ||
+                !m_contents[size_t(v.rowFile)].contains(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)))
+                violation(QStringLiteral("the version %1 is no content its row file had").arg(v.path));
+        }
+        for (int i = 0; i < store::kRowFileCount; ++i) {
+            if (count[size_t(i)] > faults::kDriverHistoryLimits.keepPerFile + 1)
+                violation(QStringLiteral("%1 versions of %2 kept").arg(count[size_t(i)]).arg(store::rowFileName(i)));
+        }
+        store::pruneHistory(m_data);
+        const QDir history(m_data.filePath(store::historyFolderName()));
+        const QStringList names =
+            history.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (names.size() != store::listVersions(m_data).size())
+            violation(QStringLiteral("the history holds more than versions: %1").arg(names.join(u' ')));
+    }
+
     QString m_driver;
     QStringList m_driverArgs;
     QDir m_data;
     QDir m_journals;
     std::array<QByteArray, store::kRowFileCount> m_model;
     std::array<bool, store::kRowFileCount> m_present{};
+    std::array<QSet<QByteArray>, store::kRowFileCount> m_contents;
     Counts m_counts;
     bool m_throughLinks = false;
 };
@@ -276,7 +321,8 @@ int main(int argc, char** argv)
     out() << "kills: " << c.trials << ", edits finished: " << c.editsFinished
           << ", killed mid-edit: " << c.killedMidEdit << " (found wholly old: " << c.foundOld
           << ", wholly new: " << c.foundNew << "), leftover temporary files removed: " << c.leftoversRemoved
-          << ", violations: " << c.violations << ", " << timer.elapsed() << " ms" << Qt::endl;
+          << ", versions checked: " << c.versionsChecked << ", violations: " << c.violations << ", " << timer.elapsed()
+          << " ms" << Qt::endl;
     // Kills that never land inside an edit would test nothing.
     if (c.trials >= 20 && c.killedMidEdit == 0) {
         out() << "no kill landed inside an edit" << Qt::endl;

@@ -3,7 +3,9 @@
 //
 //   storedriver rewrite FILE insert|remove|replace N [NAME [EXPECTED-NAME]]
 //       one rewriteRowFile; the form is a record named NAME, the expected
-//       beginning the 名前 field of a record named EXPECTED-NAME
+//       beginning the 名前 field of a record named EXPECTED-NAME; a line
+//       "NotKept: REASON" follows the status when the old file could not
+//       be kept in the history
 //   storedriver replace FILE TEXT      replaceRowFile with TEXT (UTF-8)
 //   storedriver colour FILE COLOUR     writeBackColour
 //   storedriver churn DIR JOURNAL SEED rewrites of the row files in DIR until
@@ -19,6 +21,7 @@
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfiles.h"
+#include "window/problem.h"
 #include "window/settings.h"
 
 #include <QCoreApplication>
@@ -76,7 +79,10 @@ int rewrite(const QStringList& args)
     if (args.size() > 4)
         edit.expected = namedForm(args[4]).first(store::fieldInfo(store::Field::Namae).width);
     const store::RewriteResult result = store::rewriteRowFile(args[0], edit);
-    return report(result.status, result.reason);
+    const int code = report(result.status, window::reasonText(result.fault));
+    if (!result.notKept.isNone())
+        QTextStream(stderr) << "NotKept: " << window::reasonText(result.notKept) << '\n';
+    return code;
 }
 
 // Rewrites without end: a random row file of dir, a random edit, an expected
@@ -113,7 +119,7 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
         if (!log.append(faults::endLine(seq, result.status)))
             return 1;
         if (result.status != store::RewriteStatus::Done && result.status != store::RewriteStatus::Changed)
-            return report(result.status, result.reason);
+            return report(result.status, window::reasonText(result.fault));
     }
 }
 
@@ -125,7 +131,7 @@ int append(const QString& path, int count, int pauseMs)
         const QByteArray form = namedForm(QStringLiteral("a%1").arg(k));
         const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0 || ::write(fd, form.constData(), size_t(form.size())) != form.size() || ::close(fd) != 0)
-            return report(store::RewriteStatus::WriteFailed, qt_error_string(errno));
+            return report(store::RewriteStatus::WriteFailed, window::reasonText(store::Fault::lastSystemError()));
         // Now and then a quiet spell, in which a save can get through.
         QThread::msleep(ulong(k % 20 == 0 ? 10 * pauseMs : pauseMs));
     }
@@ -142,18 +148,20 @@ int main(int argc, char** argv)
     if (command == u"rewrite" && args.size() >= 4 && args.size() <= 6)
         return rewrite(args.mid(1));
     if (command == u"replace" && args.size() == 3) {
-        QString reason;
-        const bool ok = store::replaceRowFile(args[1], args[2].toUtf8(), &reason);
-        return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, reason);
+        store::Fault fault;
+        const bool ok = store::replaceRowFile(args[1], args[2].toUtf8(), &fault);
+        return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, window::reasonText(fault));
     }
     if (command == u"colour" && args.size() == 3) {
-        QString reason;
-        const bool ok = window::writeBackColour(args[1], args[2].toInt(), &reason);
-        return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, reason);
+        store::Fault fault;
+        const bool ok = window::writeBackColour(args[1], args[2].toInt(), &fault);
+        return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, window::reasonText(fault));
     }
     if (command == u"append" && args.size() == 4)
         return append(args[1], args[2].toInt(), args[3].toInt());
-    if (command == u"churn" && args.size() == 4)
+    if (command == u"churn" && args.size() == 4) {
+        store::setHistoryLimits(faults::kDriverHistoryLimits);
         return churn(QDir(args[1]), args[2], args[3].toUInt());
+    }
     return usage();
 }

@@ -3,9 +3,11 @@
 // the failure, keep the old bytes and leave no temporary file.
 
 #include "faults/journal.h"
+#include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/safefile.h"
+#include "window/problem.h"
 
 #include <QtTest>
 
@@ -87,10 +89,18 @@ Run runDriver(const QStringList& args, const Fault& fault, const QString& logPat
     return run;
 }
 
-// Every name in dir, hidden ones too.
+// Every name in dir, hidden ones too, but for the history folder (see versions()).
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeOne(store::historyFolderName());
+    return names;
+}
+
+// Every name in the history folder of dir.
+QStringList versions(const QString& dir)
+{
+    return entries(dir + u'/' + store::historyFolderName());
 }
 
 // The edits tried: 登録, 削除 and 上書 of the middle record of 一 二 三.
@@ -141,6 +151,8 @@ private slots:
     void failingFolderSyncIsReported();
     void windowAfterAFailingSave_data();
     void windowAfterAFailingSave();
+    void windowSpeaksJapaneseOfEveryCause_data();
+    void windowSpeaksJapaneseOfEveryCause();
     void settingsFileKeepsOldColour_data();
     void settingsFileKeepsOldColour();
     void settingsFileUnreadAtStartIsKept();
@@ -149,6 +161,8 @@ private slots:
     void outsideAppendsAreNeverLostSilently();
     void writeAtTheRenameIsReported_data();
     void writeAtTheRenameIsReported();
+    void versionNotKept_data();
+    void versionNotKept();
 
 private:
     QTemporaryDir m_dir;
@@ -190,6 +204,9 @@ void TestFaults::savesWithoutFaults()
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
     QCOMPARE(readFile(path), faults::applied(oldRows(), e.edit).value_or(QByteArray("<refused>")));
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+    const QStringList kept = versions(dir);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readFile(dir + u'/' + store::historyFolderName() + u'/' + kept.front()), oldRows());
     QVERIFY(run.log.isEmpty());
 }
 
@@ -241,9 +258,11 @@ void TestFaults::failingCallKeepsOldFile()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.startsWith(status), qPrintable(run.errors));
     // The reason is the system's.
-    QVERIFY2(run.errors.contains(qt_error_string(error == u"ENOSPC" ? ENOSPC : EIO)), qPrintable(run.errors));
+    const store::Fault fault = store::Fault::system(error == u"ENOSPC" ? ENOSPC : EIO);
+    QVERIFY2(run.errors.contains(window::reasonText(fault)), qPrintable(run.errors));
     QCOMPARE(readFile(file), oldRows());
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+    QCOMPARE(versions(dir), QStringList{}); // no change, no version
 }
 
 void TestFaults::failingFolderSyncIsReported_data()
@@ -255,7 +274,8 @@ void TestFaults::failingFolderSyncIsReported_data()
 
 // After the rename the new content is in place; a folder that cannot be synced
 // is reported as such (the new name may not survive a power cut), never as a
-// save that failed, which the user would repeat.
+// save that failed, which the user would repeat. The history folder, inside
+// it, cannot be synced either: its version is not kept.
 void TestFaults::failingFolderSyncIsReported()
 {
     QFETCH(int, edit);
@@ -267,9 +287,10 @@ void TestFaults::failingFolderSyncIsReported()
     const Edit& e = edits()[edit];
     const Run run = runDriver(QStringList{QStringLiteral("rewrite"), file} + e.args,
                               Fault{QStringLiteral("dirsync"), dir}, dir + QStringLiteral(".log"));
-    QCOMPARE(run.log, QByteArray("dirsync\n"));
+    QCOMPARE(run.log, QByteArray("dirsync\ndirsync\n"));
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.errors.startsWith(u"NotSynced"), qPrintable(run.errors));
+    QVERIFY2(run.errors.startsWith(u"NotSynced") && run.errors.contains(u"\nNotKept: "), qPrintable(run.errors));
+    QCOMPARE(versions(dir), QStringList{});
     QCOMPARE(readFile(file), faults::applied(oldRows(), e.edit).value_or(QByteArray("<refused>")));
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
 }
@@ -297,6 +318,12 @@ void TestFaults::windowAfterAFailingSave_data()
                                    << "dirsync" << QStringList{QStringLiteral("一"), QStringLiteral("三")};
     QTest::newRow("上書, dirsync") << "overwrite"
                                    << "dirsync" << old;
+    QTest::newRow("登録, link") << "register"
+                                << "link"
+                                << QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("新人"),
+                                               QStringLiteral("三")};
+    QTest::newRow("削除, link") << "remove"
+                                << "link" << QStringList{QStringLiteral("一"), QStringLiteral("三")};
 }
 
 void TestFaults::windowAfterAFailingSave()
@@ -309,7 +336,7 @@ void TestFaults::windowAfterAFailingSave()
     const QString file = dir + QStringLiteral("/あ行.txt");
     QVERIFY(writeFile(file, oldRows()));
 
-    const bool renamed = call == u"dirsync";
+    const bool renamed = call != u"fsync";
     const Run run =
         runDriver({QStringLiteral("once"), dir, action}, Fault{call, renamed ? dir : QStringLiteral("あ行.txt")},
                   dir + QStringLiteral(".log"), QStringLiteral(WINDOWDRIVER));
@@ -317,12 +344,48 @@ void TestFaults::windowAfterAFailingSave()
     QVERIFY2(!run.log.isEmpty(), "the fault was never made");
     QVERIFY2(!run.output.isEmpty(), qPrintable(run.errors));
     const QString message = run.output.first();
-    QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」")), qPrintable(message));
+    // A change that was made is no error: its doubt comes under the program's name.
+    QVERIFY2(
+        message.startsWith(renamed ? QStringLiteral("Velunka: 「あ行.txt」") : QStringLiteral("エラー: 「あ行.txt」")),
+        qPrintable(message));
     QVERIFY2(message.contains(renamed ? QStringLiteral("書き換えましたが") : QStringLiteral("保存できませんでした")),
              qPrintable(message));
+    QCOMPARE(message.contains(QStringLiteral("履歴に残せませんでした")), call == u"link");
     QCOMPARE(run.output.mid(1), listed);
     QCOMPARE(readFile(file) != oldRows(), renamed);
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+}
+
+void TestFaults::windowSpeaksJapaneseOfEveryCause_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("error");
+    for (const char* call : {"open", "write", "fsync", "rename"}) {
+        for (const char* error : {"EIO", "ENOSPC", "EDQUOT", "EACCES", "EPERM", "EROFS"})
+            QTest::addRow("%s fails with %s", call, error) << QString::fromLatin1(call) << QString::fromLatin1(error);
+    }
+}
+
+// Whatever the system says when a save fails, the message box says it in
+// Japanese: no English word reaches the user, file names aside.
+void TestFaults::windowSpeaksJapaneseOfEveryCause()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, error);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writeFile(dir + QStringLiteral("/あ行.txt"), oldRows()));
+    const Run run = runDriver({QStringLiteral("once"), dir, QStringLiteral("register")},
+                              Fault{call, QStringLiteral(".velunka-"), error}, dir + QStringLiteral(".log"),
+                              QStringLiteral(WINDOWDRIVER));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.log.isEmpty(), "the fault was never made");
+    const QString message = run.output.value(0);
+    QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」を保存できませんでした。")), qPrintable(message));
+    QString words = message;
+    words.remove(QStringLiteral("あ行.txt"));
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+    QVERIFY2(!english.match(words.section(u':', 1)).hasMatch(), qPrintable(message));
 }
 
 void TestFaults::settingsFileKeepsOldColour_data()
@@ -406,7 +469,7 @@ void TestFaults::shortWriteKeepsItsReason()
                   dir + QStringLiteral(".log"), program);
     QVERIFY2(run.log.startsWith("shortwrite\n"), run.log.constData());
     const QString said = window ? run.output.value(0) : run.errors;
-    QVERIFY2(said.contains(qt_error_string(ENOSPC)), qPrintable(said));
+    QVERIFY2(said.contains(window::reasonText(store::Fault::system(ENOSPC))), qPrintable(said));
     if (window)
         QVERIFY2(said.contains(QStringLiteral("「あ行.txt」を保存できませんでした")), qPrintable(said));
     else
@@ -451,8 +514,8 @@ void TestFaults::outsideAppendsAreNeverLostSilently()
             ++changedWhileSaving;
             break;
         default:
-            QFAIL(qPrintable(
-                QStringLiteral("%1: %2").arg(QLatin1String(faults::statusName(result.status)), result.reason)));
+            QFAIL(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(faults::statusName(result.status)),
+                                                          window::reasonText(result.fault))));
         }
         appender.waitForFinished(0);
     }
@@ -500,7 +563,7 @@ void TestFaults::writeAtTheRenameIsReported()
     if (window) {
         QCOMPARE(run.exitCode, 0);
         const QString message = run.output.value(0);
-        QVERIFY2(message.startsWith(QStringLiteral("エラー: 「あ行.txt」は書き換えましたが、")), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("Velunka: 「あ行.txt」は書き換えましたが、")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("ほかのプログラム")), qPrintable(message));
         QCOMPARE(run.output.mid(1), (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("新人"),
                                                  QStringLiteral("三")}));
@@ -510,6 +573,71 @@ void TestFaults::writeAtTheRenameIsReported()
         QCOMPARE(readFile(file), faults::applied(oldRows(), edits()[0].edit).value_or(QByteArray("<refused>")));
     }
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+}
+
+void TestFaults::versionNotKept_data()
+{
+    QTest::addColumn<int>("edit"); // -1: 登録 into a row file not there yet
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("kept");
+
+    const struct
+    {
+        const char* call;
+        const char* error;
+        bool kept;
+    } calls[] = {
+        {"link", "EIO", false},     {"link", "ENOSPC", false},  {"link", "EPERM", true}, // EPERM: no hard links, a copy
+        {"mkdir", "EACCES", false}, {"mkdir", "ENOSPC", false}, {"dirsync", "EIO", false},
+    };
+    for (int i = 0; i < int(edits().size()); ++i) {
+        for (const auto& c : calls) {
+            QTest::addRow("%s, %s fails with %s", edits()[i].name, c.call, c.error)
+                << i << QString::fromLatin1(c.call) << QString::fromLatin1(c.error) << c.kept;
+        }
+    }
+    QTest::newRow("first 登録, open fails") << -1 << "open"
+                                            << "EIO" << false;
+    QTest::newRow("first 登録, dirsync fails") << -1 << "dirsync"
+                                               << "ENOSPC" << false;
+}
+
+// The history cannot be kept: the change goes ahead all the same, and says
+// that it cannot be undone, once, with the system's reason. Nothing is left
+// in the history folder but whole versions.
+void TestFaults::versionNotKept()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, call);
+    QFETCH(QString, error);
+    QFETCH(bool, kept);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/あ行.txt");
+    const QByteArray old = edit < 0 ? QByteArray() : oldRows();
+    if (edit >= 0)
+        QVERIFY(writeFile(file, old));
+    const QStringList args = edit < 0 ? QStringList{QStringLiteral("insert"), QStringLiteral("0"), QStringLiteral("新")}
+                                      : edits()[edit].args;
+
+    const Run run = runDriver(QStringList{QStringLiteral("rewrite"), file} + args,
+                              Fault{call, store::historyFolderName(), error}, dir + QStringLiteral(".log"));
+    QVERIFY2(!run.log.isEmpty(), "the library made no call fail");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readFile(file), edit < 0 ? named(QStringLiteral("新"))
+                                      : faults::applied(old, edits()[edit].edit).value_or(QByteArray("<refused>")));
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+    const QStringList left = versions(dir);
+    if (kept) {
+        QVERIFY2(run.errors == u"Done\n", qPrintable(run.errors));
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(readFile(dir + u'/' + store::historyFolderName() + u'/' + left.front()), old);
+    } else {
+        const int e = error == u"ENOSPC" ? ENOSPC : error == u"EACCES" ? EACCES : EIO;
+        QCOMPARE(run.errors, QStringLiteral("Done\nNotKept: ") + window::reasonText(store::Fault::system(e)) + u'\n');
+        QCOMPARE(left, QStringList{});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

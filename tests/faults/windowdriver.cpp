@@ -44,7 +44,7 @@ public:
     explicit AnsweringYes(QStringList* said = nullptr) : m_said(said) {}
 
     QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton) override
     {
         if (buttons & QMessageBox::Yes)
             return QMessageBox::Yes;
@@ -188,8 +188,10 @@ int main(int argc, char** argv)
         return once(QDir(args[1]), args[2]);
     if (args.size() == 2 && args[0] == u"close")
         return openAndClose(QDir(args[1]));
-    if (args.size() == 3)
+    if (args.size() == 3) {
+        store::setHistoryLimits(faults::kDriverHistoryLimits);
         return churn(QDir(args[0]), args[1], args[2].toUInt());
+    }
     QTextStream(stderr) << "usage: windowdriver DATA-DIR JOURNAL SEED\n"
                            "       windowdriver once DATA-DIR register|remove|overwrite\n"
                            "       windowdriver close DATA-DIR\n";

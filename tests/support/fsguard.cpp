@@ -54,6 +54,28 @@ UnreadableGuard::~UnreadableGuard()
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
+ReadOnlyMount::ReadOnlyMount()
+{
+    if (!isRoot())
+        return;
+    m_path = QDir::tempPath() + QStringLiteral("/velunka-ro-%1").arg(getpid());
+    QDir().mkpath(m_path);
+    m_ok = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                         QStringLiteral("size=1m"), QStringLiteral("tmpfs"), m_path});
+}
+
+ReadOnlyMount::~ReadOnlyMount()
+{
+    if (m_ok)
+        run(QStringLiteral("umount"), {m_path});
+    QDir().rmdir(m_path);
+}
+
+bool ReadOnlyMount::makeReadOnly()
+{
+    return m_ok && run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_path});
+}
+
 FullDisk::FullDisk()
 {
     if (!isRoot())

@@ -39,6 +39,27 @@ private:
     bool m_ok = false;
 };
 
+// A small tmpfs mounted on a fresh folder (root only), to be filled and then
+// made read-only, as a CD or a read-only share is. ok() is false where
+// mounting is not allowed.
+class ReadOnlyMount
+{
+public:
+    ReadOnlyMount();
+    ~ReadOnlyMount();
+    ReadOnlyMount(const ReadOnlyMount&) = delete;
+    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+
+    bool ok() const { return m_ok; }
+    QString path() const { return m_path; }
+    // Mounts it again, read-only.
+    bool makeReadOnly();
+
+private:
+    QString m_path;
+    bool m_ok = false;
+};
+
 // A full 64 KiB tmpfs mounted on a fresh folder (root only). ok() is false
 // where mounting is not allowed.
 class FullDisk

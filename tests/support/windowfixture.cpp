@@ -27,9 +27,10 @@ void DialogLog::clear()
 }
 
 QMessageBox::StandardButton RecordingMessages::show(QWidget*, QMessageBox::Icon icon, const QString& title,
-                                                    const QString& text, QMessageBox::StandardButtons buttons)
+                                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
 {
-    m_log->shown.append({icon, title, text, buttons});
+    m_log->shown.append({icon, title, text, buttons, defaultButton});
     if (buttons == QMessageBox::Ok)
         return QMessageBox::Ok;
     if (m_log->answers.isEmpty()) {
@@ -44,15 +45,6 @@ std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log)
     auto w = std::make_unique<window::MainWindow>(dir, std::make_unique<RecordingMessages>(log));
     w->show();
     return w;
-}
-
-store::PersonRecord person(const QString& name, std::initializer_list<std::pair<store::Field, QString>> fields)
-{
-    store::PersonRecord r;
-    r[store::Field::Namae] = name;
-    for (const auto& [field, value] : fields)
-        r[field] = value;
-    return r;
 }
 
 QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<store::PersonRecord>& records)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/personrecord.h"
+#include "support/records.h"
 #include "window/mainwindow.h"
 #include "window/messages.h"
 
@@ -24,6 +25,7 @@ struct DialogLog
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
     };
 
     QList<Shown> shown;
@@ -43,7 +45,8 @@ public:
     explicit RecordingMessages(DialogLog* log) : m_log(log) {}
 
     QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override;
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) override;
     void beep() override { ++m_log->beeps; }
 
 private:
@@ -52,9 +55,6 @@ private:
 
 // A window on the row files in dir, answering through log, shown offscreen.
 std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log);
-
-// Builds a record from name and optional fields.
-store::PersonRecord person(const QString& name, std::initializer_list<std::pair<store::Field, QString>> fields = {});
 
 // Writes records (in the record form) as a row file; returns its bytes.
 QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<store::PersonRecord>& records);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "store/personrecord.h"
+#include "store/rowfile.h"
+
+#include <QDir>
+#include <QList>
+#include <QString>
+
+// What a look over a data folder finds wrong: anything that costs the user a
+// person the window cannot show or find, and what a killed save left behind.
+// It reads only.
+namespace store {
+
+struct Finding
+{
+    enum class Kind {
+        Unreadable,    // the row file could not be read (fault)
+        TornTail,      // the file ends inside record n (bytes: how many of it are there)
+        EmptyName,     // record n has a name of spaces only
+        NulName,       // record n's name begins with a zero byte
+        BadBytes,      // record n has bytes CP932 cannot read in field
+        Misfiled,      // record n's reading belongs to row file other
+        DuplicateName, // record n has the name of record other: two persons, or one typed twice
+        Leftover,      // a temporary file a killed save left (path)
+    };
+    Kind kind = Kind::Unreadable;
+    int rowFile = -1;   // the row file, -1 for Leftover
+    RecordNumber n = 0; // the record, from 1
+    QString name;       // the record's name, trimmed
+    Field field = Field::Namae;
+    qint64 other = 0; // Misfiled: a row file index; DuplicateName: a record number
+    qint64 bytes = 0; // TornTail
+    QString path;     // Leftover: the file's name
+    Fault fault;      // Unreadable
+};
+
+// Looks over the ten row files of dir (under either of their names) and the
+// folder itself, row file by row file in their order, record by record.
+QList<Finding> checkFolder(const QDir& dir);
+
+} // namespace store

@@ -1,0 +1,534 @@
+#include "store/history.h"
+
+#include "store/rowfiles.h"
+#include "store/safefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store {
+namespace {
+
+HistoryLimits g_limits;
+
+// The kinds as version names spell them, in the order of ChangeKind.
+constexpr std::array<const char*, 6> kKindTags{{"other", "insert", "remove", "replace", "import", "undo"}};
+const QLatin1StringView kTimeFormat("yyyyMMdd'T'HHmmsszzz'Z'");
+// What a copy is called until it is whole.
+const QLatin1StringView kCopyPrefix(".copy-");
+
+QString historyPath(const QDir& dataDir)
+{
+    return dataDir.filePath(historyFolderName());
+}
+
+QString versionName(qint64 sequence, const QDateTime& time, ChangeKind kind, int rowFile)
+{
+    return QStringLiteral("%1-%2-%3-%4")
+        .arg(sequence, 8, 10, QLatin1Char('0'))
+        .arg(time.toString(kTimeFormat), QLatin1StringView(kKindTags[size_t(kind)]), rowFileName(rowFile));
+}
+
+// A version name read back; nothing for any other name.
+std::optional<Version> parseVersionName(const QString& name)
+{
+    const QStringList parts = name.split(u'-');
+    if (parts.size() != 4)
+        return std::nullopt;
+    Version v;
+    bool ok = false;
+    v.sequence = parts[0].toLongLong(&ok);
+    if (!ok || v.sequence <= 0)
+        return std::nullopt;
+    // Read as UTC from the start: as local time, an hour a clock change skips would not read.
+    const QString& stamp = parts[1];
+    if (stamp.size() != 19 || stamp[8] != u'T' || stamp[18] != u'Z')
+        return std::nullopt;
+    v.time = QDateTime(QDate::fromString(stamp.first(8), QStringLiteral("yyyyMMdd")),
+                       QTime::fromString(stamp.sliced(9, 9), QStringLiteral("HHmmsszzz")), Qt::UTC);
+    if (!v.time.isValid())
+        return std::nullopt;
+    const auto tag = std::find_if(kKindTags.begin(), kKindTags.end(),
+                                  [&](const char* t) { return parts[2] == QLatin1StringView(t); });
+    if (tag == kKindTags.end())
+        return std::nullopt;
+    v.kind = ChangeKind(tag - kKindTags.begin());
+    v.rowFile = rowFileIndex(parts[3]);
+    if (v.rowFile < 0)
+        return std::nullopt;
+    return v;
+}
+
+int openRetrying(const QByteArray& path, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::open(path.constData(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Copies from into a new file at to, through a name of its own until every
+// byte is on disk. Returns the errno of a failure, 0 on success.
+int copyVersion(const QByteArray& from, const QString& folder, const QByteArray& to)
+{
+    const int in = openRetrying(from, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    if (in < 0)
+        return errno;
+    const QByteArray temp =
+        QFile::encodeName(folder + u'/' + kCopyPrefix + QString::number(QRandomGenerator::global()->generate64(), 36));
+    const int out = openRetrying(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return e;
+    }
+    int e = 0;
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.get(), 1 << 20);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            e = got < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got && e == 0;) {
+            const ssize_t put = ::write(out, buffer.get() + done, size_t(got - done));
+            if (put < 0 && errno != EINTR)
+                e = errno;
+            else if (put > 0)
+                done += put;
+        }
+        if (e != 0)
+            break;
+    }
+    if (e == 0 && ::fsync(out) != 0)
+        e = errno;
+    if (::close(out) != 0 && e == 0)
+        e = errno;
+    ::close(in);
+    if (e == 0 && ::rename(temp.constData(), to.constData()) != 0)
+        e = errno;
+    if (e != 0)
+        ::unlink(temp.constData());
+    return e;
+}
+
+// Whether a failing link means a file system without hard links, where a copy will do.
+bool noHardLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS || error == EXDEV;
+}
+
+// A version's file, mapped while the object lives; an empty file or none maps to nothing.
+class Content
+{
+public:
+    bool open(const QByteArray& path, bool missingIsEmpty)
+    {
+        if (!openRegularFile(m_file, path, QIODevice::ReadOnly, false, &m_fault)) {
+            struct stat st;
+            if (missingIsEmpty && ::lstat(path.constData(), &st) != 0 && errno == ENOENT) {
+                m_fault = {};
+                return true;
+            }
+            return false;
+        }
+        const qint64 size = m_file.size();
+        if (size == 0)
+            return true;
+        errno = 0;
+        if (const uchar* p = m_file.map(0, size)) {
+            m_bytes = QByteArrayView(p, size);
+            return true;
+        }
+        m_fault = Fault::lastSystemError();
+        return false;
+    }
+    QByteArrayView bytes() const { return m_bytes; }
+    Fault fault() const { return m_fault; }
+    int handle() const { return m_file.isOpen() ? m_file.handle() : -1; }
+
+private:
+    QFile m_file;
+    QByteArrayView m_bytes;
+    Fault m_fault;
+};
+
+qint64 recordCount(QByteArrayView bytes)
+{
+    return (bytes.size() + kRecordSize - 1) / kRecordSize;
+}
+
+// Record i (from 0) of a content; the last one may be short.
+QByteArrayView recordAt(QByteArrayView bytes, qint64 i)
+{
+    const qint64 offset = i * kRecordSize;
+    return bytes.sliced(offset, std::min<qint64>(kRecordSize, bytes.size() - offset));
+}
+
+// How many bytes two contents share at their beginning.
+qsizetype commonPrefix(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype size = std::min(a.size(), b.size());
+    constexpr qsizetype kStep = 64 * 1024;
+    qsizetype at = 0;
+    while (at < size) {
+        const qsizetype step = std::min(kStep, size - at);
+        if (std::memcmp(a.data() + at, b.data() + at, size_t(step)) != 0)
+            break;
+        at += step;
+    }
+    while (at < size && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+// The record nearest to record near (from 1) that is exactly record; 0 for none.
+RecordNumber findRecord(QByteArrayView content, QByteArrayView record, RecordNumber near)
+{
+    RecordNumber best = 0;
+    const qint64 count = content.size() / kRecordSize;
+    for (qint64 i = 0; i < count; ++i) {
+        if (recordAt(content, i) == record && (best == 0 || std::abs(i + 1 - near) < std::abs(best - near)))
+            best = i + 1;
+    }
+    return best;
+}
+
+} // namespace
+
+QString historyFolderName()
+{
+    return QStringLiteral(".velunka-history");
+}
+
+HistoryLimits historyLimits()
+{
+    return g_limits;
+}
+
+void setHistoryLimits(const HistoryLimits& limits)
+{
+    g_limits = limits;
+}
+
+KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind)
+{
+    const QString folder = historyPath(dataDir);
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    if (::mkdir(nativeFolder.constData(), 0777) != 0 && errno != EEXIST)
+        return {{}, Fault::system(errno)};
+    struct stat st;
+    if (::lstat(nativeFolder.constData(), &st) != 0)
+        return {{}, Fault::system(errno)};
+    if (!S_ISDIR(st.st_mode))
+        return {{}, Fault::system(ENOTDIR)};
+    // Before the new version, so that kills between a version and its rename
+    // cannot pile versions up: there is at most one more than the limits keep.
+    pruneHistory(dataDir);
+
+    qint64 sequence = 0;
+    for (const Version& v : listVersions(dataDir))
+        sequence = std::max(sequence, v.sequence);
+    const QByteArray from = QFile::encodeName(target);
+    const bool exists = ::stat(from.constData(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return {{}, Fault::system(errno)};
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    KeptVersion kept;
+    for (int attempt = 0;; ++attempt) {
+        kept.path = folder + u'/' + versionName(++sequence, now, kind, rowFile);
+        const QByteArray to = QFile::encodeName(kept.path);
+        int e = 0;
+        if (!exists) { // nothing there yet: the version is an empty file
+            const int fd = openRetrying(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            e = fd < 0 ? errno : ::close(fd) != 0 ? errno : 0;
+        } else if (::link(from.constData(), to.constData()) != 0) {
+            e = errno;
+            if (noHardLinks(e))
+                e = copyVersion(from, folder, to);
+        }
+        if (e == EEXIST && attempt < 100)
+            continue;
+        if (e != 0)
+            return {{}, Fault::system(e)};
+        break;
+    }
+    // The version reaches the disk before the rename that needs it.
+    if (const int e = syncFolder(folder)) {
+        dropVersion(kept);
+        return {{}, Fault::system(e)};
+    }
+    return kept;
+}
+
+void dropVersion(const KeptVersion& version)
+{
+    if (!version.path.isEmpty())
+        ::unlink(QFile::encodeName(version.path).constData());
+}
+
+QList<Version> listVersions(const QDir& dataDir)
+{
+    QList<Version> versions;
+    const QDir folder(historyPath(dataDir));
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& info : entries) {
+        std::optional<Version> v = parseVersionName(info.fileName());
+        if (!v)
+            continue;
+        v->path = info.filePath();
+        v->size = info.size();
+        versions.append(*v);
+    }
+    std::sort(versions.begin(), versions.end(),
+              [](const Version& a, const Version& b) { return a.sequence < b.sequence; });
+    return versions;
+}
+
+void pruneHistory(const QDir& dataDir, const QDateTime& now)
+{
+    const QDir folder(historyPath(dataDir));
+    for (const QString& name : folder.entryList({kCopyPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+
+    const HistoryLimits limits = g_limits;
+    const QList<Version> versions = listVersions(dataDir); // oldest first
+    std::array<qint64, kRowFileCount> count{};
+    for (const Version& v : versions)
+        ++count[size_t(v.rowFile)];
+    // Newest first within each row file: a version is kept while it is one of
+    // the newest of its file or young enough.
+    std::array<qint64, kRowFileCount> seen{};
+    QList<bool> keep(versions.size(), false);
+    qint64 total = 0;
+    const QDateTime oldest = now.addDays(-limits.keepDays);
+    for (qsizetype i = versions.size() - 1; i >= 0; --i) {
+        const Version& v = versions[i];
+        const qint64 rank = seen[size_t(v.rowFile)]++;
+        keep[i] = rank < limits.keepPerFile || v.time > oldest;
+        if (keep[i])
+            total += v.size;
+    }
+    for (qsizetype i = 0; i < versions.size() && total > limits.maxBytes; ++i) {
+        const Version& v = versions[i];
+        // The newest version of each row file stays: the last change can always be undone.
+        if (keep[i] && --count[size_t(v.rowFile)] > 0) {
+            keep[i] = false;
+            total -= v.size;
+        }
+    }
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        if (!keep[i])
+            ::unlink(QFile::encodeName(versions[i].path).constData());
+    }
+}
+
+RecordDifference compareContents(QByteArrayView earlier, QByteArrayView later)
+{
+    RecordDifference d;
+    const qint64 nA = recordCount(earlier);
+    const qint64 nB = recordCount(later);
+    const qint64 p = std::min<qint64>(commonPrefix(earlier, later) / kRecordSize, std::min(nA, nB));
+    qint64 s = 0;
+    while (s < std::min(nA, nB) - p && recordAt(earlier, nA - 1 - s) == recordAt(later, nB - 1 - s))
+        ++s;
+    const qint64 mA = nA - p - s;
+    const qint64 mB = nB - p - s;
+    d.n = p + 1;
+    if (mA == 0 && mB == 0) {
+        d.shape = RecordDifference::Shape::None;
+        d.n = 0;
+    } else if (mA == 0 && mB == 1) {
+        d.shape = RecordDifference::Shape::Inserted;
+        d.after = recordAt(later, p).toByteArray();
+    } else if (mA == 1 && mB == 0) {
+        d.shape = RecordDifference::Shape::Removed;
+        d.before = recordAt(earlier, p).toByteArray();
+        if (p > 0)
+            d.previous = recordAt(earlier, p - 1).toByteArray();
+    } else if (mA == 1 && mB == 1) {
+        d.shape = RecordDifference::Shape::Replaced;
+        d.before = recordAt(earlier, p).toByteArray();
+        d.after = recordAt(later, p).toByteArray();
+    } else {
+        d.shape = RecordDifference::Shape::Many;
+        d.earlierRecords = mA;
+        d.laterRecords = mB;
+    }
+    return d;
+}
+
+QList<Field> changedFields(QByteArrayView before, QByteArrayView after)
+{
+    QList<Field> fields;
+    for (const FieldInfo& info : kFields) {
+        const auto field = [&info](QByteArrayView record) {
+            return record.size() <= info.offset
+                       ? QByteArrayView()
+                       : record.sliced(info.offset).first(std::min<qsizetype>(info.width, record.size() - info.offset));
+        };
+        if (field(before) != field(after))
+            fields.append(info.field);
+    }
+    return fields;
+}
+
+ChangeList listChanges(const QDir& dataDir)
+{
+    ChangeList list;
+    const QList<Version> versions = listVersions(dataDir);
+    std::array<QList<Version>, kRowFileCount> byFile;
+    for (const Version& v : versions)
+        byFile[size_t(v.rowFile)].append(v);
+    for (int f = 0; f < kRowFileCount; ++f) {
+        const QList<Version>& mine = byFile[size_t(f)];
+        if (mine.isEmpty())
+            continue;
+        auto earlier = std::make_unique<Content>();
+        if (!earlier->open(QFile::encodeName(mine[0].path), false)) {
+            list.failedPath = mine[0].path;
+            list.fault = earlier->fault();
+            return list;
+        }
+        for (qsizetype j = 0; j < mine.size(); ++j) {
+            auto later = std::make_unique<Content>();
+            const bool last = j + 1 == mine.size();
+            const QByteArray path =
+                last ? QFile::encodeName(dataDir.filePath(rowFileName(f))) : QFile::encodeName(mine[j + 1].path);
+            if (!later->open(path, last)) {
+                list.failedPath = QFile::decodeName(path);
+                list.fault = later->fault();
+                return list;
+            }
+            // A version the same as the next one is a save that changed no byte, or one a kill stopped.
+            RecordDifference d = compareContents(earlier->bytes(), later->bytes());
+            if (d.shape != RecordDifference::Shape::None)
+                list.changes.append({mine[j], std::move(d)});
+            earlier = std::move(later);
+        }
+    }
+    std::sort(list.changes.begin(), list.changes.end(),
+              [](const Change& a, const Change& b) { return a.version.sequence > b.version.sequence; });
+    return list;
+}
+
+namespace {
+
+// A change of many records taken back: the row file gets the version's bytes
+// again, as long as it still holds what the change left.
+UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Version>& versions)
+{
+    const Version& v = result.change.version;
+    QString laterPath = dataDir.filePath(rowFileName(v.rowFile));
+    for (const Version& next : versions) {
+        if (next.rowFile == v.rowFile && next.sequence > v.sequence) {
+            laterPath = next.path;
+            break;
+        }
+    }
+    Content earlier;
+    Content later;
+    Content current;
+    const QString path = dataDir.filePath(rowFileName(v.rowFile));
+    for (auto [content, name] :
+         {std::pair{&earlier, v.path}, std::pair{&later, laterPath}, std::pair{&current, path}}) {
+        if (!content->open(QFile::encodeName(name), name == path)) {
+            result.status = UndoStatus::ReadFailed;
+            result.fault = content->fault();
+            return result;
+        }
+    }
+    if (current.bytes() != later.bytes()) {
+        result.status = UndoStatus::FileChanged;
+        return result;
+    }
+    ReplacementFile replacement(path);
+    replacement.setChange(ChangeKind::Undo);
+    replacement.readFrom(current.handle());
+    Fault fault;
+    if (replacement.open(&fault) && writeAll(replacement.device(), earlier.bytes(), &fault))
+        replacement.commit(&fault);
+    result.rewrite = rewriteResultOf(replacement, fault);
+    result.status = result.rewrite.ok() ? UndoStatus::Done : UndoStatus::Rewrite;
+    return result;
+}
+
+} // namespace
+
+UndoResult undoChange(const QDir& dataDir, qsizetype number)
+{
+    UndoResult result;
+    const ChangeList list = listChanges(dataDir);
+    if (!list.ok()) {
+        result.status = UndoStatus::ReadFailed;
+        result.fault = list.fault;
+        return result;
+    }
+    if (number < 1 || number > list.changes.size()) {
+        result.status = UndoStatus::NoSuchChange;
+        return result;
+    }
+    result.change = list.changes[number - 1];
+    const RecordDifference& d = result.change.difference;
+    const bool wholeRecords = d.before.size() == (d.before.isEmpty() ? 0 : kRecordSize) &&
+                              d.after.size() == (d.after.isEmpty() ? 0 : kRecordSize);
+    if (d.shape == RecordDifference::Shape::Many || !wholeRecords)
+        return undoWholeFile(dataDir, result, listVersions(dataDir));
+
+    const QString path = dataDir.filePath(rowFileName(result.change.version.rowFile));
+    Content current;
+    if (!current.open(QFile::encodeName(path), true)) {
+        result.status = UndoStatus::ReadFailed;
+        result.fault = current.fault();
+        return result;
+    }
+    RowEdit edit;
+    switch (d.shape) {
+    case RecordDifference::Shape::Inserted:
+        edit = {RowEdit::Kind::Remove, findRecord(current.bytes(), d.after, d.n), {}, d.after};
+        break;
+    case RecordDifference::Shape::Replaced:
+        edit = {RowEdit::Kind::Replace, findRecord(current.bytes(), d.after, d.n), d.before, d.after};
+        break;
+    case RecordDifference::Shape::Removed: {
+        if (findRecord(current.bytes(), d.before, d.n) != 0) {
+            result.status = UndoStatus::AlreadyThere;
+            return result;
+        }
+        // After the record that was in front of it; where that is gone too, at its old place.
+        RecordNumber after = d.previous.isEmpty() ? 0 : findRecord(current.bytes(), d.previous, d.n - 1);
+        if (!d.previous.isEmpty() && after == 0)
+            after = std::min<RecordNumber>(d.n - 1, current.bytes().size() / kRecordSize);
+        const QByteArray expected = after == 0 ? QByteArray() : recordAt(current.bytes(), after - 1).toByteArray();
+        edit = {RowEdit::Kind::InsertAfter, after, d.before, expected};
+        break;
+    }
+    case RecordDifference::Shape::None:
+    case RecordDifference::Shape::Many:
+        break;
+    }
+    if (edit.kind != RowEdit::Kind::InsertAfter && edit.n == 0) {
+        result.status = UndoStatus::RecordChanged;
+        return result;
+    }
+    result.rewrite = rewriteRowFile(path, edit, ChangeKind::Undo);
+    result.status = result.rewrite.ok() ? UndoStatus::Done : UndoStatus::Rewrite;
+    return result;
+}
+
+} // namespace store

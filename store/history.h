@@ -1,0 +1,155 @@
+#pragma once
+
+#include "store/changekind.h"
+#include "store/personrecord.h"
+#include "store/rowedit.h"
+#include "store/rowfile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QDir>
+#include <QList>
+#include <QString>
+
+// The history of the row files: every row file a save replaces is kept, just
+// before the rename, as a version in a hidden folder of the data folder. A
+// version is a hard link to the old file, which is never written again once it
+// is replaced, so keeping it costs a folder entry; where the file system has no
+// hard links it is copied. A change is worked out by comparing a version with
+// the next one (or with the row file itself), record by record.
+namespace store {
+
+// The hidden folder of a data folder that holds the versions.
+QString historyFolderName();
+
+// How much history is kept: every version younger than keepDays and the
+// keepPerFile newest of each row file; beyond maxBytes in all, the oldest go
+// first, but never the newest version of a row file. A save drops what these
+// do not keep, then adds its own version.
+struct HistoryLimits
+{
+    int keepDays = 30;
+    int keepPerFile = 100;
+    qint64 maxBytes = qint64(1) << 30;
+};
+HistoryLimits historyLimits();
+// For this process from now on (tests and tools).
+void setHistoryLimits(const HistoryLimits& limits);
+
+// A version kept, or why it could not be.
+struct KeptVersion
+{
+    QString path; // the version, while it may have to be dropped again
+    Fault fault;  // none when the version is kept
+    bool kept() const { return fault.isNone(); }
+};
+
+// Keeps the file at target (the one row file rowFile's rename is about to
+// replace; an empty version when nothing is there yet) in the history of
+// dataDir, with the history folder synced, before a change of kind. What the
+// limits no longer keep is dropped first.
+KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind);
+
+// Takes back a version kept for a change that did not happen after all.
+void dropVersion(const KeptVersion& version);
+
+// Drops what the limits no longer keep, and copies a killed save left
+// unfinished. Never fails: what cannot be removed stays until the next time.
+void pruneHistory(const QDir& dataDir, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// One version in the history.
+struct Version
+{
+    qint64 sequence = 0; // counts up, one for every version of the folder
+    QDateTime time;      // when the change was made (UTC)
+    ChangeKind kind = ChangeKind::Other;
+    int rowFile = -1;
+    QString path;
+    qint64 size = 0;
+};
+
+// The versions in dataDir's history, oldest first. Anything else in the
+// history folder is passed over.
+QList<Version> listVersions(const QDir& dataDir);
+
+// What changed from one content of a row file to the next, record by record.
+struct RecordDifference
+{
+    enum class Shape {
+        None,     // the same bytes
+        Inserted, // one record added
+        Removed,  // one record gone
+        Replaced, // one record with other bytes
+        Many,     // anything else (a table imported, a file changed by hand)
+    };
+    Shape shape = Shape::None;
+    // Inserted: the new record's number in the later content; Removed,
+    // Replaced, Many: the first record that differs, in the earlier one.
+    RecordNumber n = 0;
+    QByteArray before; // Removed, Replaced: the record of the earlier content
+    QByteArray after;  // Inserted, Replaced: the record of the later content
+    // Removed: the record in front of it in the earlier content (empty for
+    // the first), to put it back where it was.
+    QByteArray previous;
+    // Many: how many records differ on each side, between the records both
+    // share at their beginning and at their end.
+    qint64 earlierRecords = 0;
+    qint64 laterRecords = 0;
+};
+
+// Compares two contents of a row file. A partial record at the end counts
+// as a record of its own.
+RecordDifference compareContents(QByteArrayView earlier, QByteArrayView later);
+
+// The fields whose bytes differ between two records.
+QList<Field> changedFields(QByteArrayView before, QByteArrayView after);
+
+// One change: the version kept before it, and what it did.
+struct Change
+{
+    Version version;
+    RecordDifference difference;
+};
+
+// The changes of a folder's history, newest first; a save that changed no
+// byte is none. Stops at the first file
+// that cannot be read, with its path and the reason.
+struct ChangeList
+{
+    QList<Change> changes;
+    QString failedPath;
+    Fault fault;
+    bool ok() const { return fault.isNone(); }
+};
+ChangeList listChanges(const QDir& dataDir);
+
+// What undoing a change came to.
+enum class UndoStatus {
+    Done,
+    NoSuchChange,  // no change has that number
+    RecordChanged, // the record is no longer as the change left it (changed since, or gone)
+    AlreadyThere,  // a removed record is in the row file again
+    FileChanged,   // a change of many records: the row file is no longer as it left it
+    ReadFailed,    // the history or the row file could not be read (reason)
+    Rewrite,       // the rewrite failed or ended with a doubt (see rewrite)
+};
+
+struct UndoResult
+{
+    UndoStatus status = UndoStatus::Done;
+    Change change;         // the change undone, when there is one
+    Fault fault;           // ReadFailed
+    RewriteResult rewrite; // Done and Rewrite: how the row file was replaced
+};
+
+// Takes back change number (1 = the newest, as listChanges counts) for the
+// record it concerns, as long as that record is still as the change left it:
+// a record added goes, a record removed comes back after the record that was
+// in front of it, a record replaced gets its old bytes. A change of many
+// records is taken back only while the row file is still as it left it. The
+// undo is a change of its own, kept in the history. Call it with the folder
+// locked.
+UndoResult undoChange(const QDir& dataDir, qsizetype number);
+
+} // namespace store

@@ -1,0 +1,586 @@
+// The history of the row files: what a save keeps, how changes are worked out
+// from the versions, what an undo writes and when it refuses, what pruning
+// drops, and what a look over a folder finds.
+
+#include "store/foldercheck.h"
+#include "store/history.h"
+#include "store/rowedit.h"
+#include "store/rowfile.h"
+#include "store/rowfiles.h"
+#include "support/records.h"
+
+#include "window/problem.h"
+#include <QtTest>
+
+#include <ctime>
+#include <sys/stat.h>
+
+using store::ChangeKind;
+using store::Field;
+using store::RecordDifference;
+using store::RecordNumber;
+using store::RowEdit;
+using store::UndoStatus;
+
+namespace {
+
+// A record whose name is one letter; 読み and 備考 as given.
+QByteArray rec(const QString& name, const QString& yomi = {}, const QString& bikou = {})
+{
+    store::PersonRecord r;
+    r[Field::Namae] = name;
+    r[Field::Yomi] = yomi;
+    r[Field::Bikou] = bikou;
+    return recordBytes(r);
+}
+
+// A row file's bytes from letters, one record each; "+" is a partial record
+// of 100 bytes at the end.
+QByteArray contents(const QString& letters)
+{
+    QByteArray bytes;
+    for (const QChar c : letters)
+        bytes += c == u'+' ? QByteArray(100, 'Z') : rec(QString(c));
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// An edit from a short text: "+2X" puts X after record 2, "-2" removes record
+// 2, "=2X" makes record 2 X. Nothing is checked before it is made.
+RowEdit editOf(const QString& op)
+{
+    const RecordNumber n = op.mid(1, 1).toInt();
+    const QByteArray form = op.size() > 2 ? rec(op.mid(2, 1)) : QByteArray();
+    switch (op.front().unicode()) {
+    case u'+':
+        return {RowEdit::Kind::InsertAfter, n, form, {}};
+    case u'-':
+        return {RowEdit::Kind::Remove, n, {}, {}};
+    default:
+        return {RowEdit::Kind::Replace, n, form, {}};
+    }
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void compareContents_data();
+    void compareContents();
+    void changedFields_data();
+    void changedFields();
+    void savesKeepTheOldFile();
+    void changesNewestFirst();
+    void versionTimesAreUtc();
+    void undo_data();
+    void undo();
+    void undoOfManyRecords();
+    void undoIsUndone();
+    void prune_data();
+    void prune();
+    void savesPrune();
+    void check_data();
+    void check();
+
+private:
+    QString path(const QString& name = QStringLiteral("あ行.txt")) const { return m_dir->filePath(name); }
+    QDir dir() const { return QDir(m_dir->path()); }
+    void rewrite(const RowEdit& edit, const QString& name = QStringLiteral("あ行.txt"));
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestHistory::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    store::setHistoryLimits({});
+}
+
+void TestHistory::cleanup()
+{
+    store::setHistoryLimits({});
+}
+
+void TestHistory::rewrite(const RowEdit& edit, const QString& name)
+{
+    const store::RewriteResult r = store::rewriteRowFile(path(name), edit);
+    QVERIFY2(r.ok() && r.notKept.isNone(), qPrintable(window::reasonText(r.fault) + window::reasonText(r.notKept)));
+}
+
+void TestHistory::compareContents_data()
+{
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<RecordDifference::Shape>("shape");
+    QTest::addColumn<RecordNumber>("n");
+    QTest::addColumn<QString>("before");   // letters of the record, or "+"
+    QTest::addColumn<QString>("after");    // the same
+    QTest::addColumn<QString>("previous"); // the same
+
+    using S = RecordDifference::Shape;
+    QTest::newRow("same") << "ABC"
+                          << "ABC" << S::None << RecordNumber(0) << ""
+                          << ""
+                          << "";
+    QTest::newRow("add first") << "ABC"
+                               << "XABC" << S::Inserted << RecordNumber(1) << ""
+                               << "X"
+                               << "";
+    QTest::newRow("add in the middle") << "ABC"
+                                       << "ABXC" << S::Inserted << RecordNumber(3) << ""
+                                       << "X"
+                                       << "";
+    QTest::newRow("add last") << "ABC"
+                              << "ABCX" << S::Inserted << RecordNumber(4) << ""
+                              << "X"
+                              << "";
+    QTest::newRow("add to nothing") << ""
+                                    << "X" << S::Inserted << RecordNumber(1) << ""
+                                    << "X"
+                                    << "";
+    QTest::newRow("add beside its twin") << "AB"
+                                         << "ABB" << S::Inserted << RecordNumber(3) << ""
+                                         << "B"
+                                         << "";
+    QTest::newRow("remove first") << "ABC"
+                                  << "BC" << S::Removed << RecordNumber(1) << "A"
+                                  << ""
+                                  << "";
+    QTest::newRow("remove in the middle") << "ABC"
+                                          << "AC" << S::Removed << RecordNumber(2) << "B"
+                                          << ""
+                                          << "A";
+    QTest::newRow("remove last") << "ABC"
+                                 << "AB" << S::Removed << RecordNumber(3) << "C"
+                                 << ""
+                                 << "B";
+    QTest::newRow("remove the only one") << "A"
+                                         << "" << S::Removed << RecordNumber(1) << "A"
+                                         << ""
+                                         << "";
+    QTest::newRow("replace") << "ABC"
+                             << "AXC" << S::Replaced << RecordNumber(2) << "B"
+                             << "X"
+                             << "";
+    QTest::newRow("replace last") << "ABC"
+                                  << "ABX" << S::Replaced << RecordNumber(3) << "C"
+                                  << "X"
+                                  << "";
+    QTest::newRow("two removed") << "ABCD"
+                                 << "AD" << S::Many << RecordNumber(2) << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("two swapped") << "ABC"
+                                 << "ACB" << S::Many << RecordNumber(2) << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("all new") << "ABC"
+                             << "XY" << S::Many << RecordNumber(1) << ""
+                             << ""
+                             << "";
+    QTest::newRow("partial tail cut") << "AB+"
+                                      << "AB" << S::Removed << RecordNumber(3) << "+"
+                                      << ""
+                                      << "B";
+    QTest::newRow("partial tail made whole") << "AB+"
+                                             << "ABX" << S::Replaced << RecordNumber(3) << "+"
+                                             << "X"
+                                             << "";
+}
+
+void TestHistory::compareContents()
+{
+    QFETCH(QString, earlier);
+    QFETCH(QString, later);
+    QFETCH(RecordDifference::Shape, shape);
+    QFETCH(RecordNumber, n);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, previous);
+
+    const RecordDifference d = store::compareContents(contents(earlier), contents(later));
+    QCOMPARE(d.shape, shape);
+    QCOMPARE(d.n, n);
+    QCOMPARE(d.before, contents(before));
+    QCOMPARE(d.after, contents(after));
+    QCOMPARE(d.previous, contents(previous));
+    if (shape == RecordDifference::Shape::Many) {
+        const qint64 common = qint64(n - 1);
+        QVERIFY(d.earlierRecords >= 1 && d.laterRecords >= 0);
+        QVERIFY(common + d.earlierRecords <= earlier.size());
+    }
+}
+
+void TestHistory::changedFields_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QList<Field>>("fields");
+
+    const QByteArray base = rec(QStringLiteral("曹操"), QStringLiteral("そうそう"), QStringLiteral("魏の基礎を築く"));
+    QTest::newRow("none") << base << base << QList<Field>{};
+    QTest::newRow("備考") << base << rec(QStringLiteral("曹操"), QStringLiteral("そうそう"), QStringLiteral("魏王"))
+                          << QList<Field>{Field::Bikou};
+    QTest::newRow("名前 and 読み") << base
+                                   << rec(QStringLiteral("曹丕"), QStringLiteral("そうひ"),
+                                          QStringLiteral("魏の基礎を築く"))
+                                   << QList<Field>{Field::Namae, Field::Yomi};
+    QByteArray lineBreak = base;
+    lineBreak[617] = ' '; // the CR LF of 著作 is part of that field
+    QTest::newRow("著作's line break") << base << lineBreak << QList<Field>{Field::Saku};
+    QTest::newRow("a record cut short") << base << base.first(300)
+                                        << QList<Field>{Field::Bikou, Field::Kubun,     Field::Yomi,
+                                                        Field::Gaiji, Field::AzanaYomi, Field::Saku};
+}
+
+void TestHistory::changedFields()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QList<Field>, fields);
+    QCOMPARE(store::changedFields(before, after), fields);
+}
+
+// A save keeps the file it replaces, the very file (a hard link), and only
+// for the row files; a row file that was not there yet is kept as empty.
+void TestHistory::savesKeepTheOldFile()
+{
+    const QByteArray old = contents(QStringLiteral("ABC"));
+    writeFile(path(), old);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path()).constData(), &before), 0);
+
+    rewrite({RowEdit::Kind::Remove, 2, {}, rec(QStringLiteral("B"))});
+    QList<store::Version> versions = store::listVersions(dir());
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(versions[0].kind, ChangeKind::Remove);
+    QCOMPARE(versions[0].rowFile, 0);
+    QCOMPARE(readAll(versions[0].path), old);
+    struct stat kept;
+    QCOMPARE(::stat(QFile::encodeName(versions[0].path).constData(), &kept), 0);
+    QCOMPARE(kept.st_ino, before.st_ino);
+    QCOMPARE(readAll(path()), contents(QStringLiteral("AC")));
+
+    // Not a row file: no history.
+    QVERIFY(store::replaceRowFile(path(QStringLiteral("settei.txt")), "12\r\n"));
+    QVERIFY(store::replaceRowFile(path(QStringLiteral("settei.txt")), "13\r\n"));
+    QCOMPARE(store::listVersions(dir()).size(), 1);
+
+    // A row file made by its first save.
+    rewrite({RowEdit::Kind::InsertAfter, 0, rec(QStringLiteral("X")), {}}, QStringLiteral("か.txt"));
+    versions = store::listVersions(dir());
+    QCOMPARE(versions.size(), 2);
+    QCOMPARE(versions[1].rowFile, 1);
+    QCOMPARE(versions[1].size, 0);
+    QVERIFY(versions[1].sequence > versions[0].sequence);
+
+    // A save that fails before the rename keeps nothing.
+    const store::RewriteResult refused =
+        store::rewriteRowFile(path(), {RowEdit::Kind::Remove, 1, {}, rec(QStringLiteral("Q"))});
+    QCOMPARE(refused.status, store::RewriteStatus::Changed);
+    QCOMPARE(store::listVersions(dir()).size(), 2);
+}
+
+void TestHistory::changesNewestFirst()
+{
+    writeFile(path(), contents(QStringLiteral("ABC")));
+    rewrite(editOf(QStringLiteral("+1X")));                           // AXBC
+    rewrite(editOf(QStringLiteral("+0K")), QStringLiteral("か.txt")); // K
+    rewrite(editOf(QStringLiteral("=2X")));                           // the same bytes: no change
+    rewrite(editOf(QStringLiteral("=3Y")));                           // AXYC
+    const store::ChangeList list = store::listChanges(dir());
+    QVERIFY(list.ok());
+    QCOMPARE(list.changes.size(), 3);
+    using S = RecordDifference::Shape;
+    const QList<std::tuple<ChangeKind, int, S, QByteArray>> expected{
+        {ChangeKind::Replace, 0, S::Replaced, rec(QStringLiteral("Y"))},
+        {ChangeKind::Insert, 1, S::Inserted, rec(QStringLiteral("K"))},
+        {ChangeKind::Insert, 0, S::Inserted, rec(QStringLiteral("X"))},
+    };
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const store::Change& c = list.changes[i];
+        QCOMPARE(c.version.kind, std::get<0>(expected[i]));
+        QCOMPARE(c.version.rowFile, std::get<1>(expected[i]));
+        QCOMPARE(c.difference.shape, std::get<2>(expected[i]));
+        QCOMPARE(c.difference.after, std::get<3>(expected[i]));
+    }
+}
+
+// A version's time is UTC whatever the local clock does: the hour a clock
+// change skips reads too.
+void TestHistory::versionTimesAreUtc()
+{
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    QVERIFY(dir().mkpath(store::historyFolderName()));
+    writeFile(
+        dir().filePath(store::historyFolderName() + QStringLiteral("/00000007-20260329T023000250Z-insert-か.txt")), {});
+    const QList<store::Version> versions = store::listVersions(dir());
+    if (tz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", tz);
+    ::tzset();
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(versions[0].sequence, 7);
+    QCOMPARE(versions[0].time, QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0, 250), Qt::UTC));
+    QCOMPARE(versions[0].kind, ChangeKind::Insert);
+    QCOMPARE(versions[0].rowFile, 1);
+}
+
+void TestHistory::undo_data()
+{
+    QTest::addColumn<QString>("change"); // made on ABC
+    QTest::addColumn<QString>("then");   // made after it, or nothing
+    QTest::addColumn<UndoStatus>("status");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("add") << "+2X"
+                         << "" << UndoStatus::Done << "ABC";
+    QTest::newRow("add, moved by an add in front") << "+2X"
+                                                   << "+0Y" << UndoStatus::Done << "YABC";
+    QTest::newRow("add, another one after it") << "+2X"
+                                               << "=4Z" << UndoStatus::Done << "ABZ";
+    QTest::newRow("add, then overwritten") << "+2X"
+                                           << "=3Z" << UndoStatus::RecordChanged << "ABZC";
+    QTest::newRow("add, then removed") << "+2X"
+                                       << "-3" << UndoStatus::RecordChanged << "ABC";
+    QTest::newRow("remove") << "-2"
+                            << "" << UndoStatus::Done << "ABC";
+    QTest::newRow("remove, moved by an add in front") << "-2"
+                                                      << "+0Y" << UndoStatus::Done << "YABC";
+    QTest::newRow("remove, the one in front gone too") << "-2"
+                                                       << "-1" << UndoStatus::Done << "CB";
+    QTest::newRow("remove, then added again") << "-2"
+                                              << "+1B" << UndoStatus::AlreadyThere << "ABC";
+    QTest::newRow("remove the first") << "-1"
+                                      << "+2Y" << UndoStatus::Done << "ABCY";
+    QTest::newRow("overwrite") << "=2X"
+                               << "" << UndoStatus::Done << "ABC";
+    QTest::newRow("overwrite, moved by a removal in front") << "=2X"
+                                                            << "-1" << UndoStatus::Done << "BC";
+    QTest::newRow("overwrite, then overwritten again") << "=2X"
+                                                       << "=2Z" << UndoStatus::RecordChanged << "AZC";
+    QTest::newRow("overwrite, then removed") << "=2X"
+                                             << "-2" << UndoStatus::RecordChanged << "AC";
+}
+
+// Undo of a change whatever came after, as long as its record is as it left
+// it; otherwise nothing is written.
+void TestHistory::undo()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, then);
+    QFETCH(UndoStatus, status);
+    QFETCH(QString, result);
+
+    writeFile(path(), contents(QStringLiteral("ABC")));
+    rewrite(editOf(change));
+    if (!then.isEmpty())
+        rewrite(editOf(then));
+    const QByteArray beforeUndo = readAll(path());
+    const qsizetype versions = store::listVersions(dir()).size();
+
+    const store::UndoResult undone = store::undoChange(dir(), then.isEmpty() ? 1 : 2);
+    QCOMPARE(undone.status, status);
+    QCOMPARE(readAll(path()), contents(result));
+    if (status == UndoStatus::Done) {
+        QVERIFY(undone.rewrite.notKept.isNone());
+        QCOMPARE(store::listVersions(dir()).size(), versions + 1);
+        QCOMPARE(store::listChanges(dir()).changes.front().version.kind, ChangeKind::Undo);
+    } else {
+        QCOMPARE(readAll(path()), beforeUndo);
+        QCOMPARE(store::listVersions(dir()).size(), versions);
+    }
+}
+
+// A change of many records (a table imported) comes back whole, but only
+// while the file is as that change left it.
+void TestHistory::undoOfManyRecords()
+{
+    writeFile(path(), contents(QStringLiteral("ABC")));
+    const auto replaceWhole = [this](const QByteArray& bytes) {
+        store::ReplacementFile file(path());
+        file.setChange(ChangeKind::Import);
+        store::Fault fault;
+        QVERIFY(file.open(&fault));
+        QVERIFY(store::writeAll(file.device(), bytes));
+        QVERIFY2(file.commit(&fault), qPrintable(window::reasonText(fault)));
+    };
+    replaceWhole(contents(QStringLiteral("XYZW")));
+    rewrite(editOf(QStringLiteral("=1Q")));
+    QCOMPARE(store::undoChange(dir(), 2).status, UndoStatus::FileChanged);
+    QCOMPARE(readAll(path()), contents(QStringLiteral("QYZW")));
+
+    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done); // Q goes
+    const store::UndoResult whole = store::undoChange(dir(), 3);    // the import, now as it left the file
+    QCOMPARE(whole.status, UndoStatus::Done);
+    QCOMPARE(whole.change.version.kind, ChangeKind::Import);
+    QCOMPARE(readAll(path()), contents(QStringLiteral("ABC")));
+    QCOMPARE(store::undoChange(dir(), 99).status, UndoStatus::NoSuchChange);
+}
+
+void TestHistory::undoIsUndone()
+{
+    writeFile(path(), contents(QStringLiteral("ABC")));
+    rewrite(editOf(QStringLiteral("-2")));
+    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done);
+    QCOMPARE(readAll(path()), contents(QStringLiteral("ABC")));
+    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done);
+    QCOMPARE(readAll(path()), contents(QStringLiteral("AC")));
+    const store::ChangeList list = store::listChanges(dir());
+    QCOMPARE(list.changes.size(), 3);
+    QCOMPARE(list.changes[0].difference.shape, RecordDifference::Shape::Removed);
+    QCOMPARE(list.changes[1].difference.shape, RecordDifference::Shape::Inserted);
+}
+
+void TestHistory::prune_data()
+{
+    QTest::addColumn<int>("keepDays");
+    QTest::addColumn<int>("keepPerFile");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("daysLater"); // when pruning happens
+    QTest::addColumn<QList<qint64>>("kept");
+
+    // Versions 1-3 of あ行.txt (1 to 3 records), 4 of か.txt (empty), 5 of あ行.txt (4 records).
+    const qint64 r = store::kRecordSize;
+    const qint64 plenty = qint64(1) << 30;
+    QTest::newRow("all young") << 30 << 2 << plenty << 0 << QList<qint64>{1, 2, 3, 4, 5};
+    QTest::newRow("old: the newest of each file") << 30 << 2 << plenty << 31 << QList<qint64>{3, 4, 5};
+    QTest::newRow("old, none kept by count") << 30 << 0 << plenty << 31 << QList<qint64>{};
+    QTest::newRow("over the size: oldest first") << 30 << 100 << 9 * r << 0 << QList<qint64>{2, 3, 4, 5};
+    QTest::newRow("over the size: the newest stays") << 30 << 100 << r << 0 << QList<qint64>{4, 5};
+}
+
+void TestHistory::prune()
+{
+    QFETCH(int, keepDays);
+    QFETCH(int, keepPerFile);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, daysLater);
+    QFETCH(QList<qint64>, kept);
+
+    writeFile(path(), contents(QStringLiteral("A")));
+    for (const char16_t* op : {u"+1B", u"+2C", u"+3D"})
+        rewrite(editOf(QString::fromUtf16(op)));
+    rewrite(editOf(QStringLiteral("+0K")), QStringLiteral("か.txt"));
+    rewrite(editOf(QStringLiteral("+4E")));
+    writeFile(dir().filePath(store::historyFolderName() + QStringLiteral("/.copy-abc")), "left by a kill");
+    QCOMPARE(store::listVersions(dir()).size(), 5);
+
+    store::setHistoryLimits({keepDays, keepPerFile, maxBytes});
+    store::pruneHistory(dir(), QDateTime::currentDateTimeUtc().addDays(daysLater));
+    QList<qint64> left;
+    for (const store::Version& v : store::listVersions(dir()))
+        left.append(v.sequence);
+    QCOMPARE(left, kept);
+    QCOMPARE(QDir(dir().filePath(store::historyFolderName())).entryList(QDir::Files | QDir::Hidden).size(),
+             kept.size());
+}
+
+// A save drops what the limits no longer keep before it adds its version.
+void TestHistory::savesPrune()
+{
+    store::setHistoryLimits({0, 2, qint64(1) << 30});
+    writeFile(path(), contents(QStringLiteral("A")));
+    for (const char16_t* op : {u"+1B", u"+2C", u"+3D", u"+4E"})
+        rewrite(editOf(QString::fromUtf16(op)));
+    QList<qint64> left;
+    for (const store::Version& v : store::listVersions(dir()))
+        left.append(v.sequence);
+    QCOMPARE(left, (QList<qint64>{2, 3, 4}));
+    QCOMPARE(store::listChanges(dir()).changes.size(), 3);
+}
+
+void TestHistory::check_data()
+{
+    QTest::addColumn<QByteArray>("ka"); // か.txt
+    QTest::addColumn<QString>("extra"); // a file put beside it
+    QTest::addColumn<QList<store::Finding::Kind>>("kinds");
+    QTest::addColumn<QList<RecordNumber>>("records");
+    QTest::addColumn<qint64>("other");
+
+    using K = store::Finding::Kind;
+    const QByteArray kaku = rec(QStringLiteral("郭嘉"), QStringLiteral("かくか"));
+    const QByteArray kaku2 = rec(QStringLiteral("夏侯惇"), QStringLiteral("かこうとん"));
+    QTest::newRow("nothing wrong") << kaku + kaku2 << "" << QList<K>{} << QList<RecordNumber>{} << qint64(0);
+    QTest::newRow("torn tail") << kaku + kaku2 + kaku.first(100) << "" << QList<K>{K::TornTail}
+                               << QList<RecordNumber>{3} << qint64(0);
+    QByteArray empty = kaku;
+    empty.replace(0, 4, "    ");
+    QTest::newRow("empty name") << kaku2 + empty << "" << QList<K>{K::EmptyName} << QList<RecordNumber>{2} << qint64(0);
+    QByteArray nul = kaku;
+    nul.replace(0, 4, QByteArray(4, '\0'));
+    QTest::newRow("name begins with NUL")
+        << nul + kaku2 << "" << QList<K>{K::NulName} << QList<RecordNumber>{1} << qint64(0);
+    QByteArray bad = kaku;
+    bad[300] = char(0xFF);
+    QTest::newRow("a byte no character") << kaku2 + bad << "" << QList<K>{K::BadBytes} << QList<RecordNumber>{2}
+                                         << qint64(0);
+    QByteArray cut = kaku;
+    cut[19] = char(0x82); // a lead byte at the end of 名前
+    QTest::newRow("a character cut at a field's end")
+        << cut << "" << QList<K>{K::BadBytes} << QList<RecordNumber>{1} << qint64(0);
+    QTest::newRow("misfiled") << kaku + rec(QStringLiteral("曹操"), QStringLiteral("そうそう")) << ""
+                              << QList<K>{K::Misfiled} << QList<RecordNumber>{2} << qint64(4);
+    QTest::newRow("one name twice") << kaku + kaku2 + rec(QStringLiteral("郭嘉"), QStringLiteral("かくほうこう")) << ""
+                                    << QList<K>{K::DuplicateName} << QList<RecordNumber>{3} << qint64(1);
+    QTest::newRow("leftover") << kaku << ".か.txt.velunka-Ab12Cd" << QList<K>{K::Leftover} << QList<RecordNumber>{0}
+                              << qint64(0);
+    QTest::newRow("a history is no leftover")
+        << kaku << ".velunka-history/00000001-x" << QList<K>{} << QList<RecordNumber>{} << qint64(0);
+}
+
+void TestHistory::check()
+{
+    QFETCH(QByteArray, ka);
+    QFETCH(QString, extra);
+    QFETCH(QList<store::Finding::Kind>, kinds);
+    QFETCH(QList<RecordNumber>, records);
+    QFETCH(qint64, other);
+
+    writeFile(path(QStringLiteral("か.txt")), ka);
+    if (!extra.isEmpty()) {
+        QVERIFY(dir().mkpath(QFileInfo(path(extra)).path()));
+        writeFile(path(extra), "x");
+    }
+    const QByteArray before = readAll(path(QStringLiteral("か.txt")));
+    const QList<store::Finding> findings = store::checkFolder(dir());
+    QList<store::Finding::Kind> foundKinds;
+    QList<RecordNumber> foundRecords;
+    for (const store::Finding& f : findings) {
+        foundKinds.append(f.kind);
+        foundRecords.append(f.n);
+        if (f.kind == store::Finding::Kind::Misfiled || f.kind == store::Finding::Kind::DuplicateName)
+            QCOMPARE(f.other, other);
+        if (f.kind == store::Finding::Kind::TornTail)
+            QCOMPARE(f.bytes, 100);
+        QCOMPARE(f.rowFile, f.kind == store::Finding::Kind::Leftover ? -1 : 1);
+    }
+    QCOMPARE(foundKinds, kinds);
+    QCOMPARE(foundRecords, records);
+    QCOMPARE(readAll(path(QStringLiteral("か.txt"))), before);
+}
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
