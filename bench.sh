@@ -4,6 +4,9 @@
 # the same run. Arguments go to the benchmark (--small, --help, ...).
 set -euo pipefail
 export BUILD_TYPE=Release
+# rg is timed for reference beside the name search (its rows are left out
+# where it is missing); only the benchmark wants it.
+export EXTRA_PACKAGES="${EXTRA_PACKAGES:-} ripgrep"
 export BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")" && pwd)/build-release}
 source "$(dirname "$0")/scripts/setup.sh"
 exec "$BUILD_DIR/bench/velunka_bench" "$@"

@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -89,6 +90,7 @@ Figures and baselines:
                                  vs. the same on ten empty row files (6′)
   7  peak memory of the start-up probe
                                  vs. an empty QMainWindow (velunka_bare_probe)
+  7′ the same peak memory    vs. the start-up probe on ten empty row files
   8  peak memory of 登録 in the middle of a か.txt of a million records
      (velunka_register_probe)    vs. the idle window just before it
   9  velunka history on the data after a 登録 in か.txt and a 削除 in
@@ -97,11 +99,14 @@ Figures and baselines:
   9b velunka check on the data (whole process)
                                  vs. the same grep over the ten files
   For reference, no goal: 6′ and the bare window with one Japanese label
-  (velunka_label_probe), each against the bare probe.
+  (velunka_label_probe), each against the bare probe; and, when rg is
+  installed, rg with the name as a byte pattern and rg --encoding shift_jis,
+  each against the grep of figure 1.
 
 External baselines (grep, cat, the probes) are timed as whole processes.
-The program exits 0 whatever the ratios; 1 when the benchmark itself fails or
-one of its checks (that each handler did its job) fails.
+The program exits 1 when the benchmark itself fails, when one of its checks
+(that each handler did its job) fails, or, in a full run (neither --small nor
+--records), when a figure misses its goal; 0 otherwise.
 )";
 
 struct Options
@@ -113,6 +118,8 @@ struct Options
     QList<int> only; // empty: every figure
     QString tmpParent;
     bool verbose = false;
+    // A full run judges the figures: a missed goal makes the exit status 1.
+    bool judged() const { return !small && records == kFullRecords; }
 };
 
 void progress(const QString& what)
@@ -280,6 +287,45 @@ private:
                   .arg(found.size())
                   .arg(m_data.rareName)
                   .arg(count));
+        ripgrepReferences();
+    }
+
+    // For reference beside figure 1, when rg is installed: rg with the name
+    // as a byte pattern, and rg decoding the files as Shift-JIS, the way a
+    // user searches these files with today's tools.
+    void ripgrepReferences()
+    {
+        const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
+        if (rg.isEmpty()) {
+            progress(QStringLiteral("rg is not installed: its reference rows are left out"));
+            return;
+        }
+        QByteArray bytePattern = "(?-u:";
+        for (const char byte : text::encodeCp932(m_data.rareName).bytes)
+            bytePattern += "\\x" + QByteArray::number(uchar(byte), 16).rightJustified(2, '0');
+        bytePattern += ')';
+        const QList<QList<QByteArray>> commands{{QFile::encodeName(rg), QByteArrayLiteral("-c"), bytePattern},
+                                                {QFile::encodeName(rg), QByteArrayLiteral("--encoding"),
+                                                 QByteArrayLiteral("shift_jis"), QByteArrayLiteral("-F"),
+                                                 QByteArrayLiteral("-c"), m_data.rareName.toUtf8()}};
+        const QStringList figures{QStringLiteral("1r rg -c, the name as a byte pattern, 10 files (for reference)"),
+                                  QStringLiteral("1s rg --encoding shift_jis -F -c, 10 files (for reference)")};
+        for (qsizetype i = 0; i < commands.size(); ++i) {
+            QList<QByteArray> argv = commands[i];
+            for (const int row : allRows())
+                argv.append(QFile::encodeName(path(row)));
+            Row row{figures[i],
+                    0,
+                    QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName),
+                    0,
+                    QStringLiteral("—"),
+                    0};
+            row.reference = true;
+            const QString out = m_work.filePath(QStringLiteral("rg.out"));
+            measure(
+                row, [&] { return process(argv, QFile::encodeName(out)); },
+                [&] { return grep(m_data.rareName, allRows()); });
+        }
     }
 
     void sakuSearch()
@@ -287,8 +333,8 @@ private:
         progress(QStringLiteral("figure 2: 著作 search, empty text"));
         measure(
             {QStringLiteral("2 著作 search (mode 7), empty text, all persons → List2"), 0,
-             QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName), 0, QStringLiteral("≤ 2"),
-             2},
+             QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName), 0, QStringLiteral("≤ 0.5"),
+             0.5},
             [&] { return search("mnucho", QString()); }, [&] { return grep(m_data.rareName, allRows()); });
         const qsizetype found = m_window.entries("List2").size();
         check(2, found == m_data.totalRecords,
@@ -315,7 +361,7 @@ private:
         const int suso = 4;
         measure(
             {QStringLiteral("4 row button すそ: %L1 names → List1").arg(m_data.recordsPerFile), 0,
-             QStringLiteral("cat すそ.txt > /dev/null (whole process)"), 0, QStringLiteral("≤ 3"), 3},
+             QStringLiteral("cat すそ.txt > /dev/null (whole process)"), 0, QStringLiteral("≤ 0.5"), 0.5},
             [&] { return m_window.click(window::layout::kRowButtons[suso].name); },
             [&] {
                 return process({QByteArrayLiteral("cat"), QFile::encodeName(path(suso))});
@@ -553,7 +599,7 @@ private:
 
         for (const QList<QByteArray>& argv : {startupProbe, bareProbe, emptyProbe, labelProbe})
             probe(argv);
-        QList<double> times, baseTimes, peaks, basePeaks, emptyTimes, labelTimes;
+        QList<double> times, baseTimes, peaks, basePeaks, emptyTimes, emptyPeaks, labelTimes;
         QByteArrayList said, emptySaid;
         for (int i = 0; i < m_options.runs; ++i) {
             const ProbeRun real = probe(startupProbe);
@@ -565,6 +611,7 @@ private:
             basePeaks.append(bare.peakMiB);
             const ProbeRun empty = probe(emptyProbe);
             emptyTimes.append(empty.wallMs);
+            emptyPeaks.append(empty.peakMiB);
             emptySaid = empty.said;
             labelTimes.append(probe(labelProbe).wallMs);
         }
@@ -580,7 +627,7 @@ private:
         // that are all empty.
         addRow({QStringLiteral("6 start-up to shown window, あ行.txt of %L1 records (whole process)")
                     .arg(m_data.recordsPerFile),
-                0, QStringLiteral("6′: the same, ten empty row files"), 0, QStringLiteral("≤ 1.15"), 1.15},
+                0, QStringLiteral("6′: the same, ten empty row files"), 0, QStringLiteral("≤ 1.05"), 1.05},
                times, emptyTimes);
         Row memory;
         memory.figure = QStringLiteral("7 peak memory (VmHWM) of the start-up probe");
@@ -589,6 +636,13 @@ private:
         memory.limit = 20;
         memory.memory = true;
         addRow(memory, peaks, basePeaks);
+        // What the data costs in memory: the same window on empty row files.
+        memory.figure = QStringLiteral("7′ peak memory (VmHWM) of the start-up probe, あ行.txt of %L1 records")
+                            .arg(m_data.recordsPerFile);
+        memory.baseline = QStringLiteral("the same, ten empty row files");
+        memory.goal = QStringLiteral("≤ +2 MiB");
+        memory.limit = 2;
+        addRow(memory, peaks, emptyPeaks);
 
         const QString bareBaseline = QStringLiteral("bare QMainWindow probe (whole process)");
         auto addReference = [&](const QString& figure, const QList<double>& referenceTimes) {
@@ -885,6 +939,12 @@ void runBenchmark(const Options& options)
     // A figure whose handler did not do its job measured nothing.
     if (!benchmark.allChecksPassed())
         fail(QStringLiteral("a check failed: the figures above mean nothing"));
+    if (options.judged()) {
+        for (const Row& row : benchmark.rows()) {
+            if (!row.reference && !row.met())
+                fail(QStringLiteral("figure %1 missed its goal").arg(row.figure.section(u' ', 0, 0)));
+        }
+    }
 }
 
 } // namespace

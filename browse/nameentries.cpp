@@ -4,8 +4,7 @@
 #include "store/rowwalk.h"
 #include "text/cp932.h"
 
-#include <QFileInfo>
-
+#include <algorithm>
 #include <cstring>
 
 namespace browse {
@@ -26,8 +25,12 @@ void NameEntries::add(QByteArrayView nameField, store::RecordNumber record)
     if (m_names.size() < at + kNameWidth)
         m_names.resize(std::max(2 * m_names.size(), at + kNameWidth));
     char* const bytes = m_names.data() + at;
-    std::memcpy(bytes, name.data(), size_t(name.size()));
-    std::memset(bytes + name.size(), 0, size_t(kNameWidth - name.size()));
+    if (name.size() == kNameWidth) { // a whole field: one copy of known size
+        std::memcpy(bytes, name.data(), size_t(kNameWidth));
+    } else {
+        std::memcpy(bytes, name.data(), size_t(name.size()));
+        std::memset(bytes + name.size(), 0, size_t(kNameWidth - name.size()));
+    }
     m_records.append(record);
 }
 
@@ -36,6 +39,34 @@ void NameEntries::reserve(qsizetype count)
     if (m_names.size() < count * kNameWidth)
         m_names.resize(count * kNameWidth);
     m_records.reserve(count);
+}
+
+qsizetype NameEntries::addMapped(store::RowFile& file, store::RecordNumber first, qsizetype count)
+{
+    // Room for no more than the file holds.
+    count = qsizetype(std::clamp<qint64>(file.size() / store::kRecordSize - (first - 1), 0, count));
+    const qsizetype at = m_records.size() * kNameWidth;
+    if (m_names.size() < at + count * kNameWidth)
+        m_names.resize(std::max(2 * m_names.size(), at + count * kNameWidth));
+    static constexpr store::Field kName[] = {store::Field::Namae};
+    const qsizetype read = file.copyFieldsMapped(first, count, kName, m_names.data() + at);
+    // The names stand in their places already, unless one that begins with
+    // a zero byte (no entry) came before them.
+    char* const names = m_names.data();
+    const qsizetype before = m_records.size();
+    m_records.resize(before + read);
+    store::RecordNumber* const records = m_records.data();
+    qsizetype kept = before;
+    for (qsizetype i = 0; i < read; ++i) {
+        const char* const name = names + at + i * kNameWidth;
+        if (*name == '\0')
+            continue;
+        if (kept * kNameWidth != at + i * kNameWidth)
+            std::memmove(names + kept * kNameWidth, name, size_t(kNameWidth));
+        records[kept++] = first + i;
+    }
+    m_records.resize(kept);
+    return read;
 }
 
 QByteArrayView NameEntries::nameBytes(qsizetype i) const
@@ -59,13 +90,23 @@ QString listedName(QByteArrayView nameField)
 NameListing readNameEntries(const QString& path)
 {
     NameListing listing;
-    // One entry for each record the file holds, in whole or in part.
-    listing.entries.reserve((QFileInfo(path).size() + store::kRecordSize - 1) / store::kRecordSize);
-    const auto add = [&](QByteArrayView record, store::RecordNumber n) {
-        listing.entries.add(store::fieldBytes(record, store::Field::Namae), n);
-        return false;
-    };
-    store::walkRowFile(path, add, &listing.fault, store::WalkReads::All);
+    store::RowFile file(path);
+    if (file.open()) {
+        // One entry for each record the file holds, in whole or in part.
+        listing.entries.reserve((file.size() + store::kRecordSize - 1) / store::kRecordSize);
+        // The whole records a piece of the file at a time, only their names
+        // copied; then the rest as the file holds it now (the record it
+        // holds in part, what the mapping could not reach).
+        store::RecordNumber n = 1;
+        for (qsizetype read = store::kMappedRecords; read == store::kMappedRecords; n += read)
+            read = listing.entries.addMapped(file, n, store::kMappedRecords);
+        const auto add = [&](QByteArrayView record, store::RecordNumber number) {
+            listing.entries.add(store::fieldBytes(record, store::Field::Namae), number);
+            return false;
+        };
+        store::walkRecordsFrom(file, n, add, store::WalkReads::All);
+    }
+    store::closeWalked(file, &listing.fault);
     return listing;
 }
 

@@ -15,7 +15,7 @@ add_library(velunka_gui STATIC
   window/layout.h
   window/mainwindow.cpp window/mainwindow.h
   window/messages.cpp window/messages.h
-  window/namelist.h
+  window/namelist.cpp window/namelist.h
   window/namemodel.cpp window/namemodel.h
   window/picture.cpp window/picture.h
   window/searchhandler.cpp window/searchhandler.h

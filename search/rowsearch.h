@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/resultname.h"
 #include "search/searchmodes.h"
 #include "store/rowfile.h"
 
@@ -29,7 +30,7 @@ struct Unreadable
 // What a search found.
 struct SearchOutcome
 {
-    QStringList names;            // the result list: trimmed names, in the order found
+    ResultNames names;            // the result list: the names found, in the order found
     QList<Hit> hits;              // for each name, the record it was read from
     QList<Unreadable> unreadable; // the row files left out, in their order
     bool readingRefused = false;  // the reading search: the first character selects no row file

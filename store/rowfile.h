@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QString>
 
+#include <span>
+
 namespace store {
 
 // Record numbers count from 1. They are 64-bit, so a row file longer than
@@ -47,6 +49,19 @@ public:
         m_atEnd = false;
         return QByteArrayView(m_block.constData() + (offset - m_blockStart), kRecordSize);
     }
+
+    // The size of the open file, as the system gives it now.
+    qint64 size() const { return m_file.isOpen() ? m_file.size() : 0; }
+
+    // Copies the given fields of records first, first + 1, ... (at most
+    // count of them, and only records the file holds whole) to `to`, each
+    // record's fields one after the other in the order given, through a
+    // mapping of that part of the file: only the fields' bytes are copied,
+    // not the records. Returns how many records were copied; fewer than
+    // asked where the file ends, where it could not be mapped, or where
+    // another program shortened it meanwhile. What then remains is read with
+    // readRecordView, which takes the file as it is now.
+    qsizetype copyFieldsMapped(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to);
 
     // Set after a failed open or read.
     bool hasError() const { return !m_fault.isNone(); }

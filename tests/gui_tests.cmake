@@ -13,3 +13,5 @@ foreach(scale 1.5 2)
   set_tests_properties(tst_window_fit_at_${scale} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QT_SCALE_FACTOR=${scale}" TIMEOUT 600)
 endforeach()
+
+velunka_add_test(tst_lists tst_lists.cpp LIBS velunka_gui)

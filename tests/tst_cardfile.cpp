@@ -36,6 +36,15 @@ edit::Card shownWith(const window::ShownCard& shown, Field field, const QString&
     return c;
 }
 
+// The names a result list shows, in its order.
+QStringList listed(const search::ResultNames& names)
+{
+    QStringList texts;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        texts.append(names.name(i));
+    return texts;
+}
+
 } // namespace
 
 class TestCardFile : public QObject
@@ -450,7 +459,7 @@ void TestCardFile::search()
 
     // The reading search makes the row file it read current.
     window::SearchResult result = cards.search(QStringLiteral("そう"));
-    QCOMPARE(result.names, QStringList{QStringLiteral("曹操")});
+    QCOMPARE(listed(result.names), QStringList{QStringLiteral("曹操")});
     QCOMPARE(cards.fname(), QStringLiteral("すそ.txt"));
     QVERIFY(!cards.hasShown());
     window::Showing opened = cards.openResult(0);
@@ -461,7 +470,7 @@ void TestCardFile::search()
 
     cards.setSearchMode(search::SearchMode::Name);
     result = cards.search(QStringLiteral("甲"));
-    QCOMPARE(result.names, QStringList{QStringLiteral("甲")});
+    QCOMPARE(listed(result.names), QStringList{QStringLiteral("甲")});
     QVERIFY(cards.openResult(0).card);
     QCOMPARE(cards.fname(), kRowFile);
 
@@ -481,8 +490,8 @@ void TestCardFile::search()
     QVERIFY(!cards.loadRow(0));
     QVERIFY(!cards.insertAfter(0, typed));
     cards.setSearchMode(search::SearchMode::Phrase);
-    QCOMPARE(cards.search(QStringLiteral("184\u301c220")).names, QStringList{QStringLiteral("乙")});
-    QCOMPARE(cards.search(QStringLiteral("\u2212\u2016")).names, QStringList{QStringLiteral("乙")});
+    QCOMPARE(listed(cards.search(QStringLiteral("184\u301c220")).names), QStringList{QStringLiteral("乙")});
+    QCOMPARE(listed(cards.search(QStringLiteral("\u2212\u2016")).names), QStringList{QStringLiteral("乙")});
 }
 
 // A result opens the very record the search found: the second of two
@@ -505,7 +514,7 @@ void TestCardFile::resultsOpenTheRecordFound()
     QVERIFY(!cards.loadRow(0));
 
     cards.setSearchMode(search::SearchMode::Name);
-    QCOMPARE(cards.search(QStringLiteral("韓信")).names, QStringList(3, QStringLiteral("韓信")));
+    QCOMPARE(listed(cards.search(QStringLiteral("韓信")).names), QStringList(3, QStringLiteral("韓信")));
     const QList<std::tuple<int, QString, QString, store::RecordNumber>> opened = {
         {0, kRowFile, u"一"_qs, 2}, {1, u"か.txt"_qs, u"二"_qs, 1}, {2, u"か.txt"_qs, u"三"_qs, 2}};
     for (const auto& [result, fileName, siin, n] : opened) {

@@ -1,6 +1,7 @@
 // The shortcuts of the walks and searches against the plain way: reading
 // ahead in blocks, testing fields on their bytes before decoding them.
 
+#include "browse/nameentries.h"
 #include "search/fieldtest.h"
 #include "store/recordform.h"
 #include "store/rowfile.h"
@@ -9,6 +10,10 @@
 #include "text/trim.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 using namespace store;
 
@@ -59,6 +64,8 @@ private slots:
     void reading();
     void walkOverManyBlocks();
     void readsGoBackAndForth();
+    void nameListingOverManyPieces();
+    void nameListingWhileTheFileShrinks();
 
 private:
     QTemporaryDir m_dir;
@@ -108,6 +115,16 @@ void TestFastPath::afterLeadingSpaces_data()
     QTest::newRow("lead byte at the end") << bytes(" \x81") << bytes("\x81");
     QTest::newRow("81 then not 40") << bytes("\x81\x41 ") << bytes("\x81\x41 ");
     QTest::newRow("tab is no space") << bytes("\t ") << bytes("\t ");
+    // Long runs of spaces are skipped eight at a time: runs that end on
+    // either side of such a step.
+    QTest::newRow("60 spaces, CR LF") << QByteArray(60, ' ') + "\r\n" + QByteArray(20, ' ')
+                                      << bytes("\r\n                    ");
+    QTest::newRow("8 spaces, text") << QByteArray(8, ' ') + "\x91\x82" << bytes("\x91\x82");
+    QTest::newRow("9 spaces, text") << QByteArray(9, ' ') + "\x91\x82" << bytes("\x91\x82");
+    QTest::newRow("16 spaces only") << QByteArray(16, ' ') << QByteArray();
+    QTest::newRow("7 spaces, full-width space, 8 spaces, text")
+        << QByteArray(7, ' ') + "\x81\x40" + QByteArray(8, ' ') + "A" << bytes("A");
+    QTest::newRow("text in the eighth byte") << QByteArray(7, ' ') + "A" + QByteArray(8, ' ') << bytes("A        ");
 }
 
 void TestFastPath::afterLeadingSpaces()
@@ -292,6 +309,67 @@ void TestFastPath::readsGoBackAndForth()
     QVERIFY(file.atEnd());
     QCOMPARE(file.readRecord(3), content.sliced(2 * kRecordSize, kRecordSize));
     QVERIFY(!file.atEnd());
+}
+
+// The name listing copies only the name bytes of the whole records, a piece
+// of the file at a time; the plain way reads every record.
+void TestFastPath::nameListingOverManyPieces()
+{
+    QByteArray content;
+    for (int i = 0; i < 2000; ++i)
+        content.append(i == 900 ? QByteArray(kRecordSize, '\0') : numbered(i));
+    content.append(numbered(2000).first(100));
+    const QString path = m_dir.filePath(QStringLiteral("pieces.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+    f.close();
+
+    const browse::NameListing listing = browse::readNameEntries(path);
+    QVERIFY(listing.fault.isNone());
+    QCOMPARE(listing.entries.size(), 2000); // record 901 has no name
+    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+        const RecordNumber n = i < 900 ? i + 1 : i + 2;
+        QCOMPARE(listing.entries.record(i), n);
+        QCOMPARE(listing.entries.nameBytes(i), fieldBytes(numbered(int(n - 1)), Field::Namae));
+    }
+}
+
+// Another program shortens the file and writes it again while it is listed:
+// each listing holds the names of records 1, 2, ... as far as it found the
+// file, the last perhaps cut short where the file ended, and the program
+// goes on.
+void TestFastPath::nameListingWhileTheFileShrinks()
+{
+    constexpr int kRecords = 6000;
+    QByteArray content;
+    for (int i = 0; i < kRecords; ++i)
+        content.append(numbered(i));
+    const QString path = m_dir.filePath(QStringLiteral("shrinking.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite) && f.write(content) == content.size() && f.flush());
+
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        for (int i = 0; !done; ++i) {
+            (void)!ftruncate(f.handle(), qint64(i % 97) * kRecordSize);
+            (void)!pwrite(f.handle(), content.constData(), size_t(content.size()), 0);
+        }
+    });
+    for (int round = 0; round < 3000; ++round) {
+        const browse::NameListing listing = browse::readNameEntries(path);
+        QVERIFY(listing.fault.isNone());
+        for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+            QCOMPARE(listing.entries.record(i), RecordNumber(i + 1));
+            const QByteArray expected = fieldBytes(numbered(int(i)), Field::Namae).toByteArray();
+            const QByteArray got = listing.entries.nameBytes(i).toByteArray();
+            if (i + 1 < listing.entries.size())
+                QCOMPARE(got, expected);
+            else // where the file ended just then: zero bytes after what it held
+                QVERIFY(expected.startsWith(got.left(got.indexOf('\0') < 0 ? got.size() : got.indexOf('\0'))));
+        }
+    }
+    done = true;
+    other.join();
 }
 
 QTEST_GUILESS_MAIN(TestFastPath)

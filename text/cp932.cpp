@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <vector>
 
@@ -314,7 +315,14 @@ QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes)
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
-    while (i < size && data[i] == ' ') // most fields are filled up with these
+    // Most fields are filled up with these: eight at a time while they last.
+    constexpr quint64 kEightSpaces = 0x2020202020202020ULL;
+    for (quint64 eight = 0; i + 8 <= size; i += 8) {
+        std::memcpy(&eight, data + i, sizeof eight);
+        if (eight != kEightSpaces)
+            break;
+    }
+    while (i < size && data[i] == ' ')
         ++i;
     // The same steps as decoding, stopping at the first character that is not a space.
     while (i < size) {

@@ -206,7 +206,7 @@ std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::R
 
 SearchResult CardFile::search(const QString& text)
 {
-    m_found.clear();
+    m_found = {};
     m_hits.clear();
     m_chosen.reset();
     m_editable = false;
@@ -239,7 +239,7 @@ SearchResult CardFile::search(const QString& text)
         }
         return result;
     } catch (const std::bad_alloc&) {
-        m_found.clear();
+        m_found = {};
         m_hits.clear();
         return {{}, {Problem{Problem::Kind::SearchOutOfMemory, {}, {}}}};
     }
@@ -261,7 +261,7 @@ Showing CardFile::openResult(qsizetype result)
             showing.problems.append(fileProblem(Problem::Kind::Unreadable, fileName, fault));
             return showing;
         }
-        if (search::trimmedName(*record) != m_found.at(result)) {
+        if (search::trimmedName(*record) != m_found.name(result)) {
             showing.problems.append(fileProblem(Problem::Kind::ResultOutdated, fileName));
             return showing;
         }

@@ -39,7 +39,7 @@ struct Showing
 // nothing found or a reading that selects no row file.
 struct SearchResult
 {
-    QStringList names;
+    search::ResultNames names;
     QList<Problem> problems;
 };
 
@@ -135,7 +135,7 @@ private:
     std::optional<Chosen> m_chosen;
     bool m_editable = false; // the card shows m_chosen (not a new card)
 
-    QStringList m_found;
+    search::ResultNames m_found;
     QList<search::Hit> m_hits; // for each result, where it was found
 };
 

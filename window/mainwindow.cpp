@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStringListModel>
 
 // The pictures are compiled into this static library and must be registered.
 static void initResources()
@@ -90,7 +89,6 @@ NameList* makeList(QWidget* parent, const char* name, const QString& accessibleN
     list->setGeometry(geometry);
     list->setFont(windowFont(kGothic, 9));
     list->setModel(model);
-    list->setUniformItemSizes(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     setBaseColour(list, colour);
@@ -176,7 +174,7 @@ void MainWindow::buildControls()
     }
 
     m_nameModel = new NameModel(this);
-    m_resultModel = new QStringListModel(this);
+    m_resultModel = new ResultModel(this);
     m_nameList =
         makeList(canvas, "List1", QStringLiteral("人物一覧"), layout::kNameList, layout::kPaleCream, m_nameModel);
     m_nameList->setFocusPolicy(Qt::ClickFocus);

@@ -16,7 +16,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStringListModel;
 
 namespace window {
 
@@ -28,6 +27,7 @@ class EditHandler;
 class Messages;
 class NameList;
 class NameModel;
+class ResultModel;
 class SearchHandler;
 
 // The program's one window. Its controls bear the names of the design
@@ -87,7 +87,7 @@ private:
     NameList* m_nameList = nullptr;     // List1
     NameList* m_resultList = nullptr;   // List2
     NameModel* m_nameModel = nullptr;
-    QStringListModel* m_resultModel = nullptr;
+    ResultModel* m_resultModel = nullptr;
     std::array<QPushButton*, 10> m_rowButtons{};
     EditingButtons m_editingButtons;       // Command1, Command15, Command13, Command14
     QPushButton* m_searchButton = nullptr; // Command12

@@ -13,35 +13,54 @@ namespace window {
 // A click on the entry that is already chosen changes no selection, yet the
 // user clicked a name and expects its card: that click is reported as
 // reselected().
+//
+// Every row is one line of one height, top to bottom, so where a row lies is
+// worked out from its number: filling the list with 300,000 names lays out
+// nothing, and only the rows on screen are asked for and painted. Rows,
+// scrolling (by rows), keys and clicks are as in Qt's own list view.
 class NameList : public QListView
 {
     Q_OBJECT
 
 public:
-    explicit NameList(QWidget* parent = nullptr) : QListView(parent) {}
+    explicit NameList(QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
 
 signals:
     void reselected();
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event = nullptr) const override
-    {
-        const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
-        if (command.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle) ||
-            (!index.isValid() && command.testFlag(QItemSelectionModel::Clear)))
-            return QItemSelectionModel::NoUpdate;
-        return command;
-    }
+                                                         const QEvent* event = nullptr) const override;
+    void mousePressEvent(QMouseEvent* event) override;
 
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        const QModelIndex index = indexAt(event->position().toPoint());
-        const bool wasSelected = index.isValid() && selectionModel()->isSelected(index);
-        QListView::mousePressEvent(event);
-        if (wasSelected && event->button() == Qt::LeftButton)
-            emit reselected();
-    }
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    QSize viewportSizeHint() const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    int rowCount() const;
+    // The height and width of a row, taken from the first row (all rows are
+    // of one size); 0 while the list is empty.
+    QSize rowSize() const;
+    int rowAt(int y) const;
+    // The rows that fit on the viewport whole (at least 1).
+    int pageRows() const;
+    int contentsWidth() const;
+
+    mutable QSize m_rowSize; // invalid until worked out for the present rows
 };
 
 } // namespace window

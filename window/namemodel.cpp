@@ -2,6 +2,27 @@
 
 namespace window {
 
+QModelIndex BytesListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || row >= count() || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
+}
+
+int BytesListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(count());
+}
+
+QVariant BytesListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return text(index.row());
+}
+
 void NameModel::setEntries(const browse::NameEntries& entries)
 {
     beginResetModel();
@@ -9,25 +30,11 @@ void NameModel::setEntries(const browse::NameEntries& entries)
     endResetModel();
 }
 
-QModelIndex NameModel::index(int row, int column, const QModelIndex& parent) const
+void ResultModel::setNames(const search::ResultNames& names)
 {
-    if (row < 0 || row >= m_entries.size() || column != 0 || parent.isValid())
-        return {};
-    return createIndex(row, column);
-}
-
-int NameModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-QVariant NameModel::data(const QModelIndex& index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
-    return m_entries.name(index.row());
+    beginResetModel();
+    m_names = names;
+    endResetModel();
 }
 
 } // namespace window

@@ -4,11 +4,11 @@
 #include "window/dialogs.h"
 #include "window/editingbuttons.h"
 #include "window/namelist.h"
+#include "window/namemodel.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStringListModel>
 
 namespace window {
 
@@ -30,10 +30,10 @@ void SearchHandler::onSearchClicked()
 {
     m_controls.nameList->hide();
     m_controls.resultList->show();
-    m_controls.resultModel->setStringList({});
+    m_controls.resultModel->setNames({});
     m_parts.buttons.setState(EditingState::Idle);
     const SearchResult result = m_parts.cards.search(m_controls.searchBox->text());
-    m_controls.resultModel->setStringList(result.names);
+    m_controls.resultModel->setNames(result.names);
     for (const Problem& problem : result.problems)
         m_parts.dialogs.showProblem(problem);
 }

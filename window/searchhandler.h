@@ -5,11 +5,11 @@
 
 class QLabel;
 class QLineEdit;
-class QStringListModel;
 
 namespace window {
 
 class NameList;
+class ResultModel;
 
 // The search menu, the search box and button, and the result list (List2):
 // a menu entry chooses what is searched, the button lists who is found, a
@@ -21,7 +21,7 @@ public:
     {
         NameList* nameList;
         NameList* resultList;
-        QStringListModel* resultModel;
+        ResultModel* resultModel;
         QLineEdit* searchBox;
         QLabel* prompt;
         QLabel* recordNumber; // num: the record number of the card opened from a search

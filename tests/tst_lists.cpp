@@ -1,0 +1,175 @@
+// The name and result lists against Qt's own list view: the same rows in the
+// same places, the same scrolling by keys, wheel and scroll bar, whatever
+// the number of rows; and the result list's model.
+
+#include "search/resultname.h"
+#include "store/recordform.h"
+#include "text/cp932.h"
+#include "window/namelist.h"
+#include "window/namemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+
+QStringList numberedNames(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QStringLiteral("人物%1").arg(i));
+    return names;
+}
+
+// The list under test and Qt's list, side by side over one model.
+struct TwoLists
+{
+    QStringListModel model;
+    QWidget window;
+    window::NameList* ours = new window::NameList(&window);
+    QListView* qts = new QListView(&window);
+
+    explicit TwoLists(int rows) : model(numberedNames(rows))
+    {
+        for (QListView* list : {static_cast<QListView*>(ours), qts}) {
+            list->setModel(&model);
+            list->setUniformItemSizes(true);
+            list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+            list->setFocusPolicy(Qt::NoFocus); // no current row until a key or click makes one
+            list->resize(105, 292);
+        }
+        qts->move(120, 0);
+        window.resize(240, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+};
+
+void compareLists(QListView* ours, QListView* qts, const char* step)
+{
+    QCoreApplication::processEvents();
+    const QByteArray what(step);
+    for (QScrollBar* (QAbstractScrollArea::*bar)() const :
+         {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar}) {
+        const auto state = [&](QListView* list) {
+            const QScrollBar* b = (list->*bar)();
+            return QStringLiteral("%1 %2 %3 %4 %5")
+                .arg(b->orientation())
+                .arg(b->minimum())
+                .arg(b->maximum())
+                .arg(b->pageStep())
+                .arg(b->value());
+        };
+        QCOMPARE(state(ours) + u' ' + QLatin1String(what), state(qts) + u' ' + QLatin1String(what));
+    }
+    QCOMPARE(ours->currentIndex().row(), qts->currentIndex().row());
+    const QAbstractItemModel* model = ours->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        QVERIFY2(ours->visualRect(index) == qts->visualRect(index), what + " row " + QByteArray::number(row));
+    }
+    for (int y = -3; y < ours->viewport()->height() + 3; y += 5) {
+        const QPoint point(10, y);
+        QVERIFY2(ours->indexAt(point) == qts->indexAt(point), what + " y " + QByteArray::number(y));
+    }
+}
+
+} // namespace
+
+class TestLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void likeQtsList_data();
+    void likeQtsList();
+    void resultModelShowsTrimmedNames();
+};
+
+void TestLists::likeQtsList_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("fewer than fit") << 5;
+    QTest::newRow("more than fit") << 300;
+}
+
+void TestLists::likeQtsList()
+{
+    QFETCH(int, rows);
+    TwoLists lists(rows);
+    QListView* const both[] = {lists.ours, lists.qts};
+    compareLists(lists.ours, lists.qts, "filled");
+
+    for (const auto& [key, name] : {std::pair{Qt::Key_Down, "Down"},
+                                    {Qt::Key_Down, "Down"},
+                                    {Qt::Key_PageDown, "PgDn"},
+                                    {Qt::Key_PageDown, "PgDn"},
+                                    {Qt::Key_End, "End"},
+                                    {Qt::Key_PageUp, "PgUp"},
+                                    {Qt::Key_Up, "Up"},
+                                    {Qt::Key_Home, "Home"}}) {
+        for (QListView* list : both)
+            QTest::keyClick(list, key);
+        compareLists(lists.ours, lists.qts, name);
+    }
+    for (const int steps : {-2, 5, -1}) {
+        for (QListView* list : both) {
+            const QPoint at = list->viewport()->rect().center();
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), {}, {0, 120 * steps}, Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+        }
+        compareLists(lists.ours, lists.qts, "wheel");
+    }
+    for (QListView* list : both)
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    compareLists(lists.ours, lists.qts, "scroll bar");
+    for (const QAbstractItemView::ScrollHint hint :
+         {QAbstractItemView::PositionAtCenter, QAbstractItemView::EnsureVisible, QAbstractItemView::PositionAtBottom,
+          QAbstractItemView::PositionAtTop}) {
+        for (const int row : {rows - 1, rows / 3, 0, rows / 2}) {
+            for (QListView* list : both)
+                list->scrollTo(lists.model.index(row, 0), hint);
+            compareLists(lists.ours, lists.qts, "scrollTo");
+        }
+    }
+    // A click chooses the row under it.
+    if (rows > 3) {
+        for (QListView* list : both)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(lists.model.index(2, 0)).center());
+        compareLists(lists.ours, lists.qts, "click");
+        QCOMPARE(lists.ours->selectionModel()->selectedRows().value(0).row(),
+                 lists.qts->selectionModel()->selectedRows().value(0).row());
+    }
+}
+
+// List2's model answers as Qt's views expect, and shows each name trimmed.
+void TestLists::resultModelShowsTrimmedNames()
+{
+    window::ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    search::ResultNames names;
+    for (const QString& name : {QStringLiteral("　曹操 "), QStringLiteral("甲"), QString()}) {
+        QByteArray field = text::encodeCp932(name).bytes;
+        field.append(QByteArray(search::ResultNames::kWidth - field.size(), ' '));
+        names.add(field);
+    }
+    model.setNames(names);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("曹操"));
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("甲"));
+    QCOMPARE(model.index(2, 0).data().toString(), QString());
+    for (const auto& [row, column] : {std::pair{-1, 0}, {3, 0}, {0, 1}})
+        QVERIFY(!model.index(row, column).isValid());
+    model.setNames({});
+    QCOMPARE(model.rowCount(), 0);
+}
+
+QTEST_MAIN(TestLists)
+#include "tst_lists.moc"
