@@ -276,9 +276,10 @@ private:
         progress(QStringLiteral("figure 1: name search"));
         qint64 count = 0;
         measure(
-            {QStringLiteral("1 名前 search (mode 2), rare name, 10 files → List2"), 0,
-             QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName), 0, QStringLiteral("≤ 0.5"),
-             0.5},
+            {.figure = QStringLiteral("1 名前 search (mode 2), rare name, 10 files → List2"),
+             .baseline = QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName),
+             .goal = QStringLiteral("≤ 0.5"),
+             .limit = 0.5},
             [&] { return search("mnunamae", m_data.rareName); },
             [&] { return grep(m_data.rareName, allRows(), &count); });
         const QStringList found = m_window.entries("List2");
@@ -314,12 +315,9 @@ private:
             QList<QByteArray> argv = commands[i];
             for (const int row : allRows())
                 argv.append(QFile::encodeName(path(row)));
-            Row row{figures[i],
-                    0,
-                    QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName),
-                    0,
-                    QStringLiteral("—"),
-                    0};
+            Row row{.figure = figures[i],
+                    .baseline = QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName),
+                    .goal = QStringLiteral("—")};
             row.reference = true;
             const QString out = m_work.filePath(QStringLiteral("rg.out"));
             measure(
@@ -332,9 +330,10 @@ private:
     {
         progress(QStringLiteral("figure 2: 著作 search, empty text"));
         measure(
-            {QStringLiteral("2 著作 search (mode 7), empty text, all persons → List2"), 0,
-             QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName), 0, QStringLiteral("≤ 0.5"),
-             0.5},
+            {.figure = QStringLiteral("2 著作 search (mode 7), empty text, all persons → List2"),
+             .baseline = QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName),
+             .goal = QStringLiteral("≤ 0.5"),
+             .limit = 0.5},
             [&] { return search("mnucho", QString()); }, [&] { return grep(m_data.rareName, allRows()); });
         const qsizetype found = m_window.entries("List2").size();
         check(2, found == m_data.totalRecords,
@@ -347,8 +346,10 @@ private:
         const QString sou = QStringLiteral("そう");
         const int suso = 4;
         measure(
-            {QStringLiteral("3 読み search そう, すそ.txt → List2"), 0,
-             QStringLiteral("grep -F -c そう, すそ.txt (whole process)"), 0, QStringLiteral("≤ 0.5"), 0.5},
+            {.figure = QStringLiteral("3 読み search そう, すそ.txt → List2"),
+             .baseline = QStringLiteral("grep -F -c そう, すそ.txt (whole process)"),
+             .goal = QStringLiteral("≤ 0.5"),
+             .limit = 0.5},
             [&] { return search("mnuyomi", sou); }, [&] { return grep(sou, {suso}); });
         const qsizetype found = m_window.entries("List2").size();
         check(3, found == m_data.souReadings,
@@ -360,8 +361,10 @@ private:
         progress(QStringLiteral("figure 4: row button"));
         const int suso = 4;
         measure(
-            {QStringLiteral("4 row button すそ: %L1 names → List1").arg(m_data.recordsPerFile), 0,
-             QStringLiteral("cat すそ.txt > /dev/null (whole process)"), 0, QStringLiteral("≤ 0.5"), 0.5},
+            {.figure = QStringLiteral("4 row button すそ: %L1 names → List1").arg(m_data.recordsPerFile),
+             .baseline = QStringLiteral("cat すそ.txt > /dev/null (whole process)"),
+             .goal = QStringLiteral("≤ 0.5"),
+             .limit = 0.5},
             [&] { return m_window.click(window::layout::kRowButtons[suso].name); },
             [&] {
                 return process({QByteArrayLiteral("cat"), QFile::encodeName(path(suso))});
@@ -463,10 +466,15 @@ private:
             writeAll(file, original);
 
         const QString baseline = kRewriteBaseline;
-        addRow({QStringLiteral("5a 登録 after entry %L1 of か.txt (%L2 records)").arg(position + 1).arg(n), 0, baseline,
-                0, QStringLiteral("≤ 1.2"), 1.2},
+        addRow({.figure = QStringLiteral("5a 登録 after entry %L1 of か.txt (%L2 records)").arg(position + 1).arg(n),
+                .baseline = baseline,
+                .goal = QStringLiteral("≤ 1.2"),
+                .limit = 1.2},
                registerTimes, referenceRegisterTimes);
-        addRow({QStringLiteral("5b 削除 of that entry (answer Yes)"), 0, baseline, 0, QStringLiteral("≤ 1.2"), 1.2},
+        addRow({.figure = QStringLiteral("5b 削除 of that entry (answer Yes)"),
+                .baseline = baseline,
+                .goal = QStringLiteral("≤ 1.2"),
+                .limit = 1.2},
                deleteTimes, referenceDeleteTimes);
         check(5, selected,
               QStringLiteral("entries %1 and %2 of List1 could be selected").arg(position).arg(position + 1));
@@ -531,10 +539,12 @@ private:
         }
         writeAll(file, original);
 
-        addRow({QStringLiteral("5c 上書 of record %L1 of か.txt (%L2 records)")
-                    .arg(position + 1)
-                    .arg(original.size() / store::kRecordSize),
-                0, kRewriteBaseline, 0, QStringLiteral("≤ 1.2"), 1.2},
+        addRow({.figure = QStringLiteral("5c 上書 of record %L1 of か.txt (%L2 records)")
+                              .arg(position + 1)
+                              .arg(original.size() / store::kRecordSize),
+                .baseline = kRewriteBaseline,
+                .goal = QStringLiteral("≤ 1.2"),
+                .limit = 1.2},
                times, referenceTimes);
         check(5, selected && shownMiddle,
               QStringLiteral("entry %1 of List1 could be selected and showed %2, record %3")
@@ -625,9 +635,11 @@ private:
 
         // What the data costs: the same window, the same process, on row files
         // that are all empty.
-        addRow({QStringLiteral("6 start-up to shown window, あ行.txt of %L1 records (whole process)")
-                    .arg(m_data.recordsPerFile),
-                0, QStringLiteral("6′: the same, ten empty row files"), 0, QStringLiteral("≤ 1.05"), 1.05},
+        addRow({.figure = QStringLiteral("6 start-up to shown window, あ行.txt of %L1 records (whole process)")
+                              .arg(m_data.recordsPerFile),
+                .baseline = QStringLiteral("6′: the same, ten empty row files"),
+                .goal = QStringLiteral("≤ 1.05"),
+                .limit = 1.05},
                times, emptyTimes);
         Row memory;
         memory.figure = QStringLiteral("7 peak memory (VmHWM) of the start-up probe");
@@ -788,10 +800,11 @@ private:
         const QByteArray folder = QFile::encodeName(m_data.dir.absolutePath());
         int exitCode = -1;
         measure(
-            {QStringLiteral("9 velunka history, %1 versions (whole process)")
-                 .arg(historyFiles.size() - withHistory.size()),
-             0, QStringLiteral("grep -F -c %1 over those files and their row files").arg(m_data.rareName), 0,
-             QStringLiteral("≤ 2"), 2},
+            {.figure = QStringLiteral("9 velunka history, %1 versions (whole process)")
+                           .arg(historyFiles.size() - withHistory.size()),
+             .baseline = QStringLiteral("grep -F -c %1 over those files and their row files").arg(m_data.rareName),
+             .goal = QStringLiteral("≤ 2"),
+             .limit = 2},
             [&] {
                 return velunka({QByteArrayLiteral("history"), folder}, &exitCode);
             },
@@ -803,9 +816,10 @@ private:
               QStringLiteral("velunka history listed the 削除 in すそ.txt and the 登録 in か.txt first"));
 
         measure(
-            {QStringLiteral("9b velunka check, 10 files (whole process)"), 0,
-             QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName), 0, QStringLiteral("≤ 2"),
-             2},
+            {.figure = QStringLiteral("9b velunka check, 10 files (whole process)"),
+             .baseline = QStringLiteral("grep -F -c %1, 10 files (whole process)").arg(m_data.rareName),
+             .goal = QStringLiteral("≤ 2"),
+             .limit = 2},
             [&] {
                 return velunka({QByteArrayLiteral("check"), folder}, &exitCode);
             },
