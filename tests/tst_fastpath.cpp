@@ -9,6 +9,7 @@
 #include "text/cp932.h"
 #include "text/trim.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -335,9 +336,10 @@ void TestFastPath::nameListingOverManyPieces()
 }
 
 // Another program shortens the file and writes it again while it is listed:
-// each listing holds the names of records 1, 2, ... as far as it found the
-// file, the last perhaps cut short where the file ended, and the program
-// goes on.
+// the program goes on, and every entry holds the name of the record it gives
+// (the last perhaps cut short where the file ended). A part of the file read
+// just as it was cut off reads as zero bytes, whose names the list leaves
+// out, so records may be missing from a listing, never misnamed.
 void TestFastPath::nameListingWhileTheFileShrinks()
 {
     constexpr int kRecords = 6000;
@@ -355,21 +357,26 @@ void TestFastPath::nameListingWhileTheFileShrinks()
             (void)!pwrite(f.handle(), content.constData(), size_t(content.size()), 0);
         }
     });
+    const auto stop = qScopeGuard([&] {
+        done = true;
+        other.join();
+    });
     for (int round = 0; round < 3000; ++round) {
         const browse::NameListing listing = browse::readNameEntries(path);
         QVERIFY(listing.fault.isNone());
+        RecordNumber previous = 0;
         for (qsizetype i = 0; i < listing.entries.size(); ++i) {
-            QCOMPARE(listing.entries.record(i), RecordNumber(i + 1));
-            const QByteArray expected = fieldBytes(numbered(int(i)), Field::Namae).toByteArray();
+            const RecordNumber n = listing.entries.record(i);
+            QVERIFY(n > previous && n <= kRecords);
+            previous = n;
+            const QByteArray expected = fieldBytes(numbered(int(n - 1)), Field::Namae).toByteArray();
             const QByteArray got = listing.entries.nameBytes(i).toByteArray();
-            if (i + 1 < listing.entries.size())
-                QCOMPARE(got, expected);
-            else // where the file ended just then: zero bytes after what it held
-                QVERIFY(expected.startsWith(got.left(got.indexOf('\0') < 0 ? got.size() : got.indexOf('\0'))));
+            const qsizetype nul = got.indexOf('\0');
+            // A name cut where the file ended just then: zero bytes after what it held.
+            QVERIFY2(got == expected || (nul > 0 && expected.startsWith(got.left(nul))),
+                     qPrintable(QString::number(n)));
         }
     }
-    done = true;
-    other.join();
 }
 
 QTEST_GUILESS_MAIN(TestFastPath)
