@@ -8,6 +8,7 @@
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfiles.h"
+#include "support/files.h"
 #include "text/trim.h"
 #include "window/cardfile.h"
 #include "window/commandline.h"
@@ -41,17 +42,9 @@ public:
     QStringList texts;
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 void write(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
+    QVERIFY(writeBytes(path, bytes));
 }
 
 // The environment of a terminal with no desktop at all: a program that
@@ -87,7 +80,7 @@ Run velunka(const QStringList& arguments, const QString& stdoutFile = QString(),
 
 QByteArray sample(int rowFile)
 {
-    return readAll(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(rowFile));
+    return readBytes(QStringLiteral(SAMPLE_DIR "/") + store::rowFileName(rowFile));
 }
 
 } // namespace
@@ -248,12 +241,12 @@ void TestCommands::exportAndImportNeedNoDisplay()
     const QString table = dir.filePath(QStringLiteral("persons.tsv"));
     const Run exported = velunka({QStringLiteral("export"), QStringLiteral(SAMPLE_DIR)}, table);
     QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
-    QVERIFY(readAll(table).startsWith(store::exchangeHeader()));
+    QVERIFY(readBytes(table).startsWith(store::exchangeHeader()));
     const Run imported = velunka({QStringLiteral("import"), table, dir.filePath(QStringLiteral("copy"))});
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
     QVERIFY2(imported.err.contains(u"書きました"), qPrintable(imported.err));
     for (int i = 0; i < store::kRowFileCount; ++i)
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("copy/")) + store::rowFileName(i)), sample(i));
+        QCOMPARE(readBytes(dir.filePath(QStringLiteral("copy/")) + store::rowFileName(i)), sample(i));
 }
 
 // A table that could not be written is a failure, not a success.
@@ -346,7 +339,7 @@ void TestCommands::importRefusesRowFilesWithPersons()
     TextLog log;
     QBuffer in;
     QCOMPARE(window::runImport(importLine(sampleTable(), dir.path()), in, log), 1);
-    QCOMPARE(readAll(dir.filePath(store::rowFileName(5))), mine);
+    QCOMPARE(readBytes(dir.filePath(store::rowFileName(5))), mine);
     for (int i = 0; i < store::kRowFileCount; ++i) {
         if (i != 5)
             QVERIFY(!QFileInfo::exists(dir.filePath(store::rowFileName(i))));
@@ -363,7 +356,7 @@ void TestCommands::importWritesOverEmptyRowFiles()
     QBuffer in;
     QCOMPARE(window::runImport(importLine(sampleTable(), dir.path()), in, log), 0);
     for (int i = 0; i < store::kRowFileCount; ++i)
-        QCOMPARE(readAll(dir.filePath(store::rowFileName(i))), sample(i));
+        QCOMPARE(readBytes(dir.filePath(store::rowFileName(i))), sample(i));
 }
 
 void TestCommands::importForceReplaces()
@@ -373,7 +366,7 @@ void TestCommands::importForceReplaces()
     TextLog log;
     QBuffer in;
     QCOMPARE(window::runImport(importLine(sampleTable(), dir.path(), true), in, log), 0);
-    QCOMPARE(readAll(dir.filePath(store::rowFileName(5))), sample(5));
+    QCOMPARE(readBytes(dir.filePath(store::rowFileName(5))), sample(5));
 }
 
 void TestCommands::importRefusesOldNamesEvenWithForce()
@@ -512,7 +505,7 @@ void TestCommands::importTellsWhatAFailingDiskLeft()
         QVERIFY2(run.err.contains(text), qPrintable(run.err));
     QVERIFY2(!run.err.contains(neverSays), qPrintable(run.err));
     for (int i = 0; i < store::kRowFileCount; ++i)
-        QCOMPARE(readAll(folder + u'/' + store::rowFileName(i)), i < firstUnchanged ? sample(i) : old(i));
+        QCOMPARE(readBytes(folder + u'/' + store::rowFileName(i)), i < firstUnchanged ? sample(i) : old(i));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), store::kRowFileCount);
 }
 
@@ -542,7 +535,7 @@ void TestCommands::importRefusesLinksOutOfTheFolder()
     QVERIFY2(log.all().contains(store::rowFileName(0)) && log.all().contains(says), qPrintable(log.all()));
     QCOMPARE(QFileInfo::exists(real), exists);
     if (exists)
-        QCOMPARE(readAll(real), QByteArray("old bytes"));
+        QCOMPARE(readBytes(real), QByteArray("old bytes"));
     QVERIFY(QFileInfo(dir.filePath(store::rowFileName(0))).isSymLink());
 }
 
@@ -579,7 +572,7 @@ void TestCommands::historyListsTheWindowsChangesAndUndoTakesOneBack()
         QVERIFY(cards.select(0).card);
         QVERIFY(!cards.remove(0));
     }
-    const QByteArray added = readAll(dir.filePath(QStringLiteral("か.txt")));
+    const QByteArray added = readBytes(dir.filePath(QStringLiteral("か.txt")));
     QVERIFY(added != sample(1));
 
     Run history = velunka({QStringLiteral("history"), dir.path()});
@@ -594,8 +587,8 @@ void TestCommands::historyListsTheWindowsChangesAndUndoTakesOneBack()
     const Run undo = velunka({QStringLiteral("undo"), QStringLiteral("1"), dir.path()});
     QVERIFY2(undo.exitCode == 0, qPrintable(undo.err));
     QVERIFY2(undo.err.contains(u"取り消しました"), qPrintable(undo.err));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("か.txt"))), added);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), added);
 
     history = velunka({QStringLiteral("history"), dir.path()});
     lines = QString::fromUtf8(history.out).split(u'\n', Qt::SkipEmptyParts);
@@ -606,7 +599,7 @@ void TestCommands::historyListsTheWindowsChangesAndUndoTakesOneBack()
     const Run again = velunka({QStringLiteral("undo"), QStringLiteral("2"), dir.path()});
     QCOMPARE(again.exitCode, 1);
     QVERIFY2(again.err.contains(u"何も書いていません"), qPrintable(again.err));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
 }
 
 void TestCommands::undoRefusesAFolderOpenInAWindow()
@@ -615,12 +608,12 @@ void TestCommands::undoRefusesAFolderOpenInAWindow()
     copySample(dir.path());
     QVERIFY(
         store::rewriteRowFile(dir.filePath(QStringLiteral("か.txt")), {store::RowEdit::Kind::Remove, 1, {}, {}}).ok());
-    const QByteArray before = readAll(dir.filePath(QStringLiteral("か.txt")));
+    const QByteArray before = readBytes(dir.filePath(QStringLiteral("か.txt")));
     store::FolderLock lock(dir.filePath(window::kLockFileName));
     QVERIFY(lock.isLocked());
     const Run run = velunka({QStringLiteral("undo"), QStringLiteral("1"), dir.path()});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("か.txt"))), before);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), before);
     QCOMPARE(store::listVersions(QDir(dir.path())).size(), 1);
 }
 
@@ -648,8 +641,8 @@ void TestCommands::checkFindsWhatIsWrong()
     QVERIFY2(lines[0].startsWith(u"か.txt: ") && lines[0].contains(u"曹操") && lines[0].contains(u"すそ.txt"),
              qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith(u"ら行.txt: ") && lines[1].contains(u"100 バイト"), qPrintable(lines[1]));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("か.txt"))), ka);
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("ら行.txt"))), ra);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), ka);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("ら行.txt"))), ra);
 }
 QTEST_GUILESS_MAIN(TestCommands)
 #include "tst_commands.moc"

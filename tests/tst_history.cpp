@@ -7,9 +7,10 @@
 #include "store/rowedit.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
+#include "support/files.h"
 #include "support/records.h"
-
 #include "window/problem.h"
+
 #include <QtTest>
 
 #include <ctime>
@@ -44,17 +45,9 @@ QByteArray contents(const QString& letters)
     return bytes;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
+    QVERIFY(writeBytes(path, bytes));
 }
 
 // An edit from a short text: "+2X" puts X after record 2, "-2" removes record
@@ -274,11 +267,11 @@ void TestHistory::savesKeepTheOldFile()
     QCOMPARE(versions.size(), 1);
     QCOMPARE(versions[0].kind, ChangeKind::Remove);
     QCOMPARE(versions[0].rowFile, 0);
-    QCOMPARE(readAll(versions[0].path), old);
+    QCOMPARE(readBytes(versions[0].path), old);
     struct stat kept;
     QCOMPARE(::stat(QFile::encodeName(versions[0].path).constData(), &kept), 0);
     QCOMPARE(kept.st_ino, before.st_ino);
-    QCOMPARE(readAll(path()), contents(QStringLiteral("AC")));
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("AC")));
 
     // Not a row file: no history.
     QVERIFY(store::replaceRowFile(path(QStringLiteral("settei.txt")), "12\r\n"));
@@ -398,18 +391,18 @@ void TestHistory::undo()
     rewrite(editOf(change));
     if (!then.isEmpty())
         rewrite(editOf(then));
-    const QByteArray beforeUndo = readAll(path());
+    const QByteArray beforeUndo = readBytes(path());
     const qsizetype versions = store::listVersions(dir()).size();
 
     const store::UndoResult undone = store::undoChange(dir(), then.isEmpty() ? 1 : 2);
     QCOMPARE(undone.status, status);
-    QCOMPARE(readAll(path()), contents(result));
+    QCOMPARE(readBytes(path()), contents(result));
     if (status == UndoStatus::Done) {
         QVERIFY(undone.rewrite.notKept.isNone());
         QCOMPARE(store::listVersions(dir()).size(), versions + 1);
         QCOMPARE(store::listChanges(dir()).changes.front().version.kind, ChangeKind::Undo);
     } else {
-        QCOMPARE(readAll(path()), beforeUndo);
+        QCOMPARE(readBytes(path()), beforeUndo);
         QCOMPARE(store::listVersions(dir()).size(), versions);
     }
 }
@@ -430,13 +423,13 @@ void TestHistory::undoOfManyRecords()
     replaceWhole(contents(QStringLiteral("XYZW")));
     rewrite(editOf(QStringLiteral("=1Q")));
     QCOMPARE(store::undoChange(dir(), 2).status, UndoStatus::FileChanged);
-    QCOMPARE(readAll(path()), contents(QStringLiteral("QYZW")));
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("QYZW")));
 
     QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done); // Q goes
     const store::UndoResult whole = store::undoChange(dir(), 3);    // the import, now as it left the file
     QCOMPARE(whole.status, UndoStatus::Done);
     QCOMPARE(whole.change.version.kind, ChangeKind::Import);
-    QCOMPARE(readAll(path()), contents(QStringLiteral("ABC")));
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("ABC")));
     QCOMPARE(store::undoChange(dir(), 99).status, UndoStatus::NoSuchChange);
 }
 
@@ -445,9 +438,9 @@ void TestHistory::undoIsUndone()
     writeFile(path(), contents(QStringLiteral("ABC")));
     rewrite(editOf(QStringLiteral("-2")));
     QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done);
-    QCOMPARE(readAll(path()), contents(QStringLiteral("ABC")));
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("ABC")));
     QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done);
-    QCOMPARE(readAll(path()), contents(QStringLiteral("AC")));
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("AC")));
     const store::ChangeList list = store::listChanges(dir());
     QCOMPARE(list.changes.size(), 3);
     QCOMPARE(list.changes[0].difference.shape, RecordDifference::Shape::Removed);
@@ -564,7 +557,7 @@ void TestHistory::check()
         QVERIFY(dir().mkpath(QFileInfo(path(extra)).path()));
         writeFile(path(extra), "x");
     }
-    const QByteArray before = readAll(path(QStringLiteral("か.txt")));
+    const QByteArray before = readBytes(path(QStringLiteral("か.txt")));
     const QList<store::Finding> findings = store::checkFolder(dir());
     QList<store::Finding::Kind> foundKinds;
     QList<RecordNumber> foundRecords;
@@ -579,7 +572,7 @@ void TestHistory::check()
     }
     QCOMPARE(foundKinds, kinds);
     QCOMPARE(foundRecords, records);
-    QCOMPARE(readAll(path(QStringLiteral("か.txt"))), before);
+    QCOMPARE(readBytes(path(QStringLiteral("か.txt"))), before);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

@@ -58,12 +58,6 @@ QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<st
     return bytes;
 }
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 void clickRow(QListView* list, int row)
 {
     const QModelIndex index = list->model()->index(row, 0);

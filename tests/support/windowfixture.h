@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/personrecord.h"
+#include "support/files.h"
 #include "support/records.h"
 #include "window/mainwindow.h"
 #include "window/messages.h"
@@ -58,7 +59,6 @@ std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log);
 
 // Writes records (in the record form) as a row file; returns its bytes.
 QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<store::PersonRecord>& records);
-QByteArray readBytes(const QString& path);
 
 // Selects the entry at row with a real mouse click (scrolling to it first).
 void clickRow(QListView* list, int row);
