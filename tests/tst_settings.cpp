@@ -8,10 +8,18 @@
 #include <sys/stat.h>
 
 using window::parseBackColour;
-using window::readBackColour;
 using window::writeBackColour;
 
 namespace {
+
+// The colour start-up reads from the file at path, and why a file was not read.
+std::optional<qint32> readBackColour(const QString& path, store::Fault* fault = nullptr)
+{
+    const window::SettingsFile found = window::readSettingsFile(path);
+    if (fault && found.state != window::SettingsFile::State::Read)
+        *fault = found.fault;
+    return found.colour;
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {

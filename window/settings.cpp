@@ -50,14 +50,6 @@ SettingsFile readSettingsFile(const QString& path)
     return found;
 }
 
-std::optional<qint32> readBackColour(const QString& path, store::Fault* fault)
-{
-    const SettingsFile found = readSettingsFile(path);
-    if (fault && found.state != SettingsFile::State::Read)
-        *fault = found.fault;
-    return found.colour;
-}
-
 bool colourNeedsWriting(const SettingsFile& found, qint32 colour)
 {
     switch (found.state) {

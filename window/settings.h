@@ -19,12 +19,10 @@ extern const QString kSettingsFile;
 // first item runs up to the first comma, CR or LF; spaces around it do not count.
 std::optional<qint32> parseBackColour(QByteArrayView content);
 
-// The colour of the file at path, as parseBackColour reads it; a file that
-// cannot be read (missing, unreadable, or not a regular file, which is never
-// waited on) reads as empty, giving 0, with the reason in *fault when given.
-std::optional<qint32> readBackColour(const QString& path, store::Fault* fault = nullptr);
-
-// settei.txt as start-up finds it, kept to decide at exit whether it needs writing.
+// settei.txt as start-up finds it, kept to decide at exit whether it needs
+// writing. A file that cannot be read (missing, unreadable, or not a regular
+// file, which is never waited on) reads as empty, giving the colour 0, with
+// the reason in fault.
 struct SettingsFile
 {
     enum class State {
@@ -34,7 +32,7 @@ struct SettingsFile
         Unreadable,
     };
     State state = State::Missing;
-    // As readBackColour gives it.
+    // As parseBackColour reads the file.
     std::optional<qint32> colour;
     store::Fault fault;
 };
