@@ -41,7 +41,7 @@ void NameEntries::reserve(qsizetype count)
     m_records.reserve(count);
 }
 
-qsizetype NameEntries::addMapped(store::RowFile& file, store::RecordNumber first, qsizetype count)
+qsizetype NameEntries::addRead(store::RowFile& file, store::RecordNumber first, qsizetype count)
 {
     // Room for no more than the file holds.
     count = qsizetype(std::clamp<qint64>(file.size() / store::kRecordSize - (first - 1), 0, count));
@@ -49,7 +49,7 @@ qsizetype NameEntries::addMapped(store::RowFile& file, store::RecordNumber first
     if (m_names.size() < at + count * kNameWidth)
         m_names.resize(std::max(2 * m_names.size(), at + count * kNameWidth));
     static constexpr store::Field kName[] = {store::Field::Namae};
-    const qsizetype read = file.copyFieldsMapped(first, count, kName, m_names.data() + at);
+    const qsizetype read = file.copyFieldsRead(first, count, kName, m_names.data() + at);
     // The names stand in their places already, unless one that begins with
     // a zero byte (no entry) came before them.
     char* const names = m_names.data();
@@ -94,12 +94,10 @@ NameListing readNameEntries(const QString& path)
     if (file.open()) {
         // One entry for each record the file holds, in whole or in part.
         listing.entries.reserve((file.size() + store::kRecordSize - 1) / store::kRecordSize);
-        // The whole records a piece of the file at a time, only their names
-        // copied; then the rest as the file holds it now (the record it
-        // holds in part, what the mapping could not reach).
-        store::RecordNumber n = 1;
-        for (qsizetype read = store::kMappedRecords; read == store::kMappedRecords; n += read)
-            read = listing.entries.addMapped(file, n, store::kMappedRecords);
+        // The whole records, only their names copied; then the rest as the
+        // file holds it now (the record it holds in part, what a read could
+        // not reach).
+        const store::RecordNumber n = 1 + listing.entries.addRead(file, 1, file.size() / store::kRecordSize);
         const auto add = [&](QByteArrayView record, store::RecordNumber number) {
             listing.entries.add(store::fieldBytes(record, store::Field::Namae), number);
             return false;

@@ -26,9 +26,9 @@ public:
     // entries being copied as they grow.
     void reserve(qsizetype count);
     // Adds the names of records first, first + 1, ... (at most count, whole
-    // records only), copied from the file's mapping straight into place
-    // (see RowFile::copyFieldsMapped). Returns how many records were read.
-    qsizetype addMapped(store::RowFile& file, store::RecordNumber first, qsizetype count);
+    // records only), copied from the file's blocks straight into place
+    // (see RowFile::copyFieldsRead). Returns how many records were read.
+    qsizetype addRead(store::RowFile& file, store::RecordNumber first, qsizetype count);
 
     qsizetype size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }

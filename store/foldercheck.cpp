@@ -1,6 +1,7 @@
 #include "store/foldercheck.h"
 
 #include "store/legacynames.h"
+#include "store/mapping.h"
 #include "store/readingroute.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
@@ -235,17 +236,17 @@ QList<Finding> checkRowFile(const QByteArray& path, int rowFile, const Cp932Tabl
 {
     QFile file;
     Fault fault;
-    const uchar* mapped = nullptr;
-    errno = 0;
-    if (openRegularFile(file, path, QIODevice::ReadOnly, false, &fault) && file.size() > 0 &&
-        !(mapped = file.map(0, file.size())))
-        fault = Fault::lastSystemError();
+    FileMapping mapping;
+    if (openRegularFile(file, path, QIODevice::ReadOnly, false, &fault) && file.size() > 0) {
+        mapping = FileMapping(file.handle(), 0, file.size());
+        fault = mapping.fault();
+    }
     if (!fault.isNone()) {
         Finding unreadable = finding(Finding::Kind::Unreadable, rowFile);
         unreadable.fault = fault;
         return {unreadable};
     }
-    return mapped ? checkRecords(rowFile, QByteArrayView(mapped, file.size()), table) : QList<Finding>();
+    return mapping.isValid() ? checkRecords(rowFile, mapping.bytes(), table) : QList<Finding>();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "store/history.h"
 
+#include "store/mapping.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
 
@@ -149,13 +150,10 @@ public:
         const qint64 size = m_file.size();
         if (size == 0)
             return true;
-        errno = 0;
-        if (const uchar* p = m_file.map(0, size)) {
-            m_bytes = QByteArrayView(p, size);
-            return true;
-        }
-        m_fault = Fault::lastSystemError();
-        return false;
+        m_mapping = FileMapping(m_file.handle(), 0, size);
+        m_bytes = m_mapping.bytes();
+        m_fault = m_mapping.fault();
+        return m_mapping.isValid();
     }
     QByteArrayView bytes() const { return m_bytes; }
     Fault fault() const { return m_fault; }
@@ -163,6 +161,7 @@ public:
 
 private:
     QFile m_file;
+    FileMapping m_mapping;
     QByteArrayView m_bytes;
     Fault m_fault;
 };

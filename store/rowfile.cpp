@@ -1,5 +1,6 @@
 #include "store/rowfile.h"
 
+#include "store/mapping.h"
 #include "store/recordform.h"
 #include "store/safefile.h"
 
@@ -8,7 +9,7 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
-#include <sys/mman.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -184,14 +185,49 @@ qsizetype RowFile::copyFieldsMapped(RecordNumber first, qsizetype count, std::sp
     static const qint64 page = sysconf(_SC_PAGESIZE);
     const qint64 mapStart = start / page * page;
     const qint64 mapSize = start + count * kRecordSize - mapStart;
-    uchar* const mapped = m_file.map(mapStart, mapSize);
-    if (!mapped)
+    const FileMapping mapping(m_file.handle(), mapStart, mapSize);
+    if (!mapping.isValid())
         return 0;
-    const char* const begin = reinterpret_cast<const char*>(mapped);
+    const char* const begin = mapping.data();
     const bool copied =
         copyFromMapping(begin, begin + mapSize, begin + (start - mapStart), kRecordSize, fields, count, to);
-    m_file.unmap(mapped);
     return copied ? count : 0;
+}
+
+qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
+{
+    Q_ASSERT(first >= 1);
+    if (m_block.isEmpty())
+        m_block = QByteArray(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
+    m_blockFill = 0; // the block is this copy's now
+    const int fd = m_file.isOpen() ? m_file.handle() : -1;
+    qsizetype copied = 0;
+    while (copied < count && fd >= 0) {
+        const qsizetype want = std::min<qsizetype>(count - copied, kReadAheadRecords) * kRecordSize;
+        const qint64 offset = (first - 1 + copied) * kRecordSize;
+        qsizetype got = 0;
+        while (got < want) {
+            const ssize_t r = ::pread(fd, m_block.data() + got, size_t(want - got), off_t(offset + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += r;
+        }
+        const qsizetype records = got / kRecordSize;
+        const char* from = m_block.constData();
+        for (qsizetype i = 0; i < records; ++i) {
+            for (const Field field : fields) {
+                const FieldInfo& info = fieldInfo(field);
+                copyField(to, from + i * kRecordSize + info.offset, info.width);
+                to += info.width;
+            }
+        }
+        copied += records;
+        if (got < want)
+            break;
+    }
+    return copied;
 }
 
 bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault, ReplacementFile::Status* status)

@@ -63,6 +63,13 @@ public:
     // readRecordView, which takes the file as it is now.
     qsizetype copyFieldsMapped(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to);
 
+    // The same, read a block at a time into the read-ahead block and copied
+    // from there: for a walk that keeps little of each record and must not
+    // take more memory than a block, whatever the file's size. Returns fewer
+    // records than asked where the file ends or a read failed; what remains
+    // is then read with readRecordView, which keeps the failure.
+    qsizetype copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to);
+
     // Set after a failed open or read.
     bool hasError() const { return !m_fault.isNone(); }
     Fault fault() const { return m_fault; }

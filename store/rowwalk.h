@@ -51,10 +51,12 @@ bool walkRowFile(const QString& path, Visit visit, Fault* fault, WalkReads reads
     return closeWalked(file, fault);
 }
 
-// How many records a walk of fields maps at a time: some 512 KiB of the file.
-constexpr qsizetype kMappedRecords = 822;
-// How many a search maps at a time: some 4 MiB.
-constexpr qsizetype kSearchMappedRecords = 6575;
+// How many records a search maps at a time: a whole row file of the size the
+// window lists (some 20 MiB), larger files a piece of that size at a time.
+// Mapped in one go, a file costs one call; a piece at a time, each piece's
+// pages are put in place and taken away again, which costs more than the
+// search itself.
+constexpr qsizetype kSearchMappedRecords = 32767;
 
 // A walk (see walkRowFile) that hands visit(fields, number) only the given
 // fields of each record, one after the other in the order given, each as wide

@@ -14,12 +14,20 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace window {
 
 void setUpApplication(QApplication& app)
 {
+    // A search that finds everyone and a row of 32,767 names each build
+    // arrays of megabytes and let go of the last ones. They are kept for the
+    // next rather than handed back to the system: memory the system hands out
+    // anew is filled with zeros page by page, which costs more than the
+    // search (on a virtual machine many times more).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     app.setApplicationName(QStringLiteral("Velunka"));
     app.setApplicationVersion(QStringLiteral(VELUNKA_VERSION));
     // The installed desktop entry, so that a desktop shows its name and icon.

@@ -1,7 +1,8 @@
 // An LD_PRELOAD library that makes chosen system calls fail for chosen files,
 // so that tests can show what a save does when the disk fails it.
 //
-//   VELUNKA_FAULT_CALL   open, read, write, fsync (also fdatasync), close,
+//   VELUNKA_FAULT_CALL   open, read (also pread), write, fsync (also
+//                        fdatasync), close,
 //                        rename, link (also linkat), mkdir, or dirsync
 //                        (fsync of a folder); or
 //                        shortwrite, a full disk as Linux shows it: the first
@@ -186,6 +187,16 @@ ssize_t read(int fd, void* buffer, size_t count)
     static const auto realRead = real<ssize_t (*)(int, void*, size_t)>("read");
     return realRead(fd, buffer, count);
 }
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
+{
+    if (faultCall() == Call::Read && tracked(fd))
+        return inject<ssize_t>("read", -1);
+    static const auto realPread = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    return realPread(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) __attribute__((alias("pread")));
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {
