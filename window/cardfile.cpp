@@ -6,6 +6,7 @@
 #include "text/trim.h"
 
 #include <new>
+#include <system_error>
 
 namespace window {
 namespace {
@@ -52,7 +53,14 @@ void CardFile::readAhead(int row)
     if (m_readAhead.valid())
         m_readAhead.wait();
     m_readAheadFile = store::rowFileName(row);
-    m_readAhead = std::async(std::launch::async, browse::readNameEntries, pathOf(m_readAheadFile));
+    try {
+        m_readAhead = std::async(std::launch::async, browse::readNameEntries, pathOf(m_readAheadFile));
+    } catch (const std::system_error&) {
+        // No thread to be had: loadRow() reads the file itself.
+        m_readAhead = {};
+    } catch (const std::bad_alloc&) {
+        m_readAhead = {};
+    }
 }
 
 QString CardFile::pathOf(const QString& fileName) const
