@@ -43,6 +43,14 @@ void onBusError(int, siginfo_t* info, void*)
 
 constexpr qsizetype kPrefetchRecords = 16;
 
+// Two copies of a size known when compiled, the second ending where the
+// field ends: a few moves for a width between N and 2N, no call.
+template <int N> inline void copyEnds(char* to, const char* from, int width)
+{
+    std::memcpy(to, from, N);
+    std::memcpy(to + width - N, from + width - N, N);
+}
+
 // A copy of a field's bytes; for the widths most searched, of a size known
 // when compiled, which is a few moves instead of a call.
 inline void copyField(char* to, const char* from, int width)
@@ -58,7 +66,12 @@ inline void copyField(char* to, const char* from, int width)
         std::memcpy(to, from, 30);
         break;
     default:
-        std::memcpy(to, from, size_t(width));
+        if (width >= 64 && width <= 128)
+            copyEnds<64>(to, from, width);
+        else if (width >= 32 && width < 64)
+            copyEnds<32>(to, from, width);
+        else
+            std::memcpy(to, from, size_t(width));
         break;
     }
 }

@@ -126,6 +126,11 @@ void TestFastPath::afterLeadingSpaces_data()
     QTest::newRow("7 spaces, full-width space, 8 spaces, text")
         << QByteArray(7, ' ') + "\x81\x40" + QByteArray(8, ' ') + "A" << bytes("A");
     QTest::newRow("text in the eighth byte") << QByteArray(7, ' ') + "A" + QByteArray(8, ' ') << bytes("A        ");
+    // Spaces are passed 16 and eight at a time: text at every place in and
+    // after the first steps.
+    for (int at = 0; at <= 40; ++at)
+        QTest::addRow("text after %d spaces", at)
+            << QByteArray(at, ' ') + "B " + QByteArray(at % 5, ' ') << bytes("B ") + QByteArray(at % 5, ' ');
 }
 
 void TestFastPath::afterLeadingSpaces()

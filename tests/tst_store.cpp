@@ -203,6 +203,8 @@ private slots:
     void parseDecodesEveryByte();
     void walk_data();
     void walk();
+    void fieldCopies_data();
+    void fieldCopies();
     void missingFileIsCreatedEmpty();
     void lineView();
     void replace();
@@ -356,6 +358,51 @@ void TestStore::walk()
     const QByteArray rest = content.sliced((reads - 1) * kRecordSize);
     QCOMPARE(got.last(), rest + QByteArray(kRecordSize - rest.size(), '\0'));
     QVERIFY(!file.hasError());
+}
+
+// The fields a search or a list reads, copied out of the file by mapping and
+// by reading: every byte of every field, in the order asked, for records
+// whose bytes all differ; a record the file holds only in part is left to
+// the walk.
+void TestStore::fieldCopies_data()
+{
+    QTest::addColumn<QList<Field>>("fields");
+    QList<Field> all;
+    for (const FieldInfo& info : kFields)
+        all.append(info.field);
+    QList<Field> reversed(all.crbegin(), all.crend());
+    QTest::newRow("the name") << QList<Field>{Field::Namae};
+    QTest::newRow("name and 著作") << QList<Field>{Field::Namae, Field::Saku};
+    QTest::newRow("name and reading") << QList<Field>{Field::Namae, Field::Yomi};
+    QTest::newRow("every field, last first") << reversed;
+}
+
+void TestStore::fieldCopies()
+{
+    QFETCH(QList<Field>, fields);
+    constexpr int kWhole = 5;
+    QByteArray content;
+    for (int i = 0; i < (kWhole + 1) * kRecordSize; ++i)
+        content.append(char(0x21 + (i * 7 + i / 251) % 0x5E));
+    content.chop(kRecordSize / 2);
+    const QString path = m_dir.filePath(QStringLiteral("fields.txt"));
+    QVERIFY(writeFile(path, content));
+    QByteArray expected;
+    for (int r = 0; r < kWhole; ++r) {
+        for (const Field field : fields)
+            expected += fieldBytes(QByteArrayView(content).sliced(r * kRecordSize, kRecordSize), field);
+    }
+
+    RowFile file(path);
+    QVERIFY(file.open());
+    for (const bool mapped : {true, false}) {
+        QByteArray copied(expected.size() + 64, '\xFF');
+        const qsizetype count = mapped ? file.copyFieldsMapped(1, kWhole + 1, fields, copied.data())
+                                       : file.copyFieldsRead(1, kWhole + 1, fields, copied.data());
+        QCOMPARE(count, kWhole);
+        QCOMPARE(copied.first(expected.size()), expected);
+        QCOMPARE(copied.sliced(expected.size()), QByteArray(64, '\xFF')); // nothing written past them
+    }
 }
 
 void TestStore::missingFileIsCreatedEmpty()

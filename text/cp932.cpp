@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <iconv.h>
 #include <vector>
 
@@ -310,20 +313,41 @@ std::optional<QByteArray> singleCp932Code(QChar c)
     return QByteArray(pair, 2);
 }
 
+namespace {
+
+// The first of size bytes that is not an ASCII space; size when all are.
+// Most fields are filled up with spaces: they are passed 16 or eight at a
+// time, and the first other byte is found in the piece that holds it.
+qsizetype firstNonSpaceByte(const unsigned char* data, qsizetype size)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i sixteenSpaces = _mm_set1_epi8(' ');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, sixteenSpaces)));
+        if (spaces != 0xFFFF)
+            return i + qCountTrailingZeroBits(~spaces);
+    }
+#endif
+    constexpr quint64 kEightSpaces = 0x2020202020202020ULL;
+    for (quint64 eight = 0; i + 8 <= size; i += 8) {
+        std::memcpy(&eight, data + i, sizeof eight);
+        if (const quint64 other = qFromLittleEndian(eight) ^ kEightSpaces)
+            return i + qCountTrailingZeroBits(other) / 8;
+    }
+    while (i < size && data[i] == ' ')
+        ++i;
+    return i;
+}
+
+} // namespace
+
 QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    // Most fields are filled up with these: eight at a time while they last.
-    constexpr quint64 kEightSpaces = 0x2020202020202020ULL;
-    for (quint64 eight = 0; i + 8 <= size; i += 8) {
-        std::memcpy(&eight, data + i, sizeof eight);
-        if (eight != kEightSpaces)
-            break;
-    }
-    while (i < size && data[i] == ' ')
-        ++i;
+    qsizetype i = firstNonSpaceByte(data, size);
     // The same steps as decoding, stopping at the first character that is not a space.
     while (i < size) {
         const unsigned char b = data[i];
