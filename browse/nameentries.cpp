@@ -21,7 +21,7 @@ void NameEntries::add(QByteArrayView nameField, store::RecordNumber record)
     const QByteArrayView name = nameField.first(std::min(nameField.size(), kNameWidth));
     // The bytes go straight into room made beforehand: the start-up list
     // adds tens of thousands of names.
-    const qsizetype at = m_records.size() * kNameWidth;
+    const qsizetype at = m_count * kNameWidth;
     if (m_names.size() < at + kNameWidth)
         m_names.resize(std::max(2 * m_names.size(), at + kNameWidth));
     char* const bytes = m_names.data() + at;
@@ -31,21 +31,34 @@ void NameEntries::add(QByteArrayView nameField, store::RecordNumber record)
         std::memcpy(bytes, name.data(), size_t(name.size()));
         std::memset(bytes + name.size(), 0, size_t(kNameWidth - name.size()));
     }
-    m_records.append(record);
+    keep(record);
+}
+
+void NameEntries::keep(store::RecordNumber record)
+{
+    if (m_records.isEmpty() && record != m_count + 1) {
+        // The first entry that is not the record of its place: from here on
+        // every entry keeps its number.
+        m_records.reserve(std::max(m_count + 1, m_names.size() / kNameWidth));
+        for (qsizetype i = 0; i < m_count; ++i)
+            m_records.append(i + 1);
+    }
+    if (!m_records.isEmpty() || record != m_count + 1)
+        m_records.append(record);
+    ++m_count;
 }
 
 void NameEntries::reserve(qsizetype count)
 {
     if (m_names.size() < count * kNameWidth)
         m_names.resize(count * kNameWidth);
-    m_records.reserve(count);
 }
 
 qsizetype NameEntries::addRead(store::RowFile& file, store::RecordNumber first, qsizetype count)
 {
     // Room for no more than the file holds.
     count = qsizetype(std::clamp<qint64>(file.size() / store::kRecordSize - (first - 1), 0, count));
-    const qsizetype at = m_records.size() * kNameWidth;
+    const qsizetype at = m_count * kNameWidth;
     if (m_names.size() < at + count * kNameWidth)
         m_names.resize(std::max(2 * m_names.size(), at + count * kNameWidth));
     static constexpr store::Field kName[] = {store::Field::Namae};
@@ -53,19 +66,14 @@ qsizetype NameEntries::addRead(store::RowFile& file, store::RecordNumber first, 
     // The names stand in their places already, unless one that begins with
     // a zero byte (no entry) came before them.
     char* const names = m_names.data();
-    const qsizetype before = m_records.size();
-    m_records.resize(before + read);
-    store::RecordNumber* const records = m_records.data();
-    qsizetype kept = before;
     for (qsizetype i = 0; i < read; ++i) {
         const char* const name = names + at + i * kNameWidth;
         if (*name == '\0')
             continue;
-        if (kept * kNameWidth != at + i * kNameWidth)
-            std::memmove(names + kept * kNameWidth, name, size_t(kNameWidth));
-        records[kept++] = first + i;
+        if (m_count * kNameWidth != at + i * kNameWidth)
+            std::memmove(names + m_count * kNameWidth, name, size_t(kNameWidth));
+        keep(first + i);
     }
-    m_records.resize(kept);
     return read;
 }
 

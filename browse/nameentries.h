@@ -30,17 +30,27 @@ public:
     // (see RowFile::copyFieldsRead). Returns how many records were read.
     qsizetype addRead(store::RowFile& file, store::RecordNumber first, qsizetype count);
 
-    qsizetype size() const { return m_records.size(); }
-    bool isEmpty() const { return m_records.isEmpty(); }
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
 
     // The 20 name bytes of entry i, with zero bytes where the record was cut short.
     QByteArrayView nameBytes(qsizetype i) const;
     // The entry's text: the name as decoded, untrimmed, up to its first NUL.
     QString name(qsizetype i) const;
-    store::RecordNumber record(qsizetype i) const { return m_records.at(i); }
+    store::RecordNumber record(qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < m_count);
+        return m_records.isEmpty() ? i + 1 : m_records.at(i);
+    }
 
 private:
+    // Entry m_count is record `record` from now on.
+    void keep(store::RecordNumber record);
+
     QByteArray m_names; // 20 bytes for each entry, then room for more
+    qsizetype m_count = 0;
+    // The record of each entry; left empty while entry i is record i + 1,
+    // as in a file with no record left out, which saves 8 bytes an entry.
     QList<store::RecordNumber> m_records;
 };
 
