@@ -22,8 +22,8 @@ constexpr qsizetype kReadAheadRecords = 411;
 // it) raises SIGBUS when read. The copy from a mapping runs under a handler
 // of its own, set for the copy and taken away after it, which ends the copy
 // instead; any other SIGBUS goes to the handler that was there before.
-// (The program reads its row files on one thread; two copies at once on two
-// threads would each put back the other's handler.)
+// (Only searches copy from a mapping, on the window's thread; two copies at
+// once on two threads would each put back the other's handler.)
 thread_local sigjmp_buf* t_copyJump = nullptr;
 thread_local const char* t_mappedBegin = nullptr;
 thread_local const char* t_mappedEnd = nullptr;
