@@ -133,11 +133,15 @@ bool noHardLinks(int error)
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS || error == EXDEV;
 }
 
-// A version's file, mapped while the object lives; an empty file or none maps to nothing.
+// A version's file, open while the object lives; an empty file or none has
+// no bytes. Mapped, its bytes are there at once (an undo wants them whole);
+// otherwise they are read a piece at a time (see FileSource).
 class Content
 {
 public:
-    bool open(const QByteArray& path, bool missingIsEmpty)
+    enum class Access { Mapped, Read };
+
+    bool open(const QByteArray& path, bool missingIsEmpty, Access access = Access::Mapped)
     {
         if (!openRegularFile(m_file, path, QIODevice::ReadOnly, false, &m_fault)) {
             struct stat st;
@@ -147,28 +151,87 @@ public:
             }
             return false;
         }
-        const qint64 size = m_file.size();
-        if (size == 0)
+        m_size = m_file.size();
+        if (m_size == 0 || access == Access::Read)
             return true;
-        m_mapping = FileMapping(m_file.handle(), 0, size);
+        m_mapping = FileMapping(m_file.handle(), 0, m_size);
         m_bytes = m_mapping.bytes();
         m_fault = m_mapping.fault();
         return m_mapping.isValid();
     }
     QByteArrayView bytes() const { return m_bytes; }
+    qint64 size() const { return m_size; }
     Fault fault() const { return m_fault; }
     int handle() const { return m_file.isOpen() ? m_file.handle() : -1; }
 
 private:
     QFile m_file;
+    qint64 m_size = 0;
     FileMapping m_mapping;
     QByteArrayView m_bytes;
     Fault m_fault;
 };
 
-qint64 recordCount(QByteArrayView bytes)
+// How much of a content a comparison reads at a time: small enough to stay
+// in the processor's cache between the read and the comparison.
+constexpr qsizetype kPiece = 256 * 1024;
+
+// The bytes of a content in memory, a piece at a time, without a copy.
+class ViewSource
 {
-    return (bytes.size() + kRecordSize - 1) / kRecordSize;
+public:
+    explicit ViewSource(QByteArrayView bytes) : m_bytes(bytes) {}
+    qint64 size() const { return m_bytes.size(); }
+    QByteArrayView piece(qint64 offset, qsizetype n) { return m_bytes.sliced(offset, n); }
+
+private:
+    QByteArrayView m_bytes;
+};
+
+// The bytes of an open file, a piece at a time, read into a buffer the
+// source keeps for the next file. Reading beats mapping here: the buffer's
+// pages are reused, while each mapped page must be put in place and taken
+// away again. A piece cut short means the file could not be read (fault()).
+class FileSource
+{
+public:
+    void reset(int fd, qint64 size)
+    {
+        m_fd = fd;
+        m_size = fd < 0 ? 0 : size;
+        m_fault = {};
+    }
+    qint64 size() const { return m_size; }
+    Fault fault() const { return m_fault; }
+    QByteArrayView piece(qint64 offset, qsizetype n)
+    {
+        if (m_buffer.size() < n)
+            m_buffer.resize(std::max(n, kPiece));
+        qsizetype got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(m_fd, m_buffer.data() + got, size_t(n - got), off_t(offset + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                // A row file is replaced, never cut short, and a version never changes.
+                m_fault = Fault::system(r < 0 ? errno : EIO);
+                break;
+            }
+            got += r;
+        }
+        return QByteArrayView(m_buffer).first(got);
+    }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+    QByteArray m_buffer;
+    Fault m_fault;
+};
+
+qint64 recordCount(qint64 size)
+{
+    return (size + kRecordSize - 1) / kRecordSize;
 }
 
 // Record i (from 0) of a content; the last one may be short.
@@ -178,21 +241,114 @@ QByteArrayView recordAt(QByteArrayView bytes, qint64 i)
     return bytes.sliced(offset, std::min<qint64>(kRecordSize, bytes.size() - offset));
 }
 
-// How many bytes two contents share at their beginning.
-qsizetype commonPrefix(QByteArrayView a, QByteArrayView b)
+// How many bytes two pieces of one size share at their beginning, or with
+// fromEnd at their end.
+qsizetype sharedRun(QByteArrayView a, QByteArrayView b, bool fromEnd)
 {
-    const qsizetype size = std::min(a.size(), b.size());
-    constexpr qsizetype kStep = 64 * 1024;
-    qsizetype at = 0;
-    while (at < size) {
-        const qsizetype step = std::min(kStep, size - at);
-        if (std::memcmp(a.data() + at, b.data() + at, size_t(step)) != 0)
+    Q_ASSERT(a.size() == b.size());
+    const qsizetype size = a.size();
+    // Where the length bytes next to the same ones start.
+    const auto at = [&](qsizetype same, qsizetype length) { return fromEnd ? size - same - length : same; };
+    constexpr qsizetype kStep = 4096;
+    qsizetype same = 0;
+    while (same < size) {
+        const qsizetype step = std::min(kStep, size - same);
+        if (std::memcmp(a.data() + at(same, step), b.data() + at(same, step), size_t(step)) != 0)
             break;
-        at += step;
+        same += step;
     }
-    while (at < size && a[at] == b[at])
-        ++at;
-    return at;
+    while (same < size && a[at(same, 1)] == b[at(same, 1)])
+        ++same;
+    return same;
+}
+
+// Record i (from 0) of a source, copied; the last one may be short. Null
+// when the source could not give it.
+template <typename Source> QByteArray recordOf(Source& source, qint64 i)
+{
+    const qint64 offset = i * kRecordSize;
+    const qsizetype size = qsizetype(std::min<qint64>(kRecordSize, source.size() - offset));
+    const QByteArrayView bytes = source.piece(offset, size);
+    return bytes.size() == size ? bytes.toByteArray() : QByteArray();
+}
+
+// How many bytes, up to most, two sources share at their beginning, or with
+// fromEnd at their end, read a piece at a time; -1 when one could not be read.
+template <typename Source> qint64 sharedBytes(Source& earlier, Source& later, qint64 most, bool fromEnd)
+{
+    qint64 same = 0;
+    while (same < most) {
+        const qsizetype step = qsizetype(std::min<qint64>(kPiece, most - same));
+        const auto pieceOf = [&](Source& source) {
+            return source.piece(fromEnd ? source.size() - same - step : same, step);
+        };
+        const QByteArrayView a = pieceOf(earlier);
+        const QByteArrayView b = pieceOf(later);
+        if (a.size() != step || b.size() != step)
+            return -1;
+        const qsizetype run = sharedRun(a, b, fromEnd);
+        same += run;
+        if (run < step)
+            break;
+    }
+    return same;
+}
+
+// compareContents over two sources; what it finds is only sound while
+// neither source has failed.
+template <typename Source> RecordDifference compareSources(Source& earlier, Source& later)
+{
+    RecordDifference d;
+    const qint64 sizeA = earlier.size();
+    const qint64 sizeB = later.size();
+    const qint64 nA = recordCount(sizeA);
+    const qint64 nB = recordCount(sizeB);
+
+    // The bytes both share at their beginning.
+    const qint64 prefix = sharedBytes(earlier, later, std::min(sizeA, sizeB), false);
+    if (prefix < 0)
+        return d;
+    const qint64 p = std::min(prefix / kRecordSize, std::min(nA, nB));
+
+    // The whole records both share at their end, of those after p. Records
+    // of two lengths differ, so only contents whose last records are alike
+    // long can share any; their records then lie at the same distance from
+    // the end.
+    const qint64 limit = std::min(nA, nB) - p;
+    qint64 s = 0;
+    const qint64 lastA = sizeA - (nA - 1) * kRecordSize;
+    if (limit > 0 && lastA == sizeB - (nB - 1) * kRecordSize) {
+        const qint64 most = lastA + (limit - 1) * kRecordSize;
+        const qint64 suffix = sharedBytes(earlier, later, most, true);
+        if (suffix < 0)
+            return d;
+        s = suffix < lastA ? 0 : 1 + (suffix - lastA) / kRecordSize;
+    }
+
+    const qint64 mA = nA - p - s;
+    const qint64 mB = nB - p - s;
+    d.n = p + 1;
+    if (mA == 0 && mB == 0) {
+        d.shape = RecordDifference::Shape::None;
+        d.n = 0;
+    } else if (mA == 0 && mB == 1) {
+        d.shape = RecordDifference::Shape::Inserted;
+        d.after = recordOf(later, p);
+    } else if (mA == 1 && mB == 0) {
+        d.shape = RecordDifference::Shape::Removed;
+        d.before = recordOf(earlier, p);
+        if (p > 0)
+            d.previous = recordOf(earlier, p - 1);
+    } else if (mA == 1 && mB == 1) {
+        d.shape = RecordDifference::Shape::Replaced;
+        d.before = recordOf(earlier, p);
+        d.after = recordOf(later, p);
+    } else {
+        d.shape = RecordDifference::Shape::Many;
+        d.earlierRecords = mA;
+        d.laterRecords = mB;
+    }
+    return d;
 }
 
 // The record nearest to record near (from 1) that is exactly record; 0 for none.
@@ -339,37 +495,9 @@ void pruneHistory(const QDir& dataDir, const QDateTime& now)
 
 RecordDifference compareContents(QByteArrayView earlier, QByteArrayView later)
 {
-    RecordDifference d;
-    const qint64 nA = recordCount(earlier);
-    const qint64 nB = recordCount(later);
-    const qint64 p = std::min<qint64>(commonPrefix(earlier, later) / kRecordSize, std::min(nA, nB));
-    qint64 s = 0;
-    while (s < std::min(nA, nB) - p && recordAt(earlier, nA - 1 - s) == recordAt(later, nB - 1 - s))
-        ++s;
-    const qint64 mA = nA - p - s;
-    const qint64 mB = nB - p - s;
-    d.n = p + 1;
-    if (mA == 0 && mB == 0) {
-        d.shape = RecordDifference::Shape::None;
-        d.n = 0;
-    } else if (mA == 0 && mB == 1) {
-        d.shape = RecordDifference::Shape::Inserted;
-        d.after = recordAt(later, p).toByteArray();
-    } else if (mA == 1 && mB == 0) {
-        d.shape = RecordDifference::Shape::Removed;
-        d.before = recordAt(earlier, p).toByteArray();
-        if (p > 0)
-            d.previous = recordAt(earlier, p - 1).toByteArray();
-    } else if (mA == 1 && mB == 1) {
-        d.shape = RecordDifference::Shape::Replaced;
-        d.before = recordAt(earlier, p).toByteArray();
-        d.after = recordAt(later, p).toByteArray();
-    } else {
-        d.shape = RecordDifference::Shape::Many;
-        d.earlierRecords = mA;
-        d.laterRecords = mB;
-    }
-    return d;
+    ViewSource a(earlier);
+    ViewSource b(later);
+    return compareSources(a, b);
 }
 
 QList<Field> changedFields(QByteArrayView before, QByteArrayView after)
@@ -394,31 +522,48 @@ ChangeList listChanges(const QDir& dataDir)
     std::array<QList<Version>, kRowFileCount> byFile;
     for (const Version& v : versions)
         byFile[size_t(v.rowFile)].append(v);
+    // Each content is read once, as the later of one pair and then as the
+    // earlier of the next; the two buffers go along with them.
+    auto earlierSource = std::make_unique<FileSource>();
+    auto laterSource = std::make_unique<FileSource>();
     for (int f = 0; f < kRowFileCount; ++f) {
         const QList<Version>& mine = byFile[size_t(f)];
         if (mine.isEmpty())
             continue;
         auto earlier = std::make_unique<Content>();
-        if (!earlier->open(QFile::encodeName(mine[0].path), false)) {
+        if (!earlier->open(QFile::encodeName(mine[0].path), false, Content::Access::Read)) {
             list.failedPath = mine[0].path;
             list.fault = earlier->fault();
             return list;
         }
+        earlierSource->reset(earlier->handle(), earlier->size());
+        QString earlierPath = mine[0].path;
         for (qsizetype j = 0; j < mine.size(); ++j) {
             auto later = std::make_unique<Content>();
             const bool last = j + 1 == mine.size();
-            const QByteArray path =
-                last ? QFile::encodeName(dataDir.filePath(rowFileName(f))) : QFile::encodeName(mine[j + 1].path);
-            if (!later->open(path, last)) {
-                list.failedPath = QFile::decodeName(path);
+            const QString laterPath = last ? dataDir.filePath(rowFileName(f)) : mine[j + 1].path;
+            if (!later->open(QFile::encodeName(laterPath), last, Content::Access::Read)) {
+                list.failedPath = laterPath;
                 list.fault = later->fault();
                 return list;
             }
+            laterSource->reset(later->handle(), later->size());
             // A version the same as the next one is a save that changed no byte, or one a kill stopped.
-            RecordDifference d = compareContents(earlier->bytes(), later->bytes());
+            RecordDifference d = compareSources(*earlierSource, *laterSource);
+            for (const auto& [source, path] :
+                 {std::pair<const FileSource*, const QString*>{earlierSource.get(), &earlierPath},
+                  {laterSource.get(), &laterPath}}) {
+                if (!source->fault().isNone()) {
+                    list.failedPath = *path;
+                    list.fault = source->fault();
+                    return list;
+                }
+            }
             if (d.shape != RecordDifference::Shape::None)
                 list.changes.append({mine[j], std::move(d)});
             earlier = std::move(later);
+            std::swap(earlierSource, laterSource);
+            earlierPath = laterPath;
         }
     }
     std::sort(list.changes.begin(), list.changes.end(),

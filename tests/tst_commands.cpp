@@ -14,6 +14,7 @@
 #include "window/commandline.h"
 #include "window/commands.h"
 #include "window/datafolder.h"
+#include "window/problem.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -113,6 +114,8 @@ private slots:
     void importTellsWhatAFailingDiskLeft_data();
     void importTellsWhatAFailingDiskLeft();
     void historyListsTheWindowsChangesAndUndoTakesOneBack();
+    void historyStopsAtAFileItCannotRead_data();
+    void historyStopsAtAFileItCannotRead();
     void undoRefusesAFolderOpenInAWindow();
     void checkFindsWhatIsWrong();
 };
@@ -553,6 +556,22 @@ QString firstName(int rowFile)
     return text::decodeTrimmed(sample(rowFile).first(store::fieldInfo(store::Field::Namae).width));
 }
 
+// The sample with a 登録 of 甘寧 in か and a 削除 of the first person of
+// すそ, made as the window makes them.
+void makeTwoChanges(const QString& dir)
+{
+    copySample(dir);
+    window::CardFile cards{QDir(dir)};
+    QVERIFY(!cards.loadRow(1));
+    edit::Card card;
+    card.texts[store::Field::Namae] = QStringLiteral("甘寧");
+    card.texts[store::Field::Yomi] = QStringLiteral("かんねい");
+    QVERIFY(!cards.insertAfter(0, card));
+    QVERIFY(!cards.loadRow(4));
+    QVERIFY(cards.select(0).card);
+    QVERIFY(!cards.remove(0));
+}
+
 } // namespace
 
 // 登録 in か and 削除 in すそ as the window makes them; then the history
@@ -560,18 +579,9 @@ QString firstName(int rowFile)
 void TestCommands::historyListsTheWindowsChangesAndUndoTakesOneBack()
 {
     QTemporaryDir dir;
-    copySample(dir.path());
-    {
-        window::CardFile cards{QDir(dir.path())};
-        QVERIFY(!cards.loadRow(1));
-        edit::Card card;
-        card.texts[store::Field::Namae] = QStringLiteral("甘寧");
-        card.texts[store::Field::Yomi] = QStringLiteral("かんねい");
-        QVERIFY(!cards.insertAfter(0, card));
-        QVERIFY(!cards.loadRow(4));
-        QVERIFY(cards.select(0).card);
-        QVERIFY(!cards.remove(0));
-    }
+    makeTwoChanges(dir.path());
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray added = readBytes(dir.filePath(QStringLiteral("か.txt")));
     QVERIFY(added != sample(1));
 
@@ -600,6 +610,48 @@ void TestCommands::historyListsTheWindowsChangesAndUndoTakesOneBack()
     QCOMPARE(again.exitCode, 1);
     QVERIFY2(again.err.contains(u"何も書いていません"), qPrintable(again.err));
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
+}
+
+// A version or row file that cannot be read ends the list with its name and
+// the reason; what was listed before it stands, nothing is made up after it.
+void TestCommands::historyStopsAtAFileItCannotRead_data()
+{
+    QTest::addColumn<QString>("failing"); // the calls fail on paths holding this, after the folder
+    QTest::addColumn<QString>("named");   // how the message names the file
+    QTest::newRow("row file") << "/すそ.txt"
+                              << "/すそ.txt を読めませんでした";
+    QTest::newRow("version") << "/.velunka-history/00000002-"
+                             << "-remove-すそ.txt を読めませんでした";
+}
+
+void TestCommands::historyStopsAtAFileItCannotRead()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    makeTwoChanges(folder);
+    if (QTest::currentTestFailed())
+        return;
+
+    QProcessEnvironment env = noDisplay();
+    const QString preloadFirst = QStringLiteral(PRELOAD_FIRST);
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               preloadFirst.isEmpty() ? QStringLiteral(IOSHIM) : preloadFirst + u':' + QStringLiteral(IOSHIM));
+    env.insert(QStringLiteral("VELUNKA_FAULT_CALL"), QStringLiteral("read"));
+    env.insert(QStringLiteral("VELUNKA_FAULT_PATH"), folder + failing);
+    env.insert(QStringLiteral("VELUNKA_FAULT_LOG"), dir.filePath(QStringLiteral("faults.log")));
+    const Run run = velunka({QStringLiteral("history"), folder}, QString(), env);
+    QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("faults.log"))), "the fault was never made");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+    QVERIFY2(run.err.contains(window::reasonText(store::Fault::system(EIO))), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("履歴は途中までです")), qPrintable(run.err));
+    // か.txt is compared before すそ.txt.
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(QStringLiteral("か.txt  登録  甘寧")), qPrintable(lines[0]));
 }
 
 void TestCommands::undoRefusesAFolderOpenInAWindow()

@@ -82,6 +82,8 @@ private slots:
     void changedFields();
     void savesKeepTheOldFile();
     void changesNewestFirst();
+    void longFilesCompared_data();
+    void longFilesCompared();
     void versionTimesAreUtc();
     void undo_data();
     void undo();
@@ -315,6 +317,68 @@ void TestHistory::changesNewestFirst()
         QCOMPARE(c.version.rowFile, std::get<1>(expected[i]));
         QCOMPARE(c.difference.shape, std::get<2>(expected[i]));
         QCOMPARE(c.difference.after, std::get<3>(expected[i]));
+    }
+}
+
+// Row files are compared a quarter of a megabyte at a time, from the front
+// and from the end: a change is found wherever it lies against those pieces,
+// the same from the files as from the bytes in memory.
+void TestHistory::longFilesCompared_data()
+{
+    QTest::addColumn<char>("kind");
+    QTest::addColumn<RecordNumber>("n");
+
+    // 1,000 records span three pieces: one ends in record 411 and one in 822
+    // counted from the front, and in 590 and 179 counted from the end.
+    for (const RecordNumber n : {1, 2, 410, 411, 412, 500, 589, 590, 591, 822, 999, 1000}) {
+        for (const char kind : {'+', '-', '='})
+            QTest::addRow("%c%lld", kind, qlonglong(n)) << kind << n;
+    }
+    QTest::addRow("+0") << '+' << RecordNumber(0);
+}
+
+void TestHistory::longFilesCompared()
+{
+    QFETCH(char, kind);
+    QFETCH(RecordNumber, n);
+
+    QByteArray earlier;
+    for (int i = 1; i <= 1000; ++i)
+        earlier += rec(QString::number(i));
+    writeFile(path(), earlier);
+    const QByteArray form = rec(QStringLiteral("新"));
+    const RowEdit::Kind edit = kind == '+'   ? RowEdit::Kind::InsertAfter
+                               : kind == '-' ? RowEdit::Kind::Remove
+                                             : RowEdit::Kind::Replace;
+    rewrite({edit, n, kind == '-' ? QByteArray() : form, {}});
+
+    const store::ChangeList list = store::listChanges(dir());
+    QVERIFY2(list.ok(), qPrintable(window::reasonText(list.fault)));
+    QCOMPARE(list.changes.size(), 1);
+    const RecordDifference fromFiles = list.changes.front().difference;
+    const RecordDifference inMemory = store::compareContents(earlier, readBytes(path()));
+    const QByteArray old = n >= 1 ? rec(QString::number(n)) : QByteArray();
+    const QByteArray previous = n >= 2 ? rec(QString::number(n - 1)) : QByteArray();
+    using S = RecordDifference::Shape;
+    for (const RecordDifference& d : {fromFiles, inMemory}) {
+        switch (kind) {
+        case '+':
+            QCOMPARE(d.shape, S::Inserted);
+            QCOMPARE(d.n, n + 1);
+            QCOMPARE(d.after, form);
+            break;
+        case '-':
+            QCOMPARE(d.shape, S::Removed);
+            QCOMPARE(d.n, n);
+            QCOMPARE(d.before, old);
+            QCOMPARE(d.previous, previous);
+            break;
+        default:
+            QCOMPARE(d.shape, S::Replaced);
+            QCOMPARE(d.n, n);
+            QCOMPARE(d.before, old);
+            QCOMPARE(d.after, form);
+        }
     }
 }
 
