@@ -1,13 +1,9 @@
 #include "store/rowfile.h"
 
-#include "store/mapping.h"
 #include "store/recordform.h"
 #include "store/safefile.h"
 
 #include <algorithm>
-#include <atomic>
-#include <csetjmp>
-#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
@@ -17,31 +13,6 @@ namespace {
 
 // How far a walk reads ahead: whole records, about 256 KiB.
 constexpr qsizetype kReadAheadRecords = 411;
-
-// A mapped page that the file no longer reaches (another program shortened
-// it) raises SIGBUS when read. The copy from a mapping runs under a handler
-// of its own, set for the copy and taken away after it, which ends the copy
-// instead; any other SIGBUS goes to the handler that was there before.
-// (Only searches copy from a mapping, on the window's thread; two copies at
-// once on two threads would each put back the other's handler.)
-thread_local sigjmp_buf* t_copyJump = nullptr;
-thread_local const char* t_mappedBegin = nullptr;
-thread_local const char* t_mappedEnd = nullptr;
-struct sigaction g_previousBusAction;
-
-void onBusError(int, siginfo_t* info, void*)
-{
-    const char* at = static_cast<const char*>(info->si_addr);
-    if (t_copyJump && info->si_code > 0 && at >= t_mappedBegin && at < t_mappedEnd)
-        siglongjmp(*t_copyJump, 1);
-    // Not the copy's: the handler before takes it, as the faulting access
-    // runs again (or the signal is sent again).
-    sigaction(SIGBUS, &g_previousBusAction, nullptr);
-    if (info->si_code <= 0)
-        std::raise(SIGBUS);
-}
-
-constexpr qsizetype kPrefetchRecords = 16;
 
 // Two copies of a size known when compiled, the second ending where the
 // field ends: a few moves for a width between N and 2N, no call.
@@ -74,45 +45,6 @@ inline void copyField(char* to, const char* from, int width)
             std::memcpy(to, from, size_t(width));
         break;
     }
-}
-
-// Copies the fields of count records, stride bytes apart, from the mapping
-// [begin, end) at from to `to`; false when the mapping no longer held them.
-bool copyFromMapping(const char* begin, const char* end, const char* from, qsizetype stride,
-                     std::span<const Field> fields, qsizetype count, char* to)
-{
-    struct sigaction action = {};
-    action.sa_sigaction = onBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(SIGBUS, &action, &g_previousBusAction) != 0)
-        return false;
-    sigjmp_buf jump;
-    volatile bool copied = false; // set only once the copy is done
-    if (sigsetjmp(jump, 1) == 0) {
-        t_mappedBegin = begin;
-        t_mappedEnd = end;
-        t_copyJump = &jump;
-        // The handler must see these set before the copy, and the copy done before they are cleared.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        char* target = to;
-        for (qsizetype i = 0; i < count; ++i) {
-            for (const Field field : fields) {
-                const FieldInfo& info = fieldInfo(field);
-                // The fields are far apart: asking for those a few records
-                // ahead keeps the memory busy while this one is copied.
-                if (i + kPrefetchRecords < count)
-                    __builtin_prefetch(from + (i + kPrefetchRecords) * stride + info.offset);
-                copyField(target, from + i * stride + info.offset, info.width);
-                target += info.width;
-            }
-        }
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        copied = true;
-    }
-    t_copyJump = nullptr;
-    sigaction(SIGBUS, &g_previousBusAction, nullptr);
-    return copied;
 }
 
 } // namespace
@@ -185,26 +117,6 @@ void RowFile::readAheadFrom(qint64 offset)
             break;
         m_blockFill += r;
     }
-}
-
-qsizetype RowFile::copyFieldsMapped(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
-{
-    Q_ASSERT(first >= 1);
-    const qint64 start = (first - 1) * kRecordSize;
-    count = qsizetype(std::clamp<qint64>((size() - start) / kRecordSize, 0, count));
-    if (count == 0)
-        return 0;
-    // A mapping starts on a page; the records need not.
-    static const qint64 page = sysconf(_SC_PAGESIZE);
-    const qint64 mapStart = start / page * page;
-    const qint64 mapSize = start + count * kRecordSize - mapStart;
-    const FileMapping mapping(m_file.handle(), mapStart, mapSize);
-    if (!mapping.isValid())
-        return 0;
-    const char* const begin = mapping.data();
-    const bool copied =
-        copyFromMapping(begin, begin + mapSize, begin + (start - mapStart), kRecordSize, fields, count, to);
-    return copied ? count : 0;
 }
 
 qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)

@@ -55,19 +55,11 @@ public:
 
     // Copies the given fields of records first, first + 1, ... (at most
     // count of them, and only records the file holds whole) to `to`, each
-    // record's fields one after the other in the order given, through a
-    // mapping of that part of the file: only the fields' bytes are copied,
-    // not the records. Returns how many records were copied; fewer than
-    // asked where the file ends, where it could not be mapped, or where
-    // another program shortened it meanwhile. What then remains is read with
-    // readRecordView, which takes the file as it is now.
-    qsizetype copyFieldsMapped(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to);
-
-    // The same, read a block at a time into the read-ahead block and copied
-    // from there: for a walk that keeps little of each record and must not
-    // take more memory than a block, whatever the file's size. Returns fewer
-    // records than asked where the file ends or a read failed; what remains
-    // is then read with readRecordView, which keeps the failure.
+    // record's fields one after the other in the order given. The file is
+    // read a block at a time into the read-ahead block and only the fields'
+    // bytes are copied from there. Returns fewer records than asked where
+    // the file ends or a read failed; what remains is then read with
+    // readRecordView, which takes the file as it is now and keeps the failure.
     qsizetype copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to);
 
     // Set after a failed open or read.

@@ -51,19 +51,17 @@ bool walkRowFile(const QString& path, Visit visit, Fault* fault, WalkReads reads
     return closeWalked(file, fault);
 }
 
-// How many records a search maps at a time: a whole row file of the size the
-// window lists (some 20 MiB), larger files a piece of that size at a time.
-// Mapped in one go, a file costs one call; a piece at a time, each piece's
-// pages are put in place and taken away again, which costs more than the
-// search itself.
-constexpr qsizetype kSearchMappedRecords = 32767;
+// How many records a search copies the fields of before it looks at them: a
+// whole row file of the size the window lists, larger files a piece of that
+// size at a time.
+constexpr qsizetype kSearchCopiedRecords = 32767;
 
-// A walk (see walkRowFile) that hands visit(fields, number) only the given
-// fields of each record, one after the other in the order given, each as wide
-// as the record form makes it. The whole records are read a piece of the
-// file at a time through a mapping, so that only those bytes are copied; the
-// rest (a record the file holds in part, what the mapping could not reach)
-// as the file holds it now.
+// A walk (see walkRowFile) that hands visit(fields, number) only the
+// given fields of each record, one after the other in the order given, each
+// as wide as the record form makes it. The file is read a block at a time
+// and only those bytes are copied (RowFile::copyFieldsRead); the rest (a
+// record the file holds in part, what could not be read) as the file holds
+// it now.
 template <typename Visit>
 bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit visit, Fault* fault,
                        WalkReads reads = WalkReads::WholeRecords)
@@ -74,10 +72,10 @@ bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit
     RowFile file(path);
     if (!file.open())
         return closeWalked(file, fault);
-    QByteArray packed(kSearchMappedRecords * width, Qt::Uninitialized);
+    QByteArray packed(kSearchCopiedRecords * width, Qt::Uninitialized);
     RecordNumber n = 1;
-    for (qsizetype copied = kSearchMappedRecords; copied == kSearchMappedRecords; n += copied) {
-        copied = file.copyFieldsMapped(n, kSearchMappedRecords, fields, packed.data());
+    for (qsizetype copied = kSearchCopiedRecords; copied == kSearchCopiedRecords; n += copied) {
+        copied = file.copyFieldsRead(n, kSearchCopiedRecords, fields, packed.data());
         for (qsizetype i = 0; i < copied; ++i) {
             if (visit(QByteArrayView(packed).sliced(i * width, width), n + i))
                 return closeWalked(file, fault);

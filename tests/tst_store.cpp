@@ -360,8 +360,8 @@ void TestStore::walk()
     QVERIFY(!file.hasError());
 }
 
-// The fields a search or a list reads, copied out of the file by mapping and
-// by reading: every byte of every field, in the order asked, for records
+// The fields a search or a list reads, copied out of the file a block at a
+// time: every byte of every field, in the order asked, for records
 // whose bytes all differ; a record the file holds only in part is left to
 // the walk.
 void TestStore::fieldCopies_data()
@@ -380,7 +380,7 @@ void TestStore::fieldCopies_data()
 void TestStore::fieldCopies()
 {
     QFETCH(QList<Field>, fields);
-    constexpr int kWhole = 5;
+    constexpr int kWhole = 500; // more than one read-ahead block
     QByteArray content;
     for (int i = 0; i < (kWhole + 1) * kRecordSize; ++i)
         content.append(char(0x21 + (i * 7 + i / 251) % 0x5E));
@@ -395,14 +395,10 @@ void TestStore::fieldCopies()
 
     RowFile file(path);
     QVERIFY(file.open());
-    for (const bool mapped : {true, false}) {
-        QByteArray copied(expected.size() + 64, '\xFF');
-        const qsizetype count = mapped ? file.copyFieldsMapped(1, kWhole + 1, fields, copied.data())
-                                       : file.copyFieldsRead(1, kWhole + 1, fields, copied.data());
-        QCOMPARE(count, kWhole);
-        QCOMPARE(copied.first(expected.size()), expected);
-        QCOMPARE(copied.sliced(expected.size()), QByteArray(64, '\xFF')); // nothing written past them
-    }
+    QByteArray copied(expected.size() + 64, '\xFF');
+    QCOMPARE(file.copyFieldsRead(1, kWhole + 1, fields, copied.data()), kWhole);
+    QCOMPARE(copied.first(expected.size()), expected);
+    QCOMPARE(copied.sliced(expected.size()), QByteArray(64, '\xFF')); // nothing written past them
 }
 
 void TestStore::missingFileIsCreatedEmpty()
