@@ -153,6 +153,8 @@ private slots:
     void windowAfterAFailingSave();
     void windowSpeaksJapaneseOfEveryCause_data();
     void windowSpeaksJapaneseOfEveryCause();
+    void searchTellsAFileItCannotRead_data();
+    void searchTellsAFileItCannotRead();
     void settingsFileKeepsOldColour_data();
     void settingsFileKeepsOldColour();
     void settingsFileUnreadAtStartIsKept();
@@ -386,6 +388,49 @@ void TestFaults::windowSpeaksJapaneseOfEveryCause()
     words.remove(QStringLiteral("あ行.txt"));
     static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
     QVERIFY2(!english.match(words.section(u':', 1)).hasMatch(), qPrintable(message));
+}
+
+void TestFaults::searchTellsAFileItCannotRead_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    // A name search reads every row file; a reading search only the one its reading names.
+    QTest::newRow("名前") << "mnunamae"
+                          << "一" << QStringList{QStringLiteral("甲一"), QStringLiteral("丙一")};
+    QTest::newRow("読み") << "mnuyomi"
+                          << "か" << QStringList{};
+}
+
+// A row file that cannot be read is named as left out of the search, with
+// the reason; what the other files hold is found all the same.
+void TestFaults::searchTellsAFileItCannotRead()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writeFile(dir + QStringLiteral("/あ行.txt"), named(QStringLiteral("甲一"))));
+    QVERIFY(writeFile(dir + QStringLiteral("/か.txt"), named(QStringLiteral("乙一"))));
+    QVERIFY(writeFile(dir + QStringLiteral("/さし.txt"), named(QStringLiteral("丙一"))));
+    const Run run = runDriver({QStringLiteral("search"), dir, entry, text},
+                              Fault{QStringLiteral("read"), QStringLiteral("/か.txt")}, dir + QStringLiteral(".log"),
+                              QStringLiteral(WINDOWDRIVER));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.log.isEmpty(), "the fault was never made");
+    // The messages come first, each as "検索: text"; then the names found.
+    QStringList said = run.output;
+    const auto firstName =
+        std::find_if(said.begin(), said.end(), [](const QString& line) { return !line.startsWith(u"検索: "); });
+    const QStringList names(firstName, said.end());
+    said.erase(firstName, said.end());
+    QVERIFY2(!said.isEmpty(), qPrintable(run.errors));
+    QVERIFY2(said.front().contains(QStringLiteral("「か.txt」")) &&
+                 said.front().contains(window::reasonText(store::Fault::system(EIO))),
+             qPrintable(said.front()));
+    QVERIFY2(!said.join(u'\n').contains(QStringLiteral("さし.txt")), qPrintable(said.join(u'\n')));
+    QCOMPARE(names, found);
 }
 
 void TestFaults::settingsFileKeepsOldColour_data()

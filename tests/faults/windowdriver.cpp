@@ -9,6 +9,9 @@
 //       the window showed and the names listed afterwards, one to a line
 //   windowdriver close DATA-DIR
 //       opens the window and closes it, then prints every message it showed
+//   windowdriver search DATA-DIR MENU-ENTRY TEXT
+//       one search in the mode of that menu entry (its object name), then
+//       prints every message the window showed and the names found
 //
 // Each save is written to JOURNAL before the last click and after it
 // (faults/journal.h), as the edit the program must make: the chosen entry's
@@ -25,6 +28,7 @@
 #include "window/layout.h"
 #include "window/mainwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -162,6 +166,22 @@ int once(const QDir& dir, const QString& action)
     return 0;
 }
 
+int searchOnce(const QDir& dir, const QString& entry, const QString& text)
+{
+    QStringList said;
+    window::MainWindow w(dir, std::make_unique<AnsweringYes>(&said));
+    w.show();
+    child<QAction>(&w, entry.toLatin1().constData())->trigger();
+    child<QLineEdit>(&w, "kensaku")->setText(text);
+    click(&w, window::layout::kSearchButton.name);
+    QTextStream out(stdout);
+    for (const QString& line : said)
+        out << line << '\n';
+    for (const QString& name : entries(child<QListView>(&w, "List2")))
+        out << name.trimmed() << '\n';
+    return 0;
+}
+
 int openAndClose(const QDir& dir)
 {
     QStringList said;
@@ -188,12 +208,15 @@ int main(int argc, char** argv)
         return once(QDir(args[1]), args[2]);
     if (args.size() == 2 && args[0] == u"close")
         return openAndClose(QDir(args[1]));
+    if (args.size() == 4 && args[0] == u"search")
+        return searchOnce(QDir(args[1]), args[2], args[3]);
     if (args.size() == 3) {
         store::setHistoryLimits(faults::kDriverHistoryLimits);
         return churn(QDir(args[0]), args[1], args[2].toUInt());
     }
     QTextStream(stderr) << "usage: windowdriver DATA-DIR JOURNAL SEED\n"
                            "       windowdriver once DATA-DIR register|remove|overwrite\n"
-                           "       windowdriver close DATA-DIR\n";
+                           "       windowdriver close DATA-DIR\n"
+                           "       windowdriver search DATA-DIR MENU-ENTRY TEXT\n";
     return 64;
 }
