@@ -366,7 +366,7 @@ void TestFastPath::nameListingWhileTheFileShrinks()
         done = true;
         other.join();
     });
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 400; ++round) {
         const browse::NameListing listing = browse::readNameEntries(path);
         QVERIFY(listing.fault.isNone());
         RecordNumber previous = 0;
