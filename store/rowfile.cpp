@@ -11,9 +11,6 @@ namespace store {
 
 namespace {
 
-// How far a walk reads ahead: whole records, about 256 KiB.
-constexpr qsizetype kReadAheadRecords = 411;
-
 // Two copies of a size known when compiled, the second ending where the
 // field ends: a few moves for a width between N and 2N, no call.
 template <int N> inline void copyEnds(char* to, const char* from, int width)

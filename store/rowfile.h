@@ -12,6 +12,9 @@
 
 namespace store {
 
+// How far a walk reads ahead: whole records, about 256 KiB.
+constexpr qsizetype kReadAheadRecords = 411;
+
 // Record numbers count from 1. They are 64-bit, so a row file longer than
 // 32,767 records is read and written like any other.
 using RecordNumber = qint64;

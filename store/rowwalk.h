@@ -51,15 +51,11 @@ bool walkRowFile(const QString& path, Visit visit, Fault* fault, WalkReads reads
     return closeWalked(file, fault);
 }
 
-// How many records a search copies the fields of before it looks at them: a
-// whole row file of the size the window lists, larger files a piece of that
-// size at a time.
-constexpr qsizetype kSearchCopiedRecords = 32767;
-
 // A walk (see walkRowFile) that hands visit(fields, number) only the
 // given fields of each record, one after the other in the order given, each
 // as wide as the record form makes it. The file is read a block at a time
-// and only those bytes are copied (RowFile::copyFieldsRead); the rest (a
+// and only those bytes are copied (RowFile::copyFieldsRead), a block's worth
+// at a time, into room that stays in the processor's cache; the rest (a
 // record the file holds in part, what could not be read) as the file holds
 // it now.
 template <typename Visit>
@@ -72,10 +68,10 @@ bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit
     RowFile file(path);
     if (!file.open())
         return closeWalked(file, fault);
-    QByteArray packed(kSearchCopiedRecords * width, Qt::Uninitialized);
+    QByteArray packed(kReadAheadRecords * width, Qt::Uninitialized);
     RecordNumber n = 1;
-    for (qsizetype copied = kSearchCopiedRecords; copied == kSearchCopiedRecords; n += copied) {
-        copied = file.copyFieldsRead(n, kSearchCopiedRecords, fields, packed.data());
+    for (qsizetype copied = kReadAheadRecords; copied == kReadAheadRecords; n += copied) {
+        copied = file.copyFieldsRead(n, kReadAheadRecords, fields, packed.data());
         for (qsizetype i = 0; i < copied; ++i) {
             if (visit(QByteArrayView(packed).sliced(i * width, width), n + i))
                 return closeWalked(file, fault);
