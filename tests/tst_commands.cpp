@@ -59,6 +59,20 @@ QProcessEnvironment noDisplay()
     return env;
 }
 
+// The environment of a run whose system call `call` fails for paths holding
+// `path` (the I/O shim of the fault tests); log gets a line for each failure.
+QProcessEnvironment failingCalls(const QString& call, const QString& path, const QString& log)
+{
+    QProcessEnvironment env = noDisplay();
+    const QString preloadFirst = QStringLiteral(PRELOAD_FIRST);
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               preloadFirst.isEmpty() ? QStringLiteral(IOSHIM) : preloadFirst + u':' + QStringLiteral(IOSHIM));
+    env.insert(QStringLiteral("VELUNKA_FAULT_CALL"), call);
+    env.insert(QStringLiteral("VELUNKA_FAULT_PATH"), path);
+    env.insert(QStringLiteral("VELUNKA_FAULT_LOG"), log);
+    return env;
+}
+
 struct Run
 {
     int exitCode;
@@ -493,13 +507,8 @@ void TestCommands::importTellsWhatAFailingDiskLeft()
     for (int i = 0; i < store::kRowFileCount; ++i)
         write(folder + u'/' + store::rowFileName(i), old(i));
 
-    QProcessEnvironment env = noDisplay();
-    const QString preloadFirst = QStringLiteral(PRELOAD_FIRST);
-    env.insert(QStringLiteral("LD_PRELOAD"),
-               preloadFirst.isEmpty() ? QStringLiteral(IOSHIM) : preloadFirst + u':' + QStringLiteral(IOSHIM));
-    env.insert(QStringLiteral("VELUNKA_FAULT_CALL"), call);
-    env.insert(QStringLiteral("VELUNKA_FAULT_PATH"), failing < 0 ? folder : store::rowFileName(failing));
-    env.insert(QStringLiteral("VELUNKA_FAULT_LOG"), dir.filePath(QStringLiteral("faults.log")));
+    const QProcessEnvironment env = failingCalls(call, failing < 0 ? folder : store::rowFileName(failing),
+                                                 dir.filePath(QStringLiteral("faults.log")));
     const Run run =
         velunka({QStringLiteral("import"), QStringLiteral("--force"), sampleTable(), folder}, QString(), env);
     QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("faults.log"))), "the fault was never made");
@@ -635,13 +644,8 @@ void TestCommands::historyStopsAtAFileItCannotRead()
     if (QTest::currentTestFailed())
         return;
 
-    QProcessEnvironment env = noDisplay();
-    const QString preloadFirst = QStringLiteral(PRELOAD_FIRST);
-    env.insert(QStringLiteral("LD_PRELOAD"),
-               preloadFirst.isEmpty() ? QStringLiteral(IOSHIM) : preloadFirst + u':' + QStringLiteral(IOSHIM));
-    env.insert(QStringLiteral("VELUNKA_FAULT_CALL"), QStringLiteral("read"));
-    env.insert(QStringLiteral("VELUNKA_FAULT_PATH"), folder + failing);
-    env.insert(QStringLiteral("VELUNKA_FAULT_LOG"), dir.filePath(QStringLiteral("faults.log")));
+    const QProcessEnvironment env =
+        failingCalls(QStringLiteral("read"), folder + failing, dir.filePath(QStringLiteral("faults.log")));
     const Run run = velunka({QStringLiteral("history"), folder}, QString(), env);
     QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("faults.log"))), "the fault was never made");
     QCOMPARE(run.exitCode, 1);
