@@ -133,19 +133,34 @@ bool noHardLinks(int error)
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS || error == EXDEV;
 }
 
+// How much of a content a comparison reads at a time: small enough to stay
+// in the processor's cache between the read and the comparison.
+constexpr qsizetype kPiece = 256 * 1024;
+
 // A version's file, open while the object lives; an empty file or none has
 // no bytes. Mapped, its bytes are there at once (an undo wants them whole);
-// otherwise they are read a piece at a time (see FileSource).
+// otherwise they are read a piece at a time into a buffer the object keeps
+// for the next file it opens. Reading beats mapping here: the buffer's pages
+// are reused, while each mapped page must be put in place and taken away
+// again.
 class Content
 {
 public:
     enum class Access { Mapped, Read };
 
-    bool open(const QByteArray& path, bool missingIsEmpty, Access access = Access::Mapped)
+    // Opens path, closing the file the object had open.
+    bool open(const QString& path, bool missingIsEmpty, Access access = Access::Mapped)
     {
-        if (!openRegularFile(m_file, path, QIODevice::ReadOnly, false, &m_fault)) {
+        m_file.close();
+        m_mapping = FileMapping();
+        m_bytes = {};
+        m_size = 0;
+        m_fault = {};
+        m_path = path;
+        const QByteArray native = QFile::encodeName(path);
+        if (!openRegularFile(m_file, native, QIODevice::ReadOnly, false, &m_fault)) {
             struct stat st;
-            if (missingIsEmpty && ::lstat(path.constData(), &st) != 0 && errno == ENOENT) {
+            if (missingIsEmpty && ::lstat(native.constData(), &st) != 0 && errno == ENOENT) {
                 m_fault = {};
                 return true;
             }
@@ -162,54 +177,18 @@ public:
     QByteArrayView bytes() const { return m_bytes; }
     qint64 size() const { return m_size; }
     Fault fault() const { return m_fault; }
+    const QString& path() const { return m_path; }
     int handle() const { return m_file.isOpen() ? m_file.handle() : -1; }
 
-private:
-    QFile m_file;
-    qint64 m_size = 0;
-    FileMapping m_mapping;
-    QByteArrayView m_bytes;
-    Fault m_fault;
-};
-
-// How much of a content a comparison reads at a time: small enough to stay
-// in the processor's cache between the read and the comparison.
-constexpr qsizetype kPiece = 256 * 1024;
-
-// The bytes of a content in memory, a piece at a time, without a copy.
-class ViewSource
-{
-public:
-    explicit ViewSource(QByteArrayView bytes) : m_bytes(bytes) {}
-    qint64 size() const { return m_bytes.size(); }
-    QByteArrayView piece(qint64 offset, qsizetype n) { return m_bytes.sliced(offset, n); }
-
-private:
-    QByteArrayView m_bytes;
-};
-
-// The bytes of an open file, a piece at a time, read into a buffer the
-// source keeps for the next file. Reading beats mapping here: the buffer's
-// pages are reused, while each mapped page must be put in place and taken
-// away again. A piece cut short means the file could not be read (fault()).
-class FileSource
-{
-public:
-    void reset(int fd, qint64 size)
-    {
-        m_fd = fd;
-        m_size = fd < 0 ? 0 : size;
-        m_fault = {};
-    }
-    qint64 size() const { return m_size; }
-    Fault fault() const { return m_fault; }
+    // Read access: n bytes from offset on, in the buffer until the next
+    // piece; cut short where the file could not be read (fault()).
     QByteArrayView piece(qint64 offset, qsizetype n)
     {
         if (m_buffer.size() < n)
             m_buffer.resize(std::max(n, kPiece));
         qsizetype got = 0;
         while (got < n) {
-            const ssize_t r = ::pread(m_fd, m_buffer.data() + got, size_t(n - got), off_t(offset + got));
+            const ssize_t r = ::pread(handle(), m_buffer.data() + got, size_t(n - got), off_t(offset + got));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0) {
@@ -223,10 +202,25 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    QFile m_file;
+    QString m_path;
     qint64 m_size = 0;
+    FileMapping m_mapping;
+    QByteArrayView m_bytes;
     QByteArray m_buffer;
     Fault m_fault;
+};
+
+// The bytes of a content in memory, a piece at a time, without a copy.
+class ViewSource
+{
+public:
+    explicit ViewSource(QByteArrayView bytes) : m_bytes(bytes) {}
+    qint64 size() const { return m_bytes.size(); }
+    QByteArrayView piece(qint64 offset, qsizetype n) { return m_bytes.sliced(offset, n); }
+
+private:
+    QByteArrayView m_bytes;
 };
 
 qint64 recordCount(qint64 size)
@@ -522,48 +516,34 @@ ChangeList listChanges(const QDir& dataDir)
     std::array<QList<Version>, kRowFileCount> byFile;
     for (const Version& v : versions)
         byFile[size_t(v.rowFile)].append(v);
+    const auto failed = [&list](const Content& content) {
+        list.failedPath = content.path();
+        list.fault = content.fault();
+        return list;
+    };
     // Each content is read once, as the later of one pair and then as the
-    // earlier of the next; the two buffers go along with them.
-    auto earlierSource = std::make_unique<FileSource>();
-    auto laterSource = std::make_unique<FileSource>();
+    // earlier of the next; the two keep their buffers from file to file.
+    auto earlier = std::make_unique<Content>();
+    auto later = std::make_unique<Content>();
     for (int f = 0; f < kRowFileCount; ++f) {
         const QList<Version>& mine = byFile[size_t(f)];
         if (mine.isEmpty())
             continue;
-        auto earlier = std::make_unique<Content>();
-        if (!earlier->open(QFile::encodeName(mine[0].path), false, Content::Access::Read)) {
-            list.failedPath = mine[0].path;
-            list.fault = earlier->fault();
-            return list;
-        }
-        earlierSource->reset(earlier->handle(), earlier->size());
-        QString earlierPath = mine[0].path;
+        if (!earlier->open(mine[0].path, false, Content::Access::Read))
+            return failed(*earlier);
         for (qsizetype j = 0; j < mine.size(); ++j) {
-            auto later = std::make_unique<Content>();
             const bool last = j + 1 == mine.size();
-            const QString laterPath = last ? dataDir.filePath(rowFileName(f)) : mine[j + 1].path;
-            if (!later->open(QFile::encodeName(laterPath), last, Content::Access::Read)) {
-                list.failedPath = laterPath;
-                list.fault = later->fault();
-                return list;
-            }
-            laterSource->reset(later->handle(), later->size());
+            if (!later->open(last ? dataDir.filePath(rowFileName(f)) : mine[j + 1].path, last, Content::Access::Read))
+                return failed(*later);
             // A version the same as the next one is a save that changed no byte, or one a kill stopped.
-            RecordDifference d = compareSources(*earlierSource, *laterSource);
-            for (const auto& [source, path] :
-                 {std::pair<const FileSource*, const QString*>{earlierSource.get(), &earlierPath},
-                  {laterSource.get(), &laterPath}}) {
-                if (!source->fault().isNone()) {
-                    list.failedPath = *path;
-                    list.fault = source->fault();
-                    return list;
-                }
+            RecordDifference d = compareSources(*earlier, *later);
+            for (const Content* content : {earlier.get(), later.get()}) {
+                if (!content->fault().isNone())
+                    return failed(*content);
             }
             if (d.shape != RecordDifference::Shape::None)
                 list.changes.append({mine[j], std::move(d)});
-            earlier = std::move(later);
-            std::swap(earlierSource, laterSource);
-            earlierPath = laterPath;
+            std::swap(earlier, later);
         }
     }
     std::sort(list.changes.begin(), list.changes.end(),
@@ -591,7 +571,7 @@ UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Ver
     const QString path = dataDir.filePath(rowFileName(v.rowFile));
     for (auto [content, name] :
          {std::pair{&earlier, v.path}, std::pair{&later, laterPath}, std::pair{&current, path}}) {
-        if (!content->open(QFile::encodeName(name), name == path)) {
+        if (!content->open(name, name == path)) {
             result.status = UndoStatus::ReadFailed;
             result.fault = content->fault();
             return result;
@@ -636,7 +616,7 @@ UndoResult undoChange(const QDir& dataDir, qsizetype number)
 
     const QString path = dataDir.filePath(rowFileName(result.change.version.rowFile));
     Content current;
-    if (!current.open(QFile::encodeName(path), true)) {
+    if (!current.open(path, true)) {
         result.status = UndoStatus::ReadFailed;
         result.fault = current.fault();
         return result;
