@@ -186,18 +186,11 @@ public:
     {
         if (m_buffer.size() < n)
             m_buffer.resize(std::max(n, kPiece));
-        qsizetype got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(handle(), m_buffer.data() + got, size_t(n - got), off_t(offset + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
-                // A row file is replaced, never cut short, and a version never changes.
-                m_fault = Fault::system(r < 0 ? errno : EIO);
-                break;
-            }
-            got += r;
-        }
+        int error = 0;
+        const qsizetype got = readFully(handle(), m_buffer.data(), n, offset, &error);
+        // A row file is replaced, never cut short, and a version never changes.
+        if (got < n)
+            m_fault = Fault::system(error != 0 ? error : EIO);
         return QByteArrayView(m_buffer).first(got);
     }
 

@@ -127,15 +127,7 @@ qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span
     while (copied < count && fd >= 0) {
         const qsizetype want = std::min<qsizetype>(count - copied, kReadAheadRecords) * kRecordSize;
         const qint64 offset = (first - 1 + copied) * kRecordSize;
-        qsizetype got = 0;
-        while (got < want) {
-            const ssize_t r = ::pread(fd, m_block.data() + got, size_t(want - got), off_t(offset + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                break;
-            got += r;
-        }
+        const qsizetype got = readFully(fd, m_block.data(), want, offset);
         const qsizetype records = got / kRecordSize;
         const char* from = m_block.constData();
         for (qsizetype i = 0; i < records; ++i) {

@@ -135,6 +135,24 @@ bool isDanglingLink(const QByteArray& path)
            errno == ENOENT;
 }
 
+qsizetype readFully(int fd, char* to, qsizetype size, qint64 offset, int* error)
+{
+    if (error)
+        *error = 0;
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t r = ::pread(fd, to + got, size_t(size - got), off_t(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && error)
+            *error = errno;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
 bool writeAll(QIODevice& device, QByteArrayView bytes, Fault* fault)
 {
     while (!bytes.isEmpty()) {

@@ -39,6 +39,11 @@ bool isDanglingLink(const QByteArray& nativePath);
 // *fault then holds.
 bool writeAll(QIODevice& device, QByteArrayView bytes, Fault* fault = nullptr);
 
+// Reads size bytes of the file open on fd from offset on into `to`, in as
+// many calls as it takes. Returns how many it read: fewer where the file
+// ends, or where a read failed (then *error is its errno, 0 otherwise).
+qsizetype readFully(int fd, char* to, qsizetype size, qint64 offset, int* error = nullptr);
+
 // Syncs the folder, so that a rename in it reaches the disk. Returns the
 // errno of a failure, 0 on success.
 int syncFolder(const QString& folder);
