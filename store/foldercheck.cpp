@@ -1,7 +1,6 @@
 #include "store/foldercheck.h"
 
 #include "store/legacynames.h"
-#include "store/mapping.h"
 #include "store/readingroute.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
@@ -13,100 +12,46 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace store {
 namespace {
 
-// Which bytes and byte pairs CP932 reads, worked out once from the decoder:
-// a byte or pair reads when it decodes to no escape.
-class Cp932Table
+// Where each field ends in a block of records read at once, a bit for each
+// byte: a record's characters are read field by field, as the window reads
+// them.
+class FieldEnds
 {
 public:
-    Cp932Table()
+    FieldEnds() : m_bits(size_t(kReadAheadRecords * kRecordSize + 63) / 64)
     {
-        for (int b = 0; b < 256; ++b) {
-            const char one = char(b);
-            const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-            m_class[size_t(b)] = lead ? kLead : readable(QByteArrayView(&one, 1)) ? kReads : kUnread;
-            for (int t = 0; t < 256; ++t) {
-                const char pair[2] = {char(b), char(t)};
-                m_step[size_t(b << 8 | t)] = lead ? (t >= 0x40 && readable(QByteArrayView(pair, 2)) ? 2 : 0)
-                                                  : (m_class[size_t(b)] == kReads ? 1 : 0);
+        for (qsizetype record = 0; record < kReadAheadRecords; ++record) {
+            for (const FieldInfo& info : kFields) {
+                const qsizetype last = record * kRecordSize + info.offset + info.width - 1;
+                m_bits[size_t(last / 64)] |= quint64(1) << (last % 64);
             }
         }
     }
 
-    // Whether every character of field reads, with none cut at its end.
-    bool reads(QByteArrayView field) const { return firstUnread(field, field.size()) < 0; }
-
-    // The first field of a record with a byte that does not read, or a
-    // character cut at the field's end; none when all of it reads.
-    std::optional<Field> unreadField(QByteArrayView record) const
-    {
-        // Field by field, so that a lead byte at a field's end joins nothing.
-        qsizetype at = 0;
-        for (const FieldInfo& info : kFields) {
-            const qsizetype end = info.offset + info.width;
-            at = firstUnread(record.first(end), at);
-            if (at >= 0)
-                return info.field;
-            at = end;
-        }
-        return std::nullopt;
-    }
+    const quint64* bits() const { return m_bits.data(); }
 
 private:
-    enum : unsigned char { kReads, kLead, kUnread };
-
-    // The first byte from `from` on that does not read, up to end; -1 for none.
-    qsizetype firstUnread(QByteArrayView bytes, qsizetype from) const
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        const qsizetype size = bytes.size();
-        qsizetype i = from;
-        while (i + 1 < size) {
-            // Eight bytes of ASCII at a time: much of a record is spaces.
-            if (i + 8 <= size) {
-                quint64 word;
-                std::memcpy(&word, p + i, 8);
-                if ((word & 0x8080808080808080ULL) == 0) {
-                    i += 8;
-                    continue;
-                }
-            }
-            // How far the character at i reaches, by it and the byte after it.
-            const unsigned char step = m_step[size_t(p[i] << 8 | p[i + 1])];
-            if (step == 0)
-                return i;
-            i += step;
-        }
-        // The last byte alone: a lead byte there is a character cut short.
-        return i < size && m_class[p[i]] != kReads ? i : -1;
-    }
-
-private:
-    static bool readable(QByteArrayView bytes)
-    {
-        const QString text = text::decodeCp932(bytes);
-        for (const char32_t c : text.toUcs4()) {
-            if (text::isEscape(c))
-                return false;
-        }
-        return true;
-    }
-
-    std::array<unsigned char, 256> m_class{};
-    // For a byte and the one after it: 1 for a character of one byte, 2 for
-    // one of two, 0 where the first byte begins no character that reads.
-    std::array<unsigned char, 65536> m_step{};
+    std::vector<quint64> m_bits;
 };
+
+// The field that holds byte `at` of a record.
+Field fieldAt(qsizetype at)
+{
+    return std::find_if(kFields.begin(), kFields.end(),
+                        [at](const FieldInfo& info) { return at < info.offset + info.width; })
+        ->field;
+}
 
 Finding finding(Finding::Kind kind, int rowFile = -1, RecordNumber n = 0)
 {
@@ -126,7 +71,7 @@ QByteArrayView fieldOf(QByteArrayView record, Field field)
 // Whether a name's bytes read as the same text only as they are: no
 // full-width space that trimming would take, no NEC or IBM duplicate code
 // that reads as another code's character, nothing CP932 cannot read.
-bool plainName(QByteArrayView name, const Cp932Table& table)
+bool plainName(QByteArrayView name)
 {
     for (qsizetype i = 0; i < name.size(); ++i) {
         const auto b = static_cast<unsigned char>(name[i]);
@@ -135,7 +80,7 @@ bool plainName(QByteArrayView name, const Cp932Table& table)
         if (b == 0x81 && i + 1 < name.size() && name[i + 1] == 0x40)
             return false;
     }
-    return table.reads(name);
+    return text::firstUnreadCp932Byte(name) < 0;
 }
 
 QByteArrayView trimAsciiSpaces(QByteArrayView bytes)
@@ -156,136 +101,237 @@ int routeOf(QByteArrayView yomi)
     return readingRoute(QStringView(first, length));
 }
 
-QList<Finding> checkRecords(int rowFile, QByteArrayView bytes, const Cp932Table& table)
+// What the records of one row file hold wrong, taken a block at a time as
+// they are read, record by record.
+class RecordCheck
 {
-    QList<Finding> findings;
-    const qint64 whole = bytes.size() / kRecordSize;
-    // Names as the bytes they are written back as: where the bytes read as
-    // themselves, the bytes in the file; otherwise those of the trimmed text.
-    struct Name
+public:
+    // records: as many as the file holds when it is opened, and no more are read.
+    RecordCheck(int rowFile, qint64 records) : m_rowFile(rowFile)
+    {
+        // Room for twice as many names, so that a name is found in a step or
+        // two and there is always an empty slot.
+        size_t room = 16;
+        while (room < 2 * size_t(records))
+            room *= 2;
+        m_slots.assign(room, 0);
+        m_firsts.reserve(size_t(records));
+        m_keys.reserve(size_t(records) * kNameWidth);
+        // Room for a finding a record: only what is used is ever touched.
+        m_found.reserve(records + 1);
+    }
+
+    // Whole records, at most a read-ahead block of them.
+    void addBlock(QByteArrayView records)
+    {
+        Q_ASSERT(records.size() <= kReadAheadRecords * kRecordSize && records.size() % kRecordSize == 0);
+        // The records with a byte that does not read, and in which field:
+        // looked for all at once, since most records have none.
+        static const FieldEnds ends;
+        m_unread.clear();
+        for (qsizetype at = 0; (at = text::firstUnreadCp932Byte(records, ends.bits(), at)) >= 0;) {
+            m_unread.emplace_back(at / kRecordSize, fieldAt(at % kRecordSize));
+            at = (at / kRecordSize + 1) * kRecordSize;
+        }
+        auto unread = m_unread.cbegin();
+        for (qsizetype i = 0; i * kRecordSize < records.size(); ++i) {
+            std::optional<Field> field;
+            if (unread != m_unread.cend() && unread->first == i)
+                field = (unread++)->second;
+            add(records.sliced(i * kRecordSize, kRecordSize), field);
+        }
+    }
+
+    // Everything found, record by record, a torn tail of tornBytes last.
+    QList<Finding> findings(qint64 tornBytes)
+    {
+        if (tornBytes > 0) {
+            Finding torn = finding(Finding::Kind::TornTail, m_rowFile, m_records + 1);
+            torn.bytes = tornBytes;
+            m_found.append(torn);
+        }
+        return std::move(m_found);
+    }
+
+private:
+    static constexpr qsizetype kNameWidth = fieldInfo(Field::Namae).width;
+
+    // The first record of a name, and the bytes it is compared by.
+    struct First
     {
         size_t hash;
-        std::string_view key;
         RecordNumber n;
-        bool operator<(const Name& other) const { return std::tie(hash, n) < std::tie(other.hash, other.n); }
+        size_t at; // where its key begins in m_keys
+        size_t size;
     };
-    std::vector<Name> names;
-    names.reserve(size_t(whole));
-    std::deque<QByteArray> written;
-    for (qint64 i = 0; i < whole; ++i) {
-        const QByteArrayView record = bytes.sliced(i * kRecordSize, kRecordSize);
-        const RecordNumber n = i + 1;
+
+    // One record; unread is its first field with a byte that does not read.
+    // A name given twice is told after what else its record holds wrong.
+    void add(QByteArrayView record, std::optional<Field> unread)
+    {
+        const RecordNumber n = ++m_records;
         const QByteArrayView nameBytes = fieldOf(record, Field::Namae);
         const auto report = [&](Finding::Kind kind) -> Finding& {
-            findings.append(finding(kind, rowFile, n));
-            findings.back().name = text::decodeTrimmed(nameBytes);
-            return findings.back();
+            m_found.append(finding(kind, m_rowFile, n));
+            m_found.back().name = text::decodeTrimmed(nameBytes);
+            return m_found.back();
         };
-        QByteArrayView key = trimAsciiSpaces(nameBytes);
-        if (!plainName(key, table)) {
+        // A name as the bytes it is written back as: where the bytes read as
+        // themselves, the bytes in the file; otherwise those of the trimmed text.
+        QByteArrayView nameKey = trimAsciiSpaces(nameBytes);
+        QByteArray written;
+        if (!plainName(nameKey)) {
             // Rare; the encoder is one for the whole program.
             static std::mutex encoder;
             const std::lock_guard<std::mutex> hold(encoder);
-            written.push_back(text::encodeCp932(text::decodeTrimmed(nameBytes)).bytes);
-            key = written.back();
+            written = text::encodeCp932(text::decodeTrimmed(nameBytes)).bytes;
+            nameKey = written;
         }
-        if (nameBytes.front() == '\0') {
+        RecordNumber first = n;
+        if (nameBytes.front() == '\0')
             report(Finding::Kind::NulName);
-        } else if (key.isEmpty()) {
+        else if (nameKey.isEmpty())
             report(Finding::Kind::EmptyName);
-        } else {
-            const std::string_view view(key.data(), size_t(key.size()));
-            names.push_back({std::hash<std::string_view>()(view), view, n});
-        }
-        if (const std::optional<Field> unread = table.unreadField(record))
+        else
+            first = firstOf(std::string_view(nameKey.data(), size_t(nameKey.size())), n);
+        if (unread)
             report(Finding::Kind::BadBytes).field = *unread;
         const int route = routeOf(fieldOf(record, Field::Yomi));
-        if (route >= 0 && route != rowFile)
+        if (route >= 0 && route != m_rowFile)
             report(Finding::Kind::Misfiled).other = route;
+        if (first != n)
+            report(Finding::Kind::DuplicateName).other = first;
     }
-    // A name after its first record. Sorted by hash, then by record: whole
-    // names are compared only within one hash, against each name first seen.
-    std::sort(names.begin(), names.end());
-    std::vector<const Name*> firsts;
-    for (size_t k = 0; k < names.size(); ++k) {
-        if (k == 0 || names[k].hash != names[k - 1].hash)
-            firsts.clear();
-        const auto same =
-            std::find_if(firsts.begin(), firsts.end(), [&](const Name* first) { return first->key == names[k].key; });
-        if (same == firsts.end()) {
-            firsts.push_back(&names[k]);
-            continue;
-        }
-        const QByteArrayView record = bytes.sliced((names[k].n - 1) * kRecordSize, kRecordSize);
-        Finding twice = finding(Finding::Kind::DuplicateName, rowFile, names[k].n);
-        twice.name = text::decodeTrimmed(fieldOf(record, Field::Namae));
-        twice.other = (*same)->n;
-        findings.append(twice);
-    }
-    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) { return a.n < b.n; });
-    if (bytes.size() % kRecordSize != 0) {
-        Finding torn = finding(Finding::Kind::TornTail, rowFile, whole + 1);
-        torn.bytes = bytes.size() % kRecordSize;
-        findings.append(torn);
-    }
-    return findings;
-}
 
-// What one row file holds wrong.
-QList<Finding> checkRowFile(const QByteArray& path, int rowFile, const Cp932Table& table)
+    // The first record with this name; n itself when it is the first, kept
+    // as such. Open addressing: a slot holds a First's index plus one.
+    RecordNumber firstOf(std::string_view key, RecordNumber n)
+    {
+        const size_t hash = std::hash<std::string_view>()(key);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            if (m_slots[slot] == 0) {
+                m_firsts.push_back({hash, n, m_keys.size(), key.size()});
+                m_keys.append(key);
+                m_slots[slot] = quint32(m_firsts.size());
+                return n;
+            }
+            const First& seen = m_firsts[m_slots[slot] - 1];
+            if (seen.hash == hash && std::string_view(m_keys).substr(seen.at, seen.size) == key)
+                return seen.n;
+        }
+    }
+
+    int m_rowFile;
+    RecordNumber m_records = 0;
+    std::vector<quint32> m_slots;
+    std::vector<First> m_firsts;
+    std::string m_keys;                                // the first names' keys one after another
+    QList<Finding> m_found;                            // in record order
+    std::vector<std::pair<qsizetype, Field>> m_unread; // in the block at hand: a record, its field
+};
+
+// What one row file holds wrong. It is read a block of records at a time.
+QList<Finding> checkRowFile(const QByteArray& path, int rowFile)
 {
     QFile file;
     Fault fault;
-    FileMapping mapping;
-    if (openRegularFile(file, path, QIODevice::ReadOnly, false, &fault) && file.size() > 0) {
-        mapping = FileMapping(file.handle(), 0, file.size());
-        fault = mapping.fault();
+    const auto unreadable = [&] {
+        Finding f = finding(Finding::Kind::Unreadable, rowFile);
+        f.fault = fault;
+        return QList<Finding>{f};
+    };
+    if (!openRegularFile(file, path, QIODevice::ReadOnly, false, &fault))
+        return unreadable();
+    // What is there when it is opened; a file cut short meanwhile ends sooner.
+    const qint64 size = file.size();
+    RecordCheck check(rowFile, size / kRecordSize);
+    QByteArray block(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
+    qint64 read = 0;
+    while (read < size) {
+        int error = 0;
+        const qsizetype got =
+            readFully(file.handle(), block.data(), std::min<qint64>(block.size(), size - read), read, &error);
+        if (error != 0) {
+            fault = Fault::system(error);
+            return unreadable();
+        }
+        check.addBlock(QByteArrayView(block).first(got / kRecordSize * kRecordSize));
+        read += got;
+        if (got < block.size())
+            break;
     }
-    if (!fault.isNone()) {
-        Finding unreadable = finding(Finding::Kind::Unreadable, rowFile);
-        unreadable.fault = fault;
-        return {unreadable};
-    }
-    return mapping.isValid() ? checkRecords(rowFile, mapping.bytes(), table) : QList<Finding>();
+    return check.findings(read % kRecordSize);
 }
 
 } // namespace
 
-QList<Finding> checkFolder(const QDir& dir)
+void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& take)
 {
-    static const Cp932Table table;
     std::array<QByteArray, kRowFileCount> paths;
     for (int i = 0; i < kRowFileCount; ++i) {
         if (rowFileNames(dir, i) != RowFileNames::None)
             paths[size_t(i)] = rowFileNativePath(dir, i);
     }
-    // The row files are read side by side, one on each processor; the
-    // findings keep their order.
+    // The row files are read side by side, one on each processor, while this
+    // thread hands on what they found in their order.
     std::array<QList<Finding>, kRowFileCount> perFile;
+    std::array<bool, kRowFileCount> checked{};
+    std::mutex lock;
+    std::condition_variable ready;
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int i = next++; i < kRowFileCount; i = next++) {
-            if (!paths[size_t(i)].isEmpty())
-                perFile[size_t(i)] = checkRowFile(paths[size_t(i)], i, table);
+            QList<Finding> found = paths[size_t(i)].isEmpty() ? QList<Finding>() : checkRowFile(paths[size_t(i)], i);
+            const std::lock_guard<std::mutex> hold(lock);
+            perFile[size_t(i)] = std::move(found);
+            checked[size_t(i)] = true;
+            ready.notify_all();
         }
     };
     std::vector<std::thread> helpers;
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned k = 1; k < std::min<unsigned>(processors, kRowFileCount); ++k)
-        helpers.emplace_back(work);
-    work();
+    for (unsigned k = 0; k < std::min<unsigned>(processors, kRowFileCount); ++k) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had
+        }
+    }
+    if (helpers.empty())
+        work();
+    bool going = true;
+    for (int i = 0; i < kRowFileCount && going; ++i) {
+        std::unique_lock<std::mutex> hold(lock);
+        ready.wait(hold, [&] { return checked[size_t(i)]; });
+        QList<Finding> found = std::move(perFile[size_t(i)]);
+        hold.unlock();
+        going = take(std::move(found));
+    }
+    // Told to stop: the files not yet begun are left.
+    next = kRowFileCount;
     for (std::thread& helper : helpers)
         helper.join();
-    QList<Finding> findings;
-    for (QList<Finding>& some : perFile)
-        findings += std::move(some);
+    if (!going)
+        return;
+    QList<Finding> leftovers;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (isTemporaryFileName(name)) {
             Finding leftover = finding(Finding::Kind::Leftover);
             leftover.path = name;
-            findings.append(leftover);
+            leftovers.append(leftover);
         }
     }
+    take(std::move(leftovers));
+}
+
+QList<Finding> checkFolder(const QDir& dir)
+{
+    QList<Finding> findings;
+    checkFolder(dir, [&](QList<Finding>&& some) {
+        findings += std::move(some);
+        return true;
+    });
     return findings;
 }
 

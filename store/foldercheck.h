@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // What a look over a data folder finds wrong: anything that costs the user a
 // person the window cannot show or find, and what a killed save left behind.
 // It reads only.
@@ -38,5 +40,10 @@ struct Finding
 // Looks over the ten row files of dir (under either of their names) and the
 // folder itself, row file by row file in their order, record by record.
 QList<Finding> checkFolder(const QDir& dir);
+
+// The same, handing what it finds to take as it goes: what each row file
+// holds wrong, in their order, then the folder's leftovers, each in one call
+// on the calling thread. take returns false to stop the look there.
+void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& take);
 
 } // namespace store

@@ -132,6 +132,7 @@ private slots:
     void historyStopsAtAFileItCannotRead();
     void undoRefusesAFolderOpenInAWindow();
     void checkFindsWhatIsWrong();
+    void checkNamesAFileItCannotRead();
 };
 
 void TestCommands::parse_data()
@@ -700,5 +701,29 @@ void TestCommands::checkFindsWhatIsWrong()
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), ka);
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("ら行.txt"))), ra);
 }
+// A row file that cannot be read is named with the reason, in its place;
+// the files before and after it are looked over all the same.
+void TestCommands::checkNamesAFileItCannotRead()
+{
+    QTemporaryDir dir;
+    copySample(dir.path());
+    store::PersonRecord soso;
+    soso[store::Field::Namae] = QStringLiteral("曹操");
+    soso[store::Field::Yomi] = QStringLiteral("そうそう");
+    write(dir.filePath(QStringLiteral("か.txt")), sample(1) + *store::buildRecordForm(soso));
+    write(dir.filePath(QStringLiteral("ら行.txt")), sample(9) + QByteArray(100, ' '));
+
+    const QProcessEnvironment env =
+        failingCalls(QStringLiteral("read"), QStringLiteral("/すそ.txt"), dir.filePath(QStringLiteral("faults.log")));
+    const Run run = velunka({QStringLiteral("check"), dir.path()}, QString(), env);
+    QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("faults.log"))), "the fault was never made");
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(u"か.txt: ") && lines[0].contains(u"曹操"), qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("すそ.txt: 読めません（%1）").arg(window::reasonText(store::Fault::system(EIO))));
+    QVERIFY2(lines[2].startsWith(u"ら行.txt: ") && lines[2].contains(u"100 バイト"), qPrintable(lines[2]));
+}
+
 QTEST_GUILESS_MAIN(TestCommands)
 #include "tst_commands.moc"

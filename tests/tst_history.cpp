@@ -602,6 +602,17 @@ void TestHistory::check_data()
                               << QList<K>{K::Misfiled} << QList<RecordNumber>{2} << qint64(4);
     QTest::newRow("one name twice") << kaku + kaku2 + rec(QStringLiteral("郭嘉"), QStringLiteral("かくほうこう")) << ""
                                     << QList<K>{K::DuplicateName} << QList<RecordNumber>{3} << qint64(1);
+    // More records than are read at once: what a record holds wrong is told
+    // whichever read brought it, and a name is known again across reads.
+    QByteArray many;
+    for (int i = 1; i <= 500; ++i)
+        many += rec(QStringLiteral("人%1").arg(i), QStringLiteral("かく"));
+    // Records 3 and 450 are both named 郭嘉.
+    many.replace(2 * store::kRecordSize, 20, kaku.first(20));
+    many.replace(449 * store::kRecordSize, 20, kaku.first(20));
+    many[411 * store::kRecordSize + 300] = char(0xFF);
+    QTest::newRow("across reads") << many << "" << QList<K>{K::BadBytes, K::DuplicateName}
+                                  << QList<RecordNumber>{412, 450} << qint64(3);
     QTest::newRow("leftover") << kaku << ".か.txt.velunka-Ab12Cd" << QList<K>{K::Leftover} << QList<RecordNumber>{0}
                               << qint64(0);
     QTest::newRow("a history is no leftover")

@@ -33,6 +33,7 @@ private slots:
     void fieldsDecodeOnTheirOwn();
     void everySingleByteRoundTrips();
     void everyTwoByteSequenceRoundTrips();
+    void firstUnreadByteIsTheFirstEscape();
     void asStored_data();
     void asStored();
     void byteLength_data();
@@ -168,6 +169,53 @@ void TestText::everyTwoByteSequenceRoundTrips()
         }
     }
     QCOMPARE(duplicates, 398);
+}
+
+// Whether decoding gives an escape, and the first byte that does: the
+// decoder says, for every one- and two-byte code, each after runs of ASCII of
+// every length up to 40 and before a pair that reads, so that the code falls
+// on every place of a 16-byte piece.
+void TestText::firstUnreadByteIsTheFirstEscape()
+{
+    const auto firstEscape = [](QByteArrayView bytes) -> qsizetype {
+        qsizetype at = 0;
+        const QString decoded = decodeCp932(bytes);
+        for (qsizetype i = 0; i < decoded.size(); ++i) {
+            if (decoded[i].isHighSurrogate() && text::isEscape(QChar::surrogateToUcs4(decoded[i], decoded[i + 1])))
+                return at;
+            // Each character stands for the bytes its code takes.
+            at += text::encodeCp932(QStringView(decoded).sliced(i, 1)).bytes.size();
+        }
+        return -1;
+    };
+    int unread = 0;
+    for (int x = 0; x < 0x100; ++x) {
+        for (int y = 0; y < 0x100; ++y) {
+            const char pair[2] = {static_cast<char>(x), static_cast<char>(y)};
+            const QByteArrayView code(pair, 2);
+            QCOMPARE(text::firstUnreadCp932Byte(code), firstEscape(code));
+            QCOMPARE(text::firstUnreadCp932Byte(code.first(1)), firstEscape(code.first(1)));
+            unread += text::firstUnreadCp932Byte(code) >= 0;
+        }
+    }
+    QVERIFY(unread > 10000 && unread < 60000);
+    const QByteArray reads = encodeCp932(QStringLiteral("曹操")).bytes;
+    for (const QByteArray& code : {QByteArray("\x82\xa0"), QByteArray("\x85\x40"), QByteArray("\xff"),
+                                   QByteArray("\x88\x9f"), QByteArray("\xb1"), QByteArray("\x82")}) {
+        for (int run = 0; run <= 40; ++run) {
+            const QByteArray bytes = QByteArray(run, ' ') + code + reads;
+            QCOMPARE(text::firstUnreadCp932Byte(bytes), firstEscape(bytes));
+        }
+    }
+    // Pieces decoded one by one: a character cut at a piece's end does not
+    // read, even where the whole would; a piece ends after byte 70 and 71.
+    const quint64 ends[2] = {0, quint64(1) << 6 | quint64(1) << 7};
+    for (int at = 60; at <= 72; ++at) {
+        const QByteArray bytes = QByteArray(at, ' ') + reads + QByteArray(10, ' ');
+        const qsizetype cut = at == 70 || at == 71 ? at : at == 68 || at == 69 ? at + 2 : -1;
+        QCOMPARE(text::firstUnreadCp932Byte(bytes), -1);
+        QCOMPARE(text::firstUnreadCp932Byte(bytes, ends), cut);
+    }
 }
 
 void TestText::asStored_data()

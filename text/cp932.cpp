@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #ifdef __SSE2__
@@ -362,6 +363,115 @@ QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes)
         }
     }
     return bytes.sliced(i);
+}
+
+namespace {
+
+// Bit i set where byte i of the n <= 64 at data is 0x80 or above.
+quint64 highBytes(const unsigned char* data, qsizetype n)
+{
+#ifdef __SSE2__
+    alignas(16) unsigned char padded[64];
+    if (n < 64) {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, data, size_t(n));
+        data = padded;
+    }
+    quint64 high = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        high |= quint64(unsigned(_mm_movemask_epi8(sixteen))) << (16 * k);
+    }
+    return high;
+#else
+    quint64 high = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        high |= quint64(data[i] >> 7) << i;
+    return high;
+#endif
+}
+
+// For a byte and the one after it (0 at the end): how many bytes the
+// character there takes, or 0 where the first byte begins none that reads.
+// One lookup a character, taken from the decode tables.
+class CharacterSteps
+{
+public:
+    CharacterSteps()
+    {
+        for (int b = 0; b < 0x100; ++b) {
+            const auto first = static_cast<unsigned char>(b);
+            for (int t = 0; t < 0x100; ++t) {
+                unsigned char step = 0;
+                if (!isLeadByte(first))
+                    step = first == 0 || decodeSingle(first) != 0 ? 1 : 0;
+                else
+                    step = decodePair(first, static_cast<unsigned char>(t)) != 0 ? 2 : 0;
+                m_steps[size_t(b << 8 | t)] = step;
+            }
+        }
+    }
+
+    unsigned char of(unsigned char b, unsigned char next) const { return m_steps[size_t(b << 8 | next)]; }
+
+private:
+    std::array<unsigned char, 0x10000> m_steps{};
+};
+
+// Every byte below 0x80 reads, so only the others are looked at, 64 bytes
+// at a time by a mask: most of a field is ASCII, spaces above all. pieceEnds
+// gives the bits of the 64 bytes from a multiple of 64 on that end a piece.
+template <typename PieceEnds> qsizetype firstUnread(QByteArrayView bytes, qsizetype from, PieceEnds pieceEnds)
+{
+    static const CharacterSteps steps;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype taken = -1; // a trail byte that begins the next 64
+    for (qsizetype base = from / 64 * 64; base < size; base += 64) {
+        quint64 high = highBytes(data + base, std::min<qsizetype>(64, size - base));
+        if (base < from)
+            high &= ~quint64(0) << (from - base);
+        if (taken == base)
+            high &= ~quint64(1);
+        quint64 leads = 0;
+        qsizetype unread = -1;
+        while (high != 0) {
+            const int bit = qCountTrailingZeroBits(high);
+            const qsizetype at = base + bit;
+            high &= high - 1;
+            const unsigned char step = steps.of(data[at], at + 1 < size ? data[at + 1] : 0);
+            if (step == 0) {
+                unread = at;
+                break;
+            }
+            if (step == 2) {
+                // The trail byte is part of this character, whatever its value.
+                leads |= quint64(1) << bit;
+                if (bit < 63)
+                    high &= ~(quint64(2) << bit);
+                else
+                    taken = at + 1;
+            }
+        }
+        // A character whose lead byte ends a piece does not read, and is the
+        // first that does not: what came after it was read out of step.
+        if (const quint64 cut = leads & pieceEnds(base))
+            return base + qCountTrailingZeroBits(cut);
+        if (unread >= 0)
+            return unread;
+    }
+    return -1;
+}
+} // namespace
+
+qsizetype firstUnreadCp932Byte(QByteArrayView bytes)
+{
+    return firstUnread(bytes, 0, [](qsizetype) { return quint64(0); });
+}
+
+qsizetype firstUnreadCp932Byte(QByteArrayView bytes, const quint64* pieceEnds, qsizetype from)
+{
+    return firstUnread(bytes, from, [pieceEnds](qsizetype base) { return pieceEnds[base / 64]; });
 }
 
 QString asStored(QStringView text)

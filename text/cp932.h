@@ -70,6 +70,19 @@ std::optional<QByteArray> singleCp932Code(QChar c);
 // when the whole field decodes to spaces or to nothing.
 QByteArrayView cp932AfterLeadingSpaces(QByteArrayView bytes);
 
+// The first byte from which the bytes no longer read as CP932, where
+// decoding them would give an escape: a byte that begins no character, half
+// of an unassigned code, or a lead byte with nothing after it. -1 when every
+// character reads.
+qsizetype firstUnreadCp932Byte(QByteArrayView bytes);
+
+// The same for bytes that are decoded piece by piece, like the fields of
+// records one after another: a lead byte that ends a piece does not join the
+// byte after it. pieceEnds has a bit for each byte, (pieceEnds[i / 64] >> i %
+// 64) & 1, set where a piece ends; the end of bytes ends one in any case. The
+// look begins at from, which begins a piece.
+qsizetype firstUnreadCp932Byte(QByteArrayView bytes, const quint64* pieceEnds, qsizetype from = 0);
+
 // The number of bytes the text takes in CP932 (its ANSI byte length): a
 // full-width character 2, ASCII or half-width kana 1, CR LF 2, an escape 1.
 // Returns -1 when the text holds a character CP932 cannot hold; that

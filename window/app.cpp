@@ -18,16 +18,24 @@
 #include <unistd.h>
 
 namespace window {
+namespace {
+
+// A search that finds everyone, a row of 32,767 names and each row file that
+// check looks over build arrays of megabytes and let go of them. They are
+// kept for the next rather than handed back to the system: memory the system
+// hands out anew is filled with zeros page by page, which costs more than the
+// work (on a virtual machine many times more).
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
+} // namespace
 
 void setUpApplication(QApplication& app)
 {
-    // A search that finds everyone and a row of 32,767 names each build
-    // arrays of megabytes and let go of the last ones. They are kept for the
-    // next rather than handed back to the system: memory the system hands out
-    // anew is filled with zeros page by page, which costs more than the
-    // search (on a virtual machine many times more).
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    keepFreedMemory();
     app.setApplicationName(QStringLiteral("Velunka"));
     app.setApplicationVersion(QStringLiteral(VELUNKA_VERSION));
     // The installed desktop entry, so that a desktop shows its name and icon.
@@ -100,6 +108,7 @@ int run(int& argc, char* argv[])
     case CommandLine::Action::Check: {
         // No display is needed, nor asked for: these run in a bare terminal.
         QCoreApplication app(argc, argv);
+        keepFreedMemory();
         TerminalMessages messages;
         QFile out;
         if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {

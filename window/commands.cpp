@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringEncoder>
 
 #include <array>
 #include <cstdio>
@@ -611,13 +612,12 @@ int runUndo(const CommandLine& line, const QDir& current, Messages& messages)
 
 namespace {
 
-// One line of check's output. Put together piece by piece: a folder may have
-// a great many findings.
-QString findingText(const store::Finding& f)
+// One line of check's output, into line. Put together piece by piece in the
+// room line already has: a folder may have a great many findings.
+void findingText(const store::Finding& f, QString& line)
 {
     using Kind = store::Finding::Kind;
-    QString line;
-    line.reserve(128);
+    line.resize(0);
     if (f.rowFile >= 0) {
         line += QStringView(store::kRowFiles[size_t(f.rowFile)]);
         line += QStringView(u": ");
@@ -679,7 +679,6 @@ QString findingText(const store::Finding& f)
         line += QStringView(u": 保存が途中で止まったときの一時ファイルです");
         break;
     }
-    return line;
 }
 
 } // namespace
@@ -689,20 +688,38 @@ int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages
     const std::optional<QDir> dir = existingFolder(given, current, messages);
     if (!dir)
         return 1;
-    const QList<store::Finding> findings = store::checkFolder(*dir);
-    // Printed a block at a time: a folder may have a great many findings.
+    // Printed a block at a time as the row files are looked over: a folder
+    // may have a great many findings.
+    constexpr qsizetype kBlock = 64 * 1024;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QString line;
     QByteArray lines;
-    for (qsizetype i = 0; i < findings.size(); ++i) {
-        lines += findingText(findings[i]).toUtf8();
-        lines += '\n';
-        if ((lines.size() >= 64 * 1024 || i + 1 == findings.size()) &&
-            !printed(out, std::exchange(lines, {}), messages))
-            return 1;
-    }
-    if (findings.isEmpty())
+    lines.reserve(2 * kBlock);
+    bool any = false;
+    bool written = true;
+    store::checkFolder(*dir, [&](QList<store::Finding>&& some) {
+        for (const store::Finding& f : some) {
+            findingText(f, line);
+            line += u'\n';
+            const qsizetype at = lines.size();
+            lines.resize(at + utf8.requiredSpace(line.size()));
+            lines.truncate(utf8.appendToBuffer(lines.data() + at, line) - lines.constData());
+            if (lines.size() >= kBlock) {
+                written = printed(out, lines, messages);
+                lines.clear();
+                if (!written)
+                    return false;
+            }
+        }
+        any = any || !some.isEmpty();
+        return true;
+    });
+    if (!written || !printed(out, lines, messages))
+        return 1;
+    if (!any)
         tell(messages, QMessageBox::Information,
              QStringLiteral("フォルダー「%1」に問題は見つかりませんでした。").arg(displayPath(dir->path())));
-    return findings.isEmpty() ? 0 : 1;
+    return any ? 1 : 0;
 }
 
 } // namespace window
