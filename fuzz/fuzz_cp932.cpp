@@ -73,6 +73,15 @@ void checkDecoded(QByteArrayView bytes)
         FUZZ_CHECK(encoded.bytes == bytes);
     }
 
+    // The first byte that does not read is where decoding first escapes one.
+    const qsizetype unread = text::firstUnreadCp932Byte(bytes);
+    FUZZ_CHECK((unread >= 0) == escaped);
+    if (unread >= 0) {
+        const char32_t escape = text::kEscapeBase + static_cast<unsigned char>(bytes[unread]);
+        FUZZ_CHECK(decoded.startsWith(text::decodeCp932(bytes.first(unread)) + QString::fromUcs4(&escape, 1)));
+        FUZZ_CHECK(text::firstUnreadCp932Byte(bytes.first(unread)) < 0);
+    }
+
     // glibc reads the bytes exactly when nothing had to be escaped, and reads
     // them as the same text.
     const std::optional<QString> reference = iconvDecode(bytes);

@@ -17,6 +17,7 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -618,13 +619,18 @@ void findingText(const store::Finding& f, QString& line)
 {
     using Kind = store::Finding::Kind;
     line.resize(0);
+    const auto number = [&](qint64 value) {
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
+        line += QLatin1StringView(digits, end.ptr);
+    };
     if (f.rowFile >= 0) {
         line += QStringView(store::kRowFiles[size_t(f.rowFile)]);
         line += QStringView(u": ");
     }
     const auto record = [&] {
         line += QStringView(u"記録 ");
-        line += QString::number(f.n);
+        number(f.n);
     };
     const auto person = [&] {
         record();
@@ -643,7 +649,7 @@ void findingText(const store::Finding& f, QString& line)
     case Kind::TornTail:
         record();
         line += QStringView(u" の途中で終わっています（最後の ");
-        line += QString::number(f.bytes);
+        number(f.bytes);
         line += QStringView(u" バイトは一人分に足りません）");
         break;
     case Kind::EmptyName:
@@ -666,14 +672,12 @@ void findingText(const store::Finding& f, QString& line)
         line += store::rowFileName(int(f.other));
         line += QStringView(u" のものです（読みで検索しても見つかりません）");
         break;
-    case Kind::DuplicateName: {
-        const QString first = QString::number(f.other);
+    case Kind::DuplicateName:
         person();
         line += QStringView(u" と記録 ");
-        line += first;
+        number(f.other);
         line += QStringView(u" の名前が同じです（同じ名前の別の人物か、二度登録したものかを確かめてください）");
         break;
-    }
     case Kind::Leftover:
         line += f.path;
         line += QStringView(u": 保存が途中で止まったときの一時ファイルです");
