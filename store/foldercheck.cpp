@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <system_error>
