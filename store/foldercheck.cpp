@@ -69,9 +69,12 @@ QByteArrayView fieldOf(QByteArrayView record, Field field)
 
 // Whether a name's bytes read as the same text only as they are: no
 // full-width space that trimming would take, no NEC or IBM duplicate code
-// that reads as another code's character, nothing CP932 cannot read.
-bool plainName(QByteArrayView name)
+// that reads as another code's character, nothing CP932 cannot read
+// (reads: whether the whole field does, which its spaces do not change).
+bool plainName(QByteArrayView name, bool reads)
 {
+    if (!reads)
+        return false;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const auto b = static_cast<unsigned char>(name[i]);
         if (b == 0x87 || b == 0xED || b == 0xEE || b >= 0xFA)
@@ -79,7 +82,7 @@ bool plainName(QByteArrayView name)
         if (b == 0x81 && i + 1 < name.size() && name[i + 1] == 0x40)
             return false;
     }
-    return text::firstUnreadCp932Byte(name) < 0;
+    return true;
 }
 
 QByteArrayView trimAsciiSpaces(QByteArrayView bytes)
@@ -179,7 +182,7 @@ private:
         // themselves, the bytes in the file; otherwise those of the trimmed text.
         QByteArrayView nameKey = trimAsciiSpaces(nameBytes);
         QByteArray written;
-        if (!plainName(nameKey)) {
+        if (!plainName(nameKey, unread != Field::Namae)) {
             // Rare; the encoder is one for the whole program.
             static std::mutex encoder;
             const std::lock_guard<std::mutex> hold(encoder);

@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 using window::CommandLine;
 
@@ -674,6 +675,26 @@ void TestCommands::undoRefusesAFolderOpenInAWindow()
     QCOMPARE(store::listVersions(QDir(dir.path())).size(), 1);
 }
 
+namespace {
+
+// The sample in dir with two things for check to find: in か.txt a person
+// whose reading belongs to すそ.txt, and ら行.txt ending in 100 bytes of a
+// record. Returns what the two files then hold.
+std::pair<QByteArray, QByteArray> sampleWithTwoFindings(const QString& dir)
+{
+    copySample(dir);
+    store::PersonRecord soso;
+    soso[store::Field::Namae] = QStringLiteral("曹操");
+    soso[store::Field::Yomi] = QStringLiteral("そうそう");
+    const QByteArray ka = sample(1) + *store::buildRecordForm(soso);
+    write(QDir(dir).filePath(QStringLiteral("か.txt")), ka);
+    const QByteArray ra = sample(9) + QByteArray(100, ' ');
+    write(QDir(dir).filePath(QStringLiteral("ら行.txt")), ra);
+    return {ka, ra};
+}
+
+} // namespace
+
 // A person whose reading belongs to another row file and a torn tail are
 // named; the sample has nothing to report; nothing is changed.
 void TestCommands::checkFindsWhatIsWrong()
@@ -683,14 +704,7 @@ void TestCommands::checkFindsWhatIsWrong()
     QVERIFY(clean.out.isEmpty());
 
     QTemporaryDir dir;
-    copySample(dir.path());
-    store::PersonRecord soso;
-    soso[store::Field::Namae] = QStringLiteral("曹操");
-    soso[store::Field::Yomi] = QStringLiteral("そうそう");
-    const QByteArray ka = sample(1) + *store::buildRecordForm(soso);
-    write(dir.filePath(QStringLiteral("か.txt")), ka);
-    const QByteArray ra = sample(9) + QByteArray(100, ' ');
-    write(dir.filePath(QStringLiteral("ら行.txt")), ra);
+    const auto [ka, ra] = sampleWithTwoFindings(dir.path());
     const Run run = velunka({QStringLiteral("check"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
@@ -701,18 +715,13 @@ void TestCommands::checkFindsWhatIsWrong()
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), ka);
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("ら行.txt"))), ra);
 }
+
 // A row file that cannot be read is named with the reason, in its place;
 // the files before and after it are looked over all the same.
 void TestCommands::checkNamesAFileItCannotRead()
 {
     QTemporaryDir dir;
-    copySample(dir.path());
-    store::PersonRecord soso;
-    soso[store::Field::Namae] = QStringLiteral("曹操");
-    soso[store::Field::Yomi] = QStringLiteral("そうそう");
-    write(dir.filePath(QStringLiteral("か.txt")), sample(1) + *store::buildRecordForm(soso));
-    write(dir.filePath(QStringLiteral("ら行.txt")), sample(9) + QByteArray(100, ' '));
-
+    sampleWithTwoFindings(dir.path());
     const QProcessEnvironment env =
         failingCalls(QStringLiteral("read"), QStringLiteral("/すそ.txt"), dir.filePath(QStringLiteral("faults.log")));
     const Run run = velunka({QStringLiteral("check"), dir.path()}, QString(), env);
