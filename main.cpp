@@ -1,4 +1,4 @@
-#include "window/app.h"
+#include "window/launch.h"
 
 int main(int argc, char* argv[])
 {

@@ -26,6 +26,7 @@ endforeach()
 add_custom_target(velunka_dist ALL DEPENDS ${velunka_gzipped})
 
 install(TARGETS velunka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velunka_window LIBRARY DESTINATION ${VELUNKA_MODULE_DIR})
 install(FILES ${velunka_dist}/velunka.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${velunka_dist}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${velunka_gen}/${VELUNKA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root as a package would, then checks that
 # every file a desktop needs is in place, that AppStream accepts the tree
-# offline, and that the installed program answers --version with no display.
+# offline, that the installed program answers --version with no display, and
+# that it loads the window's libraries only with the window's part.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -48,9 +49,31 @@ fi
 if ! appstreamcli validate-tree --no-net --explain "$root"; then
     status=1
 fi
+# The window's part goes where the program looks for it, seen from itself.
+module=$(cd "$root/usr" && find . -path '*/velunka/velunka-window.so' -printf '%P\n')
+if [[ $module != lib*/velunka/velunka-window.so ]]; then
+    echo "the window's part is not installed under /usr/lib: ${module:-nowhere}"
+    status=1
+elif ! readelf -d "$root/usr/$module" | grep -q 'NEEDED.*libQt6Widgets'; then
+    echo "the window's part does not bring the window's libraries"
+    status=1
+fi
+if readelf -d "$root/usr/bin/velunka" | grep -E 'NEEDED.*(libQt6Widgets|libQt6Gui)'; then
+    echo "velunka itself loads the window's libraries: the commands would start slowly"
+    status=1
+fi
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/velunka" --version)
 if [[ $version != "Velunka "* ]]; then
     echo "installed velunka --version printed: $version"
+    status=1
+fi
+# The installed program opens its window: it is still running when stopped.
+folder=$root/data
+mkdir "$folder" && cp "$root"/usr/share/velunka/sample/*.txt "$folder"
+code=0
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/velunka" "$folder" || code=$?
+if [[ $code != 124 ]]; then
+    echo "the installed velunka did not keep its window open (exit $code)"
     status=1
 fi
 exit $status

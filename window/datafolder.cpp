@@ -1,7 +1,5 @@
 #include "window/datafolder.h"
 
-#include "window/dialogs.h"
-
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
@@ -60,6 +58,19 @@ bool createFile(const QString& path, const QByteArray& content, store::Fault* fa
 }
 
 } // namespace
+
+QMessageBox::Icon iconOf(Problem::Severity severity)
+{
+    switch (severity) {
+    case Problem::Severity::Information:
+        return QMessageBox::Information;
+    case Problem::Severity::Warning:
+        return QMessageBox::Warning;
+    case Problem::Severity::Critical:
+        break;
+    }
+    return QMessageBox::Critical;
+}
 
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text)
 {

@@ -67,6 +67,9 @@ struct OpenedFolder
 // Returns nothing after telling the user why there will be no window.
 std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages);
 
+// The icon of a message box for a problem of this severity.
+QMessageBox::Icon iconOf(Problem::Severity severity);
+
 // Shows a message about the program as a whole (no window yet).
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text);
 void tell(Messages& messages, const Problem& problem);

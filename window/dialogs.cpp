@@ -1,5 +1,6 @@
 #include "window/dialogs.h"
 
+#include "window/datafolder.h"
 #include "window/messages.h"
 
 namespace window {
@@ -26,19 +27,6 @@ bool Dialogs::askYesNo(const QString& title, const QString& text, QMessageBox::S
 void Dialogs::beep()
 {
     m_messages->beep();
-}
-
-QMessageBox::Icon iconOf(Problem::Severity severity)
-{
-    switch (severity) {
-    case Problem::Severity::Information:
-        return QMessageBox::Information;
-    case Problem::Severity::Warning:
-        return QMessageBox::Warning;
-    case Problem::Severity::Critical:
-        break;
-    }
-    return QMessageBox::Critical;
 }
 
 void Dialogs::showProblem(const Problem& problem)

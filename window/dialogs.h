@@ -13,9 +13,6 @@ namespace window {
 
 class Messages;
 
-// The icon of a message box for a problem of this severity.
-QMessageBox::Icon iconOf(Problem::Severity severity);
-
 // What the window shows in message boxes, and its beep: every one goes
 // through the Messages seam, with the window as parent.
 class Dialogs

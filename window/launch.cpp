@@ -1,0 +1,128 @@
+#include "window/launch.h"
+
+#include "window/commandline.h"
+#include "window/commands.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <limits.h>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace window {
+
+// A search that finds everyone, a row of 32,767 names and each row file that
+// check looks over build arrays of megabytes and let go of them. They are
+// kept for the next rather than handed back to the system: memory the system
+// hands out anew is filled with zeros page by page, which costs more than the
+// work (on a virtual machine many times more).
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
+namespace {
+
+void print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// Where the window's part of the program is: beside the program in a build,
+// in the program's own library folder once installed. Both are found from
+// where the program itself is, never from the environment.
+QByteArray windowModulePath()
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || length >= ssize_t(sizeof self))
+        return {};
+    QByteArray folder(self, length);
+    folder.truncate(folder.lastIndexOf('/') + 1);
+    for (const QByteArray& candidate :
+         {folder + "velunka-window.so", folder + QByteArrayLiteral(VELUNKA_WINDOW_MODULE_FROM_PROGRAM)}) {
+        if (::access(candidate.constData(), R_OK) == 0)
+            return candidate;
+    }
+    return folder + QByteArrayLiteral(VELUNKA_WINDOW_MODULE_FROM_PROGRAM);
+}
+
+// The window and its libraries (Qt Widgets and Gui, fonts, the display
+// connection) are loaded only here: the commands run without them, and so
+// start several times sooner.
+int openWindow(int& argc, char* argv[])
+{
+    const QByteArray path = windowModulePath();
+    void* module = path.isEmpty() ? nullptr : ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    using RunWindow = int (*)(int*, char**);
+    const auto runWindow = module ? reinterpret_cast<RunWindow>(::dlsym(module, "velunka_run_window")) : nullptr;
+    if (!runWindow) {
+        const char* why = path.isEmpty() ? "/proc/self/exe" : ::dlerror();
+        print(stderr, QStringLiteral("velunka: ウィンドウを開く部品を読み込めません（%1）。\n"
+                                     "インストールし直してください。\n")
+                          .arg(QString::fromLocal8Bit(why ? why : path.constData())));
+        return 1;
+    }
+    return runWindow(&argc, argv);
+}
+
+} // namespace
+
+int run(int& argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+    const CommandLine line = parseCommandLine(arguments);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        print(stdout, helpText());
+        return 0;
+    case CommandLine::Action::Version:
+        print(stdout, versionText());
+        return 0;
+    case CommandLine::Action::Error:
+        print(stderr, QStringLiteral("velunka: %1\n使い方は velunka --help で表示します。\n").arg(line.error));
+        return 2;
+    case CommandLine::Action::Export:
+    case CommandLine::Action::History:
+    case CommandLine::Action::Check: {
+        // No display is needed, nor asked for: these run in a bare terminal.
+        QCoreApplication app(argc, argv);
+        keepFreedMemory();
+        TerminalMessages messages;
+        QFile out;
+        if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            print(stderr, QStringLiteral("velunka: 標準出力に書けません。\n"));
+            return 1;
+        }
+        const auto command = line.action == CommandLine::Action::Export    ? runExport
+                             : line.action == CommandLine::Action::History ? runHistory
+                                                                           : runCheck;
+        return command(line.folder, QDir::current(), out, messages);
+    }
+    case CommandLine::Action::Import: {
+        QCoreApplication app(argc, argv);
+        TerminalMessages messages;
+        QFile in;
+        in.open(STDIN_FILENO, QIODevice::ReadOnly);
+        return runImport(line, in, messages);
+    }
+    case CommandLine::Action::Undo: {
+        QCoreApplication app(argc, argv);
+        TerminalMessages messages;
+        return runUndo(line, QDir::current(), messages);
+    }
+    case CommandLine::Action::Window:
+        break;
+    }
+    return openWindow(argc, argv);
+}
+
+} // namespace window
