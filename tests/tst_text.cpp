@@ -207,6 +207,19 @@ void TestText::firstUnreadByteIsTheFirstEscape()
             QCOMPARE(text::firstUnreadCp932Byte(bytes), firstEscape(bytes));
         }
     }
+    // Runs of bytes that can each begin a character, 亜 being 88 9F, across
+    // the 64 bytes looked at together: only every other one begins one.
+    for (int run = 0; run <= 64; run += 3) {
+        for (int count = 1; count <= 40; ++count) {
+            QByteArray bytes = QByteArray(run, ' ');
+            for (int k = 0; k < count; ++k)
+                bytes += "\x88\x9f";
+            for (const QByteArray& tail : {QByteArray("\x80"), QByteArray("\x88"), QByteArray("\x88\x40 \xa0")}) {
+                QCOMPARE(text::firstUnreadCp932Byte(bytes + tail), firstEscape(bytes + tail));
+                QCOMPARE(text::firstUnreadCp932Byte(bytes.sliced(1) + tail), firstEscape(bytes.sliced(1) + tail));
+            }
+        }
+    }
     // Pieces decoded one by one: a character cut at a piece's end does not
     // read, even where the whole would; a piece ends after byte 70 and 71.
     const quint64 ends[2] = {0, quint64(1) << 6 | quint64(1) << 7};
