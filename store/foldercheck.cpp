@@ -165,6 +165,8 @@ private:
         RecordNumber n;
         size_t at; // where its key begins in m_keys
         size_t size;
+        bool plain;   // its name's bytes read as the same text only as they are
+        QString text; // its name as text, once a record with its name is reported
     };
 
     // One record; unread is its first field with a byte that does not read.
@@ -173,54 +175,71 @@ private:
     {
         const RecordNumber n = ++m_records;
         const QByteArrayView nameBytes = fieldOf(record, Field::Namae);
+        // The name as text, decoded once for all the record's findings.
+        QString name;
+        bool named = false;
         const auto report = [&](Finding::Kind kind) -> Finding& {
+            if (!named) {
+                name = text::decodeTrimmed(nameBytes);
+                named = true;
+            }
             m_found.append(finding(kind, m_rowFile, n));
-            m_found.back().name = text::decodeTrimmed(nameBytes);
+            m_found.back().name = name;
             return m_found.back();
         };
         // A name as the bytes it is written back as: where the bytes read as
         // themselves, the bytes in the file; otherwise those of the trimmed text.
         QByteArrayView nameKey = trimAsciiSpaces(nameBytes);
         QByteArray written;
-        if (!plainName(nameKey, unread != Field::Namae)) {
+        const bool plain = plainName(nameKey, unread != Field::Namae);
+        if (!plain) {
             // Rare; the encoder is one for the whole program.
             static std::mutex encoder;
             const std::lock_guard<std::mutex> hold(encoder);
             written = text::encodeCp932(text::decodeTrimmed(nameBytes)).bytes;
             nameKey = written;
         }
-        RecordNumber first = n;
+        First* first = nullptr;
         if (nameBytes.front() == '\0')
             report(Finding::Kind::NulName);
         else if (nameKey.isEmpty())
             report(Finding::Kind::EmptyName);
         else
-            first = firstOf(std::string_view(nameKey.data(), size_t(nameKey.size())), n);
+            first = firstOf(std::string_view(nameKey.data(), size_t(nameKey.size())), n, plain);
         if (unread)
             report(Finding::Kind::BadBytes).field = *unread;
         const int route = routeOf(fieldOf(record, Field::Yomi));
         if (route >= 0 && route != m_rowFile)
             report(Finding::Kind::Misfiled).other = route;
-        if (first != n)
-            report(Finding::Kind::DuplicateName).other = first;
+        if (first && first->n != n) {
+            // Plain names with the same bytes read as the same text: the
+            // text of the first reported is shared by those after it.
+            if (!named && plain && first->plain && !first->text.isNull()) {
+                name = first->text;
+                named = true;
+            }
+            report(Finding::Kind::DuplicateName).other = first->n;
+            if (plain && first->plain && first->text.isNull())
+                first->text = name;
+        }
     }
 
-    // The first record with this name; n itself when it is the first, kept
+    // The first record with this name, this one when it is the first, kept
     // as such. Open addressing: a slot holds a First's index plus one.
-    RecordNumber firstOf(std::string_view key, RecordNumber n)
+    First* firstOf(std::string_view key, RecordNumber n, bool plain)
     {
         const size_t hash = std::hash<std::string_view>()(key);
         const size_t mask = m_slots.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             if (m_slots[slot] == 0) {
-                m_firsts.push_back({hash, n, m_keys.size(), key.size()});
+                m_firsts.push_back({hash, n, m_keys.size(), key.size(), plain, {}});
                 m_keys.append(key);
                 m_slots[slot] = quint32(m_firsts.size());
-                return n;
+                return &m_firsts.back();
             }
-            const First& seen = m_firsts[m_slots[slot] - 1];
+            First& seen = m_firsts[m_slots[slot] - 1];
             if (seen.hash == hash && std::string_view(m_keys).substr(seen.at, seen.size) == key)
-                return seen.n;
+                return &seen;
         }
     }
 

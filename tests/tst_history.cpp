@@ -602,6 +602,12 @@ void TestHistory::check_data()
                               << QList<K>{K::Misfiled} << QList<RecordNumber>{2} << qint64(4);
     QTest::newRow("one name twice") << kaku + kaku2 + rec(QStringLiteral("郭嘉"), QStringLiteral("かくほうこう")) << ""
                                     << QList<K>{K::DuplicateName} << QList<RecordNumber>{3} << qint64(1);
+    // The third time with a space before it: the same name, told by its text.
+    QByteArray spaced = rec(QStringLiteral("郭嘉"), QStringLiteral("かくか"));
+    spaced.replace(0, 5, QByteArray(" ") + kaku.first(4));
+    QTest::newRow("one name three times")
+        << kaku + rec(QStringLiteral("郭嘉"), QStringLiteral("かく")) + spaced << ""
+        << QList<K>{K::DuplicateName, K::DuplicateName} << QList<RecordNumber>{2, 3} << qint64(1);
     // More records than are read at once: what a record holds wrong is told
     // whichever read brought it, and a name is known again across reads.
     QByteArray many;
@@ -641,6 +647,8 @@ void TestHistory::check()
         foundRecords.append(f.n);
         if (f.kind == store::Finding::Kind::Misfiled || f.kind == store::Finding::Kind::DuplicateName)
             QCOMPARE(f.other, other);
+        if (f.kind == store::Finding::Kind::DuplicateName)
+            QCOMPARE(f.name, QStringLiteral("郭嘉"));
         if (f.kind == store::Finding::Kind::TornTail)
             QCOMPARE(f.bytes, 100);
         QCOMPARE(f.rowFile, f.kind == store::Finding::Kind::Leftover ? -1 : 1);
