@@ -33,6 +33,7 @@ private slots:
     void fieldsDecodeOnTheirOwn();
     void everySingleByteRoundTrips();
     void everyTwoByteSequenceRoundTrips();
+    void firstUnreadByteIsTheFirstEscape_data();
     void firstUnreadByteIsTheFirstEscape();
     void asStored_data();
     void asStored();
@@ -175,8 +176,19 @@ void TestText::everyTwoByteSequenceRoundTrips()
 // decoder says, for every one- and two-byte code, each after runs of ASCII of
 // every length up to 40 and before a pair that reads, so that the code falls
 // on every place of a 16-byte piece.
+void TestText::firstUnreadByteIsTheFirstEscape_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("64 bytes a step") << false;
+    QTest::newRow("64 bytes an instruction") << true;
+}
+
 void TestText::firstUnreadByteIsTheFirstEscape()
 {
+    QFETCH(bool, wide);
+    const auto restore = qScopeGuard([] { text::useWideCp932Scan(true); });
+    if (text::useWideCp932Scan(wide) != wide)
+        QSKIP("this processor lacks the instructions for the wide look");
     const auto firstEscape = [](QByteArrayView bytes) -> qsizetype {
         qsizetype at = 0;
         const QString decoded = decodeCp932(bytes);

@@ -83,6 +83,11 @@ qsizetype firstUnreadCp932Byte(QByteArrayView bytes);
 // look begins at from, which begins a piece.
 qsizetype firstUnreadCp932Byte(QByteArrayView bytes, const quint64* pieceEnds, qsizetype from = 0);
 
+// Whether firstUnreadCp932Byte may look at 64 bytes to an instruction, where
+// the processor has the instructions for it (it does by default); so that
+// tests can check both ways on one machine. Returns whether it now does.
+bool useWideCp932Scan(bool allowed);
+
 // The number of bytes the text takes in CP932 (its ANSI byte length): a
 // full-width character 2, ASCII or half-width kana 1, CR LF 2, an escape 1.
 // Returns -1 when the text holds a character CP932 cannot hold; that
