@@ -108,9 +108,12 @@ int routeOf(QByteArrayView yomi)
 class RecordCheck
 {
 public:
-    // records: as many as the file holds when it is opened, and no more are read.
-    RecordCheck(int rowFile, qint64 records) : m_rowFile(rowFile)
+    // records: as many as the file holds when it is opened, and no more are
+    // read. The findings go into spare, emptied, which a list of findings let
+    // go of can give.
+    RecordCheck(int rowFile, qint64 records, QList<Finding>&& spare) : m_rowFile(rowFile), m_found(std::move(spare))
     {
+        m_found.clear();
         // Room for twice as many names, so that a name is found in a step or
         // two and there is always an empty slot.
         size_t room = 16;
@@ -253,7 +256,7 @@ private:
 };
 
 // What one row file holds wrong. It is read a block of records at a time.
-QList<Finding> checkRowFile(const QByteArray& path, int rowFile)
+QList<Finding> checkRowFile(const QByteArray& path, int rowFile, QList<Finding>&& room)
 {
     QFile file;
     Fault fault;
@@ -266,7 +269,7 @@ QList<Finding> checkRowFile(const QByteArray& path, int rowFile)
         return unreadable();
     // What is there when it is opened; a file cut short meanwhile ends sooner.
     const qint64 size = file.size();
-    RecordCheck check(rowFile, size / kRecordSize);
+    RecordCheck check(rowFile, size / kRecordSize, std::move(room));
     QByteArray block(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
     qint64 read = 0;
     while (read < size) {
@@ -295,15 +298,27 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
             paths[size_t(i)] = rowFileNativePath(dir, i);
     }
     // The row files are read side by side, one on each processor, while this
-    // thread hands on what they found in their order.
+    // thread hands on what they found in their order. The lists handed on
+    // come back for the files after them: their memory is in place already,
+    // where new memory would be put in place a page at a time.
     std::array<QList<Finding>, kRowFileCount> perFile;
     std::array<bool, kRowFileCount> checked{};
+    std::vector<QList<Finding>> spare;
     std::mutex lock;
     std::condition_variable ready;
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int i = next++; i < kRowFileCount; i = next++) {
-            QList<Finding> found = paths[size_t(i)].isEmpty() ? QList<Finding>() : checkRowFile(paths[size_t(i)], i);
+            QList<Finding> room;
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                if (!spare.empty()) {
+                    room = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            QList<Finding> found =
+                paths[size_t(i)].isEmpty() ? QList<Finding>() : checkRowFile(paths[size_t(i)], i, std::move(room));
             const std::lock_guard<std::mutex> hold(lock);
             perFile[size_t(i)] = std::move(found);
             checked[size_t(i)] = true;
@@ -328,6 +343,9 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
         QList<Finding> found = std::move(perFile[size_t(i)]);
         hold.unlock();
         going = take(std::move(found));
+        found.clear();
+        hold.lock();
+        spare.push_back(std::move(found));
     }
     // Told to stop: the files not yet begun are left.
     next = kRowFileCount;
