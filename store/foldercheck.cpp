@@ -138,12 +138,28 @@ public:
             m_unread.emplace_back(at / kRecordSize, fieldAt(at % kRecordSize));
             at = (at / kRecordSize + 1) * kRecordSize;
         }
+        // The names' places in the table, asked for from memory before they
+        // are looked at: one record's wait then overlaps the next one's. A
+        // name whose key is not its bytes is hashed again in add().
+        const qsizetype count = records.size() / kRecordSize;
+        const size_t mask = m_slots.size() - 1;
+        m_hashes.resize(size_t(count));
+        for (qsizetype i = 0; i < count; ++i) {
+            const QByteArrayView key = trimAsciiSpaces(fieldOf(records.sliced(i * kRecordSize), Field::Namae));
+            m_hashes[size_t(i)] = hashOf(std::string_view(key.data(), size_t(key.size())));
+            __builtin_prefetch(&m_slots[m_hashes[size_t(i)] & mask]);
+        }
+        constexpr qsizetype kAhead = 8;
         auto unread = m_unread.cbegin();
-        for (qsizetype i = 0; i * kRecordSize < records.size(); ++i) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                if (const quint32 slot = m_slots[m_hashes[size_t(i + kAhead)] & mask])
+                    __builtin_prefetch(&m_firsts[slot - 1]);
+            }
             std::optional<Field> field;
             if (unread != m_unread.cend() && unread->first == i)
                 field = (unread++)->second;
-            add(records.sliced(i * kRecordSize, kRecordSize), field);
+            add(records.sliced(i * kRecordSize, kRecordSize), field, m_hashes[size_t(i)]);
         }
     }
 
@@ -172,9 +188,12 @@ private:
         QString text; // its name as text, once a record with its name is reported
     };
 
-    // One record; unread is its first field with a byte that does not read.
+    static size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+    // One record; unread is its first field with a byte that does not read,
+    // plainHash the hash of its name's bytes without their spaces.
     // A name given twice is told after what else its record holds wrong.
-    void add(QByteArrayView record, std::optional<Field> unread)
+    void add(QByteArrayView record, std::optional<Field> unread, size_t plainHash)
     {
         const RecordNumber n = ++m_records;
         const QByteArrayView nameBytes = fieldOf(record, Field::Namae);
@@ -207,8 +226,10 @@ private:
             report(Finding::Kind::NulName);
         else if (nameKey.isEmpty())
             report(Finding::Kind::EmptyName);
-        else
-            first = firstOf(std::string_view(nameKey.data(), size_t(nameKey.size())), n, plain);
+        else {
+            const std::string_view key(nameKey.data(), size_t(nameKey.size()));
+            first = firstOf(key, plain ? plainHash : hashOf(key), n, plain);
+        }
         if (unread)
             report(Finding::Kind::BadBytes).field = *unread;
         const int route = routeOf(fieldOf(record, Field::Yomi));
@@ -229,9 +250,8 @@ private:
 
     // The first record with this name, this one when it is the first, kept
     // as such. Open addressing: a slot holds a First's index plus one.
-    First* firstOf(std::string_view key, RecordNumber n, bool plain)
+    First* firstOf(std::string_view key, size_t hash, RecordNumber n, bool plain)
     {
-        const size_t hash = std::hash<std::string_view>()(key);
         const size_t mask = m_slots.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             if (m_slots[slot] == 0) {
@@ -253,6 +273,7 @@ private:
     std::string m_keys;                                // the first names' keys one after another
     QList<Finding> m_found;                            // in record order
     std::vector<std::pair<qsizetype, Field>> m_unread; // in the block at hand: a record, its field
+    std::vector<size_t> m_hashes;                      // in the block at hand: each name's bytes' hash
 };
 
 // What one row file holds wrong. It is read a block of records at a time.
