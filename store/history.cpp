@@ -1,6 +1,5 @@
 #include "store/history.h"
 
-#include "store/mapping.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
 
@@ -138,22 +137,18 @@ bool noHardLinks(int error)
 constexpr qsizetype kPiece = 256 * 1024;
 
 // A version's file, open while the object lives; an empty file or none has
-// no bytes. Mapped, its bytes are there at once (an undo wants them whole);
-// otherwise they are read a piece at a time into a buffer the object keeps
+// no bytes. They are read a piece at a time into a buffer the object keeps
 // for the next file it opens. Reading beats mapping here: the buffer's pages
 // are reused, while each mapped page must be put in place and taken away
-// again.
+// again; and a read that fails is told, where a mapped page that cannot be
+// read ends the process.
 class Content
 {
 public:
-    enum class Access { Mapped, Read };
-
     // Opens path, closing the file the object had open.
-    bool open(const QString& path, bool missingIsEmpty, Access access = Access::Mapped)
+    bool open(const QString& path, bool missingIsEmpty)
     {
         m_file.close();
-        m_mapping = FileMapping();
-        m_bytes = {};
         m_size = 0;
         m_fault = {};
         m_path = path;
@@ -167,14 +162,8 @@ public:
             return false;
         }
         m_size = m_file.size();
-        if (m_size == 0 || access == Access::Read)
-            return true;
-        m_mapping = FileMapping(m_file.handle(), 0, m_size);
-        m_bytes = m_mapping.bytes();
-        m_fault = m_mapping.fault();
-        return m_mapping.isValid();
+        return true;
     }
-    QByteArrayView bytes() const { return m_bytes; }
     qint64 size() const { return m_size; }
     Fault fault() const { return m_fault; }
     const QString& path() const { return m_path; }
@@ -198,8 +187,6 @@ private:
     QFile m_file;
     QString m_path;
     qint64 m_size = 0;
-    FileMapping m_mapping;
-    QByteArrayView m_bytes;
     QByteArray m_buffer;
     Fault m_fault;
 };
@@ -338,16 +325,56 @@ template <typename Source> RecordDifference compareSources(Source& earlier, Sour
     return d;
 }
 
-// The record nearest to record near (from 1) that is exactly record; 0 for none.
-RecordNumber findRecord(QByteArrayView content, QByteArrayView record, RecordNumber near)
+// The record nearest to record near (from 1) that is exactly record; 0 for
+// none, or where the content could not be read (its fault() tells).
+RecordNumber findRecord(Content& content, QByteArrayView record, RecordNumber near)
 {
     RecordNumber best = 0;
     const qint64 count = content.size() / kRecordSize;
-    for (qint64 i = 0; i < count; ++i) {
-        if (recordAt(content, i) == record && (best == 0 || std::abs(i + 1 - near) < std::abs(best - near)))
-            best = i + 1;
+    constexpr qint64 kPieceRecords = kPiece / kRecordSize;
+    for (qint64 first = 0; first < count; first += kPieceRecords) {
+        const qint64 records = std::min(kPieceRecords, count - first);
+        const QByteArrayView piece = content.piece(first * kRecordSize, qsizetype(records * kRecordSize));
+        if (!content.fault().isNone())
+            return 0;
+        for (qint64 i = 0; i < records; ++i) {
+            const RecordNumber n = first + i + 1;
+            if (recordAt(piece, i) == record && (best == 0 || std::abs(n - near) < std::abs(best - near)))
+                best = n;
+        }
     }
     return best;
+}
+
+// Whether two contents hold the same bytes; false too where one could not be
+// read (its fault() tells).
+bool sameBytes(Content& a, Content& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qint64 offset = 0; offset < a.size(); offset += kPiece) {
+        const qsizetype n = qsizetype(std::min<qint64>(kPiece, a.size() - offset));
+        const QByteArrayView pieceOfA = a.piece(offset, n);
+        if (pieceOfA.size() < n || b.piece(offset, n) != pieceOfA)
+            return false;
+    }
+    return true;
+}
+
+// Writes a content's bytes to device a piece at a time.
+bool copyTo(QIODevice& device, Content& content, Fault* fault)
+{
+    for (qint64 offset = 0; offset < content.size(); offset += kPiece) {
+        const qsizetype n = qsizetype(std::min<qint64>(kPiece, content.size() - offset));
+        const QByteArrayView piece = content.piece(offset, n);
+        if (piece.size() < n) {
+            *fault = content.fault();
+            return false;
+        }
+        if (!writeAll(device, piece, fault))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -522,11 +549,11 @@ ChangeList listChanges(const QDir& dataDir)
         const QList<Version>& mine = byFile[size_t(f)];
         if (mine.isEmpty())
             continue;
-        if (!earlier->open(mine[0].path, false, Content::Access::Read))
+        if (!earlier->open(mine[0].path, false))
             return failed(*earlier);
         for (qsizetype j = 0; j < mine.size(); ++j) {
             const bool last = j + 1 == mine.size();
-            if (!later->open(last ? dataDir.filePath(rowFileName(f)) : mine[j + 1].path, last, Content::Access::Read))
+            if (!later->open(last ? dataDir.filePath(rowFileName(f)) : mine[j + 1].path, last))
                 return failed(*later);
             // A version the same as the next one is a save that changed no byte, or one a kill stopped.
             RecordDifference d = compareSources(*earlier, *later);
@@ -570,7 +597,16 @@ UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Ver
             return result;
         }
     }
-    if (current.bytes() != later.bytes()) {
+    const auto readFailed = [&result](const Content& content) {
+        result.status = UndoStatus::ReadFailed;
+        result.fault = content.fault();
+        return result;
+    };
+    if (!sameBytes(current, later)) {
+        for (const Content* content : {&current, &later}) {
+            if (!content->fault().isNone())
+                return readFailed(*content);
+        }
         result.status = UndoStatus::FileChanged;
         return result;
     }
@@ -578,7 +614,11 @@ UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Ver
     replacement.setChange(ChangeKind::Undo);
     replacement.readFrom(current.handle());
     Fault fault;
-    if (replacement.open(&fault) && writeAll(replacement.device(), earlier.bytes(), &fault))
+    const bool copied = replacement.open(&fault) && copyTo(replacement.device(), earlier, &fault);
+    // A version that cannot be read leaves the row file as it is.
+    if (!earlier.fault().isNone())
+        return readFailed(earlier);
+    if (copied)
         replacement.commit(&fault);
     result.rewrite = rewriteResultOf(replacement, fault);
     result.status = result.rewrite.ok() ? UndoStatus::Done : UndoStatus::Rewrite;
@@ -617,27 +657,32 @@ UndoResult undoChange(const QDir& dataDir, qsizetype number)
     RowEdit edit;
     switch (d.shape) {
     case RecordDifference::Shape::Inserted:
-        edit = {RowEdit::Kind::Remove, findRecord(current.bytes(), d.after, d.n), {}, d.after};
+        edit = {RowEdit::Kind::Remove, findRecord(current, d.after, d.n), {}, d.after};
         break;
     case RecordDifference::Shape::Replaced:
-        edit = {RowEdit::Kind::Replace, findRecord(current.bytes(), d.after, d.n), d.before, d.after};
+        edit = {RowEdit::Kind::Replace, findRecord(current, d.after, d.n), d.before, d.after};
         break;
     case RecordDifference::Shape::Removed: {
-        if (findRecord(current.bytes(), d.before, d.n) != 0) {
+        if (findRecord(current, d.before, d.n) != 0) {
             result.status = UndoStatus::AlreadyThere;
             return result;
         }
         // After the record that was in front of it; where that is gone too, at its old place.
-        RecordNumber after = d.previous.isEmpty() ? 0 : findRecord(current.bytes(), d.previous, d.n - 1);
+        RecordNumber after = d.previous.isEmpty() ? 0 : findRecord(current, d.previous, d.n - 1);
         if (!d.previous.isEmpty() && after == 0)
-            after = std::min<RecordNumber>(d.n - 1, current.bytes().size() / kRecordSize);
-        const QByteArray expected = after == 0 ? QByteArray() : recordAt(current.bytes(), after - 1).toByteArray();
+            after = std::min<RecordNumber>(d.n - 1, current.size() / kRecordSize);
+        const QByteArray expected = after == 0 ? QByteArray() : recordOf(current, after - 1);
         edit = {RowEdit::Kind::InsertAfter, after, d.before, expected};
         break;
     }
     case RecordDifference::Shape::None:
     case RecordDifference::Shape::Many:
         break;
+    }
+    if (!current.fault().isNone()) {
+        result.status = UndoStatus::ReadFailed;
+        result.fault = current.fault();
+        return result;
     }
     if (edit.kind != RowEdit::Kind::InsertAfter && edit.n == 0) {
         result.status = UndoStatus::RecordChanged;

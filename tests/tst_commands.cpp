@@ -8,6 +8,7 @@
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfiles.h"
+#include "store/safefile.h"
 #include "support/files.h"
 #include "text/trim.h"
 #include "window/cardfile.h"
@@ -134,6 +135,8 @@ private slots:
     void undoRefusesAFolderOpenInAWindow();
     void checkFindsWhatIsWrong();
     void checkNamesAFileItCannotRead();
+    void undoWritesNothingItCouldNotRead_data();
+    void undoWritesNothingItCouldNotRead();
 };
 
 void TestCommands::parse_data()
@@ -732,6 +735,59 @@ void TestCommands::checkNamesAFileItCannotRead()
     QVERIFY2(lines[0].startsWith(u"か.txt: ") && lines[0].contains(u"曹操"), qPrintable(lines[0]));
     QCOMPARE(lines[1], QStringLiteral("すそ.txt: 読めません（%1）").arg(window::reasonText(store::Fault::system(EIO))));
     QVERIFY2(lines[2].startsWith(u"ら行.txt: ") && lines[2].contains(u"100 バイト"), qPrintable(lines[2]));
+}
+
+// An undo whose reads fail part way writes nothing and says why; once the
+// reads go through, it takes the change back. The reads of すそ.txt and of its
+// versions fail after the first 0, 1, 2, ... of them.
+void TestCommands::undoWritesNothingItCouldNotRead_data()
+{
+    QTest::addColumn<bool>("many"); // a change of many records, taken back by the version's bytes
+    QTest::newRow("one record") << false;
+    QTest::newRow("many records") << true;
+}
+
+void TestCommands::undoWritesNothingItCouldNotRead()
+{
+    QFETCH(bool, many);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString suso = QDir(folder).filePath(QStringLiteral("すそ.txt"));
+    if (many) {
+        copySample(folder);
+        // The first two persons change places: a change of two records.
+        QByteArray swapped = sample(4);
+        swapped = swapped.sliced(store::kRecordSize, store::kRecordSize) + swapped.first(store::kRecordSize) +
+                  swapped.sliced(2 * store::kRecordSize);
+        store::ReplacementFile replacement(suso);
+        replacement.setChange(store::ChangeKind::Other);
+        store::Fault fault;
+        QVERIFY(replacement.open(&fault) && store::writeAll(replacement.device(), swapped, &fault) &&
+                replacement.commit(&fault));
+    } else {
+        makeTwoChanges(folder);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QByteArray changed = readBytes(suso);
+    QVERIFY(changed != sample(4));
+
+    int after = 0;
+    for (;; ++after) {
+        QVERIFY2(after < 500, "the undo never got through");
+        QProcessEnvironment env = failingCalls(QStringLiteral("read"), QStringLiteral("すそ.txt"),
+                                               dir.filePath(QStringLiteral("faults.log")));
+        env.insert(QStringLiteral("VELUNKA_FAULT_AFTER"), QString::number(after));
+        const Run run = velunka({QStringLiteral("undo"), QStringLiteral("1"), folder}, QString(), env);
+        if (run.exitCode == 0)
+            break;
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(window::reasonText(store::Fault::system(EIO))), qPrintable(run.err));
+        QCOMPARE(readBytes(suso), changed);
+    }
+    QVERIFY2(after > 0, "no read failed");
+    QCOMPARE(readBytes(suso), sample(4));
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

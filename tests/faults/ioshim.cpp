@@ -16,6 +16,8 @@
 //                        without hard links, for link) or EACCES
 //   VELUNKA_FAULT_LOG    a file that gets one line for every failure made,
 //                        so a test can tell that the library was in the way
+//   VELUNKA_FAULT_AFTER  for read: so many reads of matching files go through
+//                        before they fail (by default none)
 //
 // Descriptors opened on a matching path are remembered, so that read, write,
 // fsync and close on them fail. A failing close still closes, as Linux does.
@@ -90,6 +92,18 @@ bool matches(const char* path)
 template <typename F> F real(const char* name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// Whether this read of a matching file fails: every one after the first
+// VELUNKA_FAULT_AFTER.
+bool readFails()
+{
+    static const long after = [] {
+        const char* n = std::getenv("VELUNKA_FAULT_AFTER");
+        return n ? std::strtol(n, nullptr, 10) : 0L;
+    }();
+    static std::atomic<long> done{0};
+    return done++ >= after;
 }
 
 bool tracked(int fd)
@@ -182,7 +196,7 @@ int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
 
 ssize_t read(int fd, void* buffer, size_t count)
 {
-    if (faultCall() == Call::Read && tracked(fd))
+    if (faultCall() == Call::Read && tracked(fd) && readFails())
         return inject<ssize_t>("read", -1);
     static const auto realRead = real<ssize_t (*)(int, void*, size_t)>("read");
     return realRead(fd, buffer, count);
@@ -190,7 +204,7 @@ ssize_t read(int fd, void* buffer, size_t count)
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
 {
-    if (faultCall() == Call::Read && tracked(fd))
+    if (faultCall() == Call::Read && tracked(fd) && readFails())
         return inject<ssize_t>("read", -1);
     static const auto realPread = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
     return realPread(fd, buffer, count, offset);
