@@ -205,9 +205,12 @@ private:
                 name = text::decodeTrimmed(nameBytes);
                 named = true;
             }
-            m_found.append(finding(kind, m_rowFile, n));
-            m_found.back().name = name;
-            return m_found.back();
+            Finding& f = m_found.emplace_back();
+            f.kind = kind;
+            f.rowFile = m_rowFile;
+            f.n = n;
+            f.name = name;
+            return f;
         };
         // A name as the bytes it is written back as: where the bytes read as
         // themselves, the bytes in the file; otherwise those of the trimmed text.
