@@ -613,76 +613,91 @@ int runUndo(const CommandLine& line, const QDir& current, Messages& messages)
 
 namespace {
 
-// One line of check's output, into line. Put together piece by piece in the
-// room line already has: a folder may have a great many findings.
-void findingText(const store::Finding& f, QString& line)
+// One line of check's output, appended to lines in UTF-8, as it is printed.
+// The program's words are UTF-8 already, so only names and numbers are
+// converted: a folder may have a great many findings.
+void appendFindingLine(const store::Finding& f, QByteArray& lines)
 {
     using Kind = store::Finding::Kind;
-    line.resize(0);
+    const auto words = [&](QUtf8StringView text) { lines.append(text.data(), text.size()); };
+    const auto text = [&](QStringView piece) {
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        const qsizetype at = lines.size();
+        lines.resize(at + utf8.requiredSpace(piece.size()));
+        lines.truncate(utf8.appendToBuffer(lines.data() + at, piece) - lines.constData());
+    };
     const auto number = [&](qint64 value) {
         char digits[24];
         const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
-        line += QLatin1StringView(digits, end.ptr);
+        lines.append(digits, end.ptr - digits);
     };
     if (f.rowFile >= 0) {
-        line += QStringView(store::kRowFiles[size_t(f.rowFile)]);
-        line += QStringView(u": ");
+        // The row files' names, converted once.
+        static const std::array<QByteArray, store::kRowFileCount> kNames = [] {
+            std::array<QByteArray, store::kRowFileCount> names;
+            for (int i = 0; i < store::kRowFileCount; ++i)
+                names[size_t(i)] = QStringView(store::kRowFiles[size_t(i)]).toUtf8();
+            return names;
+        }();
+        lines.append(kNames[size_t(f.rowFile)]);
+        words(u8": ");
     }
     const auto record = [&] {
-        line += QStringView(u"記録 ");
+        words(u8"記録 ");
         number(f.n);
     };
     const auto person = [&] {
         record();
         if (!f.name.isEmpty()) {
-            line += u'（';
-            line += f.name;
-            line += u'）';
+            words(u8"（");
+            text(f.name);
+            words(u8"）");
         }
     };
     switch (f.kind) {
     case Kind::Unreadable:
-        line += QStringView(u"読めません（");
-        line += reasonText(f.fault);
-        line += u'）';
+        words(u8"読めません（");
+        text(reasonText(f.fault));
+        words(u8"）");
         break;
     case Kind::TornTail:
         record();
-        line += QStringView(u" の途中で終わっています（最後の ");
+        words(u8" の途中で終わっています（最後の ");
         number(f.bytes);
-        line += QStringView(u" バイトは一人分に足りません）");
+        words(u8" バイトは一人分に足りません）");
         break;
     case Kind::EmptyName:
         record();
-        line += QStringView(u" の名前が空です（一覧では空の行になります）");
+        words(u8" の名前が空です（一覧では空の行になります）");
         break;
     case Kind::NulName:
         record();
-        line += QStringView(u" の名前が 0 のバイトで始まっています（一覧に出ません）");
+        words(u8" の名前が 0 のバイトで始まっています（一覧に出ません）");
         break;
     case Kind::BadBytes:
         person();
-        line += QStringView(u" の");
-        line += QStringView(store::fieldInfo(f.field).name);
-        line += QStringView(u"に Shift-JIS で読めないバイトがあります");
+        words(u8" の");
+        text(store::fieldInfo(f.field).name);
+        words(u8"に Shift-JIS で読めないバイトがあります");
         break;
     case Kind::Misfiled:
         person();
-        line += QStringView(u" の読みは ");
-        line += store::rowFileName(int(f.other));
-        line += QStringView(u" のものです（読みで検索しても見つかりません）");
+        words(u8" の読みは ");
+        text(store::rowFileName(int(f.other)));
+        words(u8" のものです（読みで検索しても見つかりません）");
         break;
     case Kind::DuplicateName:
         person();
-        line += QStringView(u" と記録 ");
+        words(u8" と記録 ");
         number(f.other);
-        line += QStringView(u" の名前が同じです（同じ名前の別の人物か、二度登録したものかを確かめてください）");
+        words(u8" の名前が同じです（同じ名前の別の人物か、二度登録したものかを確かめてください）");
         break;
     case Kind::Leftover:
-        line += f.path;
-        line += QStringView(u": 保存が途中で止まったときの一時ファイルです");
+        text(f.path);
+        words(u8": 保存が途中で止まったときの一時ファイルです");
         break;
     }
+    lines.append('\n');
 }
 
 } // namespace
@@ -695,19 +710,13 @@ int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages
     // Printed a block at a time as the row files are looked over: a folder
     // may have a great many findings.
     constexpr qsizetype kBlock = 64 * 1024;
-    QStringEncoder utf8(QStringEncoder::Utf8);
-    QString line;
     QByteArray lines;
     lines.reserve(2 * kBlock);
     bool any = false;
     bool written = true;
     store::checkFolder(*dir, [&](QList<store::Finding>&& some) {
         for (const store::Finding& f : some) {
-            findingText(f, line);
-            line += u'\n';
-            const qsizetype at = lines.size();
-            lines.resize(at + utf8.requiredSpace(line.size()));
-            lines.truncate(utf8.appendToBuffer(lines.data() + at, line) - lines.constData());
+            appendFindingLine(f, lines);
             if (lines.size() >= kBlock) {
                 written = printed(out, lines, messages);
                 lines.clear();
