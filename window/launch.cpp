@@ -55,7 +55,9 @@ QByteArray windowModulePath()
 
 // The window and its libraries (Qt Widgets and Gui, fonts, the display
 // connection) are loaded only here: the commands run without them, and so
-// start several times sooner.
+// start in less than half the time. The window's part comes in the same
+// package as the program; where it is missing all the same, only a terminal
+// can be told.
 int openWindow(int& argc, char* argv[])
 {
     const QByteArray path = windowModulePath();
