@@ -143,23 +143,24 @@ public:
         // name whose key is not its bytes is hashed again in add().
         const qsizetype count = records.size() / kRecordSize;
         const size_t mask = m_slots.size() - 1;
-        m_hashes.resize(size_t(count));
+        m_names.resize(size_t(count));
         for (qsizetype i = 0; i < count; ++i) {
-            const QByteArrayView key = trimAsciiSpaces(fieldOf(records.sliced(i * kRecordSize), Field::Namae));
-            m_hashes[size_t(i)] = hashOf(std::string_view(key.data(), size_t(key.size())));
-            __builtin_prefetch(&m_slots[m_hashes[size_t(i)] & mask]);
+            NameBytes& name = m_names[size_t(i)];
+            name.trimmed = trimAsciiSpaces(fieldOf(records.sliced(i * kRecordSize), Field::Namae));
+            name.hash = hashOf(name.trimmed);
+            __builtin_prefetch(&m_slots[name.hash & mask]);
         }
         constexpr qsizetype kAhead = 8;
         auto unread = m_unread.cbegin();
         for (qsizetype i = 0; i < count; ++i) {
             if (i + kAhead < count) {
-                if (const quint32 slot = m_slots[m_hashes[size_t(i + kAhead)] & mask])
+                if (const quint32 slot = m_slots[m_names[size_t(i + kAhead)].hash & mask])
                     __builtin_prefetch(&m_firsts[slot - 1]);
             }
             std::optional<Field> field;
             if (unread != m_unread.cend() && unread->first == i)
                 field = (unread++)->second;
-            add(records.sliced(i * kRecordSize, kRecordSize), field, m_hashes[size_t(i)]);
+            add(records.sliced(i * kRecordSize, kRecordSize), field, m_names[size_t(i)]);
         }
     }
 
@@ -188,12 +189,21 @@ private:
         QString text; // its name as text, once a record with its name is reported
     };
 
-    static size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+    // A record's name bytes without the spaces around them, and their hash.
+    struct NameBytes
+    {
+        QByteArrayView trimmed;
+        size_t hash = 0;
+    };
 
-    // One record; unread is its first field with a byte that does not read,
-    // plainHash the hash of its name's bytes without their spaces.
+    static size_t hashOf(QByteArrayView key)
+    {
+        return std::hash<std::string_view>()(std::string_view(key.data(), size_t(key.size())));
+    }
+
+    // One record; unread is its first field with a byte that does not read.
     // A name given twice is told after what else its record holds wrong.
-    void add(QByteArrayView record, std::optional<Field> unread, size_t plainHash)
+    void add(QByteArrayView record, std::optional<Field> unread, const NameBytes& bytes)
     {
         const RecordNumber n = ++m_records;
         const QByteArrayView nameBytes = fieldOf(record, Field::Namae);
@@ -214,7 +224,7 @@ private:
         };
         // A name as the bytes it is written back as: where the bytes read as
         // themselves, the bytes in the file; otherwise those of the trimmed text.
-        QByteArrayView nameKey = trimAsciiSpaces(nameBytes);
+        QByteArrayView nameKey = bytes.trimmed;
         QByteArray written;
         const bool plain = plainName(nameKey, unread != Field::Namae);
         if (!plain) {
@@ -229,10 +239,8 @@ private:
             report(Finding::Kind::NulName);
         else if (nameKey.isEmpty())
             report(Finding::Kind::EmptyName);
-        else {
-            const std::string_view key(nameKey.data(), size_t(nameKey.size()));
-            first = firstOf(key, plain ? plainHash : hashOf(key), n, plain);
-        }
+        else
+            first = firstOf(nameKey, plain ? bytes.hash : hashOf(nameKey), n, plain);
         if (unread)
             report(Finding::Kind::BadBytes).field = *unread;
         const int route = routeOf(fieldOf(record, Field::Yomi));
@@ -241,20 +249,22 @@ private:
         if (first && first->n != n) {
             // Plain names with the same bytes read as the same text: the
             // text of the first reported is shared by those after it.
-            if (!named && plain && first->plain && !first->text.isNull()) {
+            const bool sameText = plain && first->plain;
+            if (sameText && !named && !first->text.isNull()) {
                 name = first->text;
                 named = true;
             }
             report(Finding::Kind::DuplicateName).other = first->n;
-            if (plain && first->plain && first->text.isNull())
+            if (sameText && first->text.isNull())
                 first->text = name;
         }
     }
 
     // The first record with this name, this one when it is the first, kept
     // as such. Open addressing: a slot holds a First's index plus one.
-    First* firstOf(std::string_view key, size_t hash, RecordNumber n, bool plain)
+    First* firstOf(QByteArrayView nameKey, size_t hash, RecordNumber n, bool plain)
     {
+        const std::string_view key(nameKey.data(), size_t(nameKey.size()));
         const size_t mask = m_slots.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             if (m_slots[slot] == 0) {
@@ -276,7 +286,7 @@ private:
     std::string m_keys;                                // the first names' keys one after another
     QList<Finding> m_found;                            // in record order
     std::vector<std::pair<qsizetype, Field>> m_unread; // in the block at hand: a record, its field
-    std::vector<size_t> m_hashes;                      // in the block at hand: each name's bytes' hash
+    std::vector<NameBytes> m_names;                    // in the block at hand
 };
 
 // What one row file holds wrong. It is read a block of records at a time.
@@ -333,16 +343,18 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int i = next++; i < kRowFileCount; i = next++) {
-            QList<Finding> room;
-            {
-                const std::lock_guard<std::mutex> hold(lock);
-                if (!spare.empty()) {
-                    room = std::move(spare.back());
-                    spare.pop_back();
+            QList<Finding> found;
+            if (!paths[size_t(i)].isEmpty()) {
+                QList<Finding> room;
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    if (!spare.empty()) {
+                        room = std::move(spare.back());
+                        spare.pop_back();
+                    }
                 }
+                found = checkRowFile(paths[size_t(i)], i, std::move(room));
             }
-            QList<Finding> found =
-                paths[size_t(i)].isEmpty() ? QList<Finding>() : checkRowFile(paths[size_t(i)], i, std::move(room));
             const std::lock_guard<std::mutex> hold(lock);
             perFile[size_t(i)] = std::move(found);
             checked[size_t(i)] = true;
@@ -367,7 +379,6 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
         QList<Finding> found = std::move(perFile[size_t(i)]);
         hold.unlock();
         going = take(std::move(found));
-        found.clear();
         hold.lock();
         spare.push_back(std::move(found));
     }

@@ -350,15 +350,15 @@ RecordNumber findRecord(Content& content, QByteArrayView record, RecordNumber ne
 // read (its fault() tells).
 bool sameBytes(Content& a, Content& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qint64 offset = 0; offset < a.size(); offset += kPiece) {
-        const qsizetype n = qsizetype(std::min<qint64>(kPiece, a.size() - offset));
-        const QByteArrayView pieceOfA = a.piece(offset, n);
-        if (pieceOfA.size() < n || b.piece(offset, n) != pieceOfA)
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && sharedBytes(a, b, a.size(), false) == a.size();
+}
+
+// An undo that stops at a file it cannot read.
+UndoResult readFailed(UndoResult result, const Content& content)
+{
+    result.status = UndoStatus::ReadFailed;
+    result.fault = content.fault();
+    return result;
 }
 
 // Writes a content's bytes to device a piece at a time.
@@ -591,21 +591,13 @@ UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Ver
     const QString path = dataDir.filePath(rowFileName(v.rowFile));
     for (auto [content, name] :
          {std::pair{&earlier, v.path}, std::pair{&later, laterPath}, std::pair{&current, path}}) {
-        if (!content->open(name, name == path)) {
-            result.status = UndoStatus::ReadFailed;
-            result.fault = content->fault();
-            return result;
-        }
+        if (!content->open(name, name == path))
+            return readFailed(result, *content);
     }
-    const auto readFailed = [&result](const Content& content) {
-        result.status = UndoStatus::ReadFailed;
-        result.fault = content.fault();
-        return result;
-    };
     if (!sameBytes(current, later)) {
         for (const Content* content : {&current, &later}) {
             if (!content->fault().isNone())
-                return readFailed(*content);
+                return readFailed(result, *content);
         }
         result.status = UndoStatus::FileChanged;
         return result;
@@ -617,7 +609,7 @@ UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Ver
     const bool copied = replacement.open(&fault) && copyTo(replacement.device(), earlier, &fault);
     // A version that cannot be read leaves the row file as it is.
     if (!earlier.fault().isNone())
-        return readFailed(earlier);
+        return readFailed(result, earlier);
     if (copied)
         replacement.commit(&fault);
     result.rewrite = rewriteResultOf(replacement, fault);
@@ -649,11 +641,8 @@ UndoResult undoChange(const QDir& dataDir, qsizetype number)
 
     const QString path = dataDir.filePath(rowFileName(result.change.version.rowFile));
     Content current;
-    if (!current.open(path, true)) {
-        result.status = UndoStatus::ReadFailed;
-        result.fault = current.fault();
-        return result;
-    }
+    if (!current.open(path, true))
+        return readFailed(result, current);
     RowEdit edit;
     switch (d.shape) {
     case RecordDifference::Shape::Inserted:
@@ -679,11 +668,8 @@ UndoResult undoChange(const QDir& dataDir, qsizetype number)
     case RecordDifference::Shape::Many:
         break;
     }
-    if (!current.fault().isNone()) {
-        result.status = UndoStatus::ReadFailed;
-        result.fault = current.fault();
-        return result;
-    }
+    if (!current.fault().isNone())
+        return readFailed(result, current);
     if (edit.kind != RowEdit::Kind::InsertAfter && edit.n == 0) {
         result.status = UndoStatus::RecordChanged;
         return result;

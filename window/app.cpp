@@ -1,13 +1,11 @@
 #include "window/app.h"
 
-#include "window/commandline.h"
 #include "window/datafolder.h"
 #include "window/fonts.h"
 #include "window/launch.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QStyleFactory>
@@ -42,16 +40,13 @@ void setUpApplication(QApplication& app)
         app.installTranslator(translator);
 }
 
-int runWindow(int& argc, char* argv[])
+int runWindow(int& argc, char* argv[], const QString& given)
 {
     QApplication app(argc, argv);
     setUpApplication(app);
     MessageBoxes messages;
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
     // Held until the window is gone: declared before it.
-    std::optional<OpenedFolder> folder = openDataFolder(parseCommandLine(arguments).folder, QDir::current(), messages);
+    std::optional<OpenedFolder> folder = openDataFolder(given, QDir::current(), messages);
     if (!folder)
         return 1;
     MainWindow window(folder->dir, std::make_unique<MessageBoxes>());

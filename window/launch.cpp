@@ -45,12 +45,8 @@ QByteArray windowModulePath()
         return {};
     QByteArray folder(self, length);
     folder.truncate(folder.lastIndexOf('/') + 1);
-    for (const QByteArray& candidate :
-         {folder + "velunka-window.so", folder + QByteArrayLiteral(VELUNKA_WINDOW_MODULE_FROM_PROGRAM)}) {
-        if (::access(candidate.constData(), R_OK) == 0)
-            return candidate;
-    }
-    return folder + QByteArrayLiteral(VELUNKA_WINDOW_MODULE_FROM_PROGRAM);
+    const QByteArray beside = folder + "velunka-window.so";
+    return ::access(beside.constData(), R_OK) == 0 ? beside : folder + VELUNKA_WINDOW_MODULE_FROM_PROGRAM;
 }
 
 // The window and its libraries (Qt Widgets and Gui, fonts, the display
@@ -58,11 +54,11 @@ QByteArray windowModulePath()
 // start in less than half the time. The window's part comes in the same
 // package as the program; where it is missing all the same, only a terminal
 // can be told.
-int openWindow(int& argc, char* argv[])
+int openWindow(int& argc, char* argv[], const QString& folder)
 {
     const QByteArray path = windowModulePath();
     void* module = path.isEmpty() ? nullptr : ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    using RunWindow = int (*)(int*, char**);
+    using RunWindow = int (*)(int*, char**, const char*);
     const auto runWindow = module ? reinterpret_cast<RunWindow>(::dlsym(module, "velunka_run_window")) : nullptr;
     if (!runWindow) {
         const char* why = path.isEmpty() ? "/proc/self/exe" : ::dlerror();
@@ -71,7 +67,7 @@ int openWindow(int& argc, char* argv[])
                           .arg(QString::fromLocal8Bit(why ? why : path.constData())));
         return 1;
     }
-    return runWindow(&argc, argv);
+    return runWindow(&argc, argv, folder.toUtf8().constData());
 }
 
 } // namespace
@@ -124,7 +120,7 @@ int run(int& argc, char* argv[])
     case CommandLine::Action::Window:
         break;
     }
-    return openWindow(argc, argv);
+    return openWindow(argc, argv, line.folder);
 }
 
 } // namespace window
