@@ -103,16 +103,20 @@ int routeOf(QByteArrayView yomi)
     return readingRoute(QStringView(first, length));
 }
 
-// What the records of one row file hold wrong, taken a block at a time as
-// they are read, record by record.
+// What the records of a row file hold wrong, taken a block at a time as
+// they are read, record by record. One check looks over one row file after
+// another, and the memory of its tables serves them all.
 class RecordCheck
 {
 public:
     // records: as many as the file holds when it is opened, and no more are
     // read. The findings go into spare, emptied, which a list of findings let
     // go of can give.
-    RecordCheck(int rowFile, qint64 records, QList<Finding>&& spare) : m_rowFile(rowFile), m_found(std::move(spare))
+    void start(int rowFile, qint64 records, QList<Finding>&& spare)
     {
+        m_rowFile = rowFile;
+        m_records = 0;
+        m_found = std::move(spare);
         m_found.clear();
         // Room for twice as many names, so that a name is found in a step or
         // two and there is always an empty slot.
@@ -120,7 +124,9 @@ public:
         while (room < 2 * size_t(records))
             room *= 2;
         m_slots.assign(room, 0);
+        m_firsts.clear();
         m_firsts.reserve(size_t(records));
+        m_keys.clear();
         m_keys.reserve(size_t(records) * kNameWidth);
         // Room for a finding a record: only what is used is ever touched.
         m_found.reserve(records + 1);
@@ -169,7 +175,7 @@ public:
     {
         if (tornBytes > 0) {
             Finding torn = finding(Finding::Kind::TornTail, m_rowFile, m_records + 1);
-            torn.bytes = tornBytes;
+            torn.other = tornBytes;
             m_found.append(torn);
         }
         return std::move(m_found);
@@ -279,7 +285,7 @@ private:
         }
     }
 
-    int m_rowFile;
+    int m_rowFile = -1;
     RecordNumber m_records = 0;
     std::vector<quint32> m_slots;
     std::vector<First> m_firsts;
@@ -290,7 +296,7 @@ private:
 };
 
 // What one row file holds wrong. It is read a block of records at a time.
-QList<Finding> checkRowFile(const QByteArray& path, int rowFile, QList<Finding>&& room)
+QList<Finding> checkRowFile(const QByteArray& path, int rowFile, RecordCheck& check, QList<Finding>&& room)
 {
     QFile file;
     Fault fault;
@@ -303,7 +309,7 @@ QList<Finding> checkRowFile(const QByteArray& path, int rowFile, QList<Finding>&
         return unreadable();
     // What is there when it is opened; a file cut short meanwhile ends sooner.
     const qint64 size = file.size();
-    RecordCheck check(rowFile, size / kRecordSize, std::move(room));
+    check.start(rowFile, size / kRecordSize, std::move(room));
     QByteArray block(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
     qint64 read = 0;
     while (read < size) {
@@ -342,6 +348,7 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
     std::condition_variable ready;
     std::atomic<int> next{0};
     const auto work = [&] {
+        RecordCheck check;
         for (int i = next++; i < kRowFileCount; i = next++) {
             QList<Finding> found;
             if (!paths[size_t(i)].isEmpty()) {
@@ -353,7 +360,7 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
                         spare.pop_back();
                     }
                 }
-                found = checkRowFile(paths[size_t(i)], i, std::move(room));
+                found = checkRowFile(paths[size_t(i)], i, check, std::move(room));
             }
             const std::lock_guard<std::mutex> hold(lock);
             perFile[size_t(i)] = std::move(found);
@@ -392,7 +399,7 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (isTemporaryFileName(name)) {
             Finding leftover = finding(Finding::Kind::Leftover);
-            leftover.path = name;
+            leftover.name = name;
             leftovers.append(leftover);
         }
     }

@@ -16,25 +16,25 @@ namespace store {
 
 struct Finding
 {
-    enum class Kind {
+    // A folder may have a finding for nearly every record: a finding is
+    // kept small.
+    enum class Kind : quint8 {
         Unreadable,    // the row file could not be read (fault)
-        TornTail,      // the file ends inside record n (bytes: how many of it are there)
+        TornTail,      // the file ends inside record n (other: how many bytes of it are there)
         EmptyName,     // record n has a name of spaces only
         NulName,       // record n's name begins with a zero byte
         BadBytes,      // record n has bytes CP932 cannot read in field
         Misfiled,      // record n's reading belongs to row file other
         DuplicateName, // record n has the name of record other: two persons, or one typed twice
-        Leftover,      // a temporary file a killed save left (path)
+        Leftover,      // a temporary file a killed save left (name)
     };
     Kind kind = Kind::Unreadable;
-    int rowFile = -1;   // the row file, -1 for Leftover
-    RecordNumber n = 0; // the record, from 1
-    QString name;       // the record's name, trimmed
-    Field field = Field::Namae;
-    qint64 other = 0; // Misfiled: a row file index; DuplicateName: a record number
-    qint64 bytes = 0; // TornTail
-    QString path;     // Leftover: the file's name
-    Fault fault;      // Unreadable
+    Field field = Field::Namae; // BadBytes
+    int rowFile = -1;           // the row file, -1 for Leftover
+    RecordNumber n = 0;         // the record, from 1
+    QString name;               // the record's name, trimmed; Leftover: the file's name
+    qint64 other = 0;           // Misfiled: a row file index; DuplicateName: a record number; TornTail: bytes
+    Fault fault;                // Unreadable
 };
 
 // Looks over the ten row files of dir (under either of their names) and the

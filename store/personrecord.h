@@ -7,7 +7,7 @@
 namespace store {
 
 // The 22 fields of a person, in the order they stand in a record.
-enum class Field {
+enum class Field : quint8 {
     Namae,     // 名前
     Azana,     // 字
     Seinen,    // 生年

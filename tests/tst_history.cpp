@@ -94,6 +94,7 @@ private slots:
     void savesPrune();
     void check_data();
     void check();
+    void checkEachRowFileAfresh();
 
 private:
     QString path(const QString& name = QStringLiteral("あ行.txt")) const { return m_dir->filePath(name); }
@@ -650,12 +651,30 @@ void TestHistory::check()
         if (f.kind == store::Finding::Kind::DuplicateName)
             QCOMPARE(f.name, QStringLiteral("郭嘉"));
         if (f.kind == store::Finding::Kind::TornTail)
-            QCOMPARE(f.bytes, 100);
+            QCOMPARE(f.other, 100);
         QCOMPARE(f.rowFile, f.kind == store::Finding::Kind::Leftover ? -1 : 1);
     }
     QCOMPARE(foundKinds, kinds);
     QCOMPARE(foundRecords, records);
     QCOMPARE(readBytes(path(QStringLiteral("か.txt"))), before);
+}
+
+// Every row file holds the same name twice, and more row files than there
+// are threads to look at them: each file's numbers and names are its own,
+// whichever file was looked at before it.
+void TestHistory::checkEachRowFileAfresh()
+{
+    const QByteArray twice = rec(QStringLiteral("郭嘉")) + rec(QStringLiteral("郭嘉"));
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        writeFile(path(store::rowFileName(i)), twice);
+    QList<int> rowFiles;
+    for (const store::Finding& f : store::checkFolder(dir())) {
+        QCOMPARE(f.kind, store::Finding::Kind::DuplicateName);
+        QCOMPARE(f.n, 2);
+        QCOMPARE(f.other, 1);
+        rowFiles.append(f.rowFile);
+    }
+    QCOMPARE(rowFiles, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

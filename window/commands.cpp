@@ -663,7 +663,7 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
     case Kind::TornTail:
         record();
         words(u8" の途中で終わっています（最後の ");
-        number(f.bytes);
+        number(f.other);
         words(u8" バイトは一人分に足りません）");
         break;
     case Kind::EmptyName:
@@ -693,7 +693,7 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
         words(u8" の名前が同じです（同じ名前の別の人物か、二度登録したものかを確かめてください）");
         break;
     case Kind::Leftover:
-        text(f.path);
+        text(f.name);
         words(u8": 保存が途中で止まったときの一時ファイルです");
         break;
     }
