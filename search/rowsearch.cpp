@@ -4,6 +4,9 @@
 #include "store/readingroute.h"
 #include "store/rowfiles.h"
 #include "store/rowwalk.h"
+#include "store/sidebyside.h"
+
+#include <array>
 
 namespace search {
 namespace {
@@ -21,27 +24,34 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     QList<store::Field> read{store::Field::Namae};
     for (const store::Field field : info.fields())
         read.append(field);
-    SearchOutcome found;
-    int row = 0;
-    const auto test = [&](QByteArrayView fields, store::RecordNumber n) {
-        const QByteArrayView name = fields.first(kNameWidth);
-        qsizetype at = kNameWidth;
-        for (const store::Field field : info.fields()) {
-            const qsizetype width = store::fieldInfo(field).width;
-            if (wanted.occursIn(fields.sliced(at, width))) {
-                found.names.add(name);
-                found.hits.append({row, n});
+    // The row files are searched side by side, each into its own outcome,
+    // and what they found is put together in their order.
+    std::array<SearchOutcome, store::kRowFileCount> perFile;
+    store::sideBySide(store::kRowFileCount, [&](int row) {
+        SearchOutcome& found = perFile[size_t(row)];
+        const auto test = [&](QByteArrayView fields, store::RecordNumber n) {
+            const QByteArrayView name = fields.first(kNameWidth);
+            qsizetype at = kNameWidth;
+            for (const store::Field field : info.fields()) {
+                const qsizetype width = store::fieldInfo(field).width;
+                if (wanted.occursIn(fields.sliced(at, width))) {
+                    found.names.add(name);
+                    found.hits.append({row, n});
+                }
+                at += width;
             }
-            at += width;
-        }
-        return false;
-    };
-    for (int i = 0; i < store::kRowFileCount; ++i) {
-        row = i;
-        const QString fileName = store::rowFileName(i);
+            return false;
+        };
+        const QString fileName = store::rowFileName(row);
         store::Fault fault;
         if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), read, test, &fault))
             found.unreadable.append({fileName, fault});
+    });
+    SearchOutcome found = std::move(perFile[0]);
+    for (size_t row = 1; row < perFile.size(); ++row) {
+        found.names.append(perFile[row].names);
+        found.hits += perFile[row].hits;
+        found.unreadable += perFile[row].unreadable;
     }
     return found;
 }

@@ -5,6 +5,7 @@
 #include "store/rowedit.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
+#include "store/sidebyside.h"
 #include "support/chunkydevice.h"
 #include "support/fsguard.h"
 #include "support/oracles.h"
@@ -205,6 +206,7 @@ private slots:
     void walk();
     void fieldCopies_data();
     void fieldCopies();
+    void sideBySide();
     void missingFileIsCreatedEmpty();
     void lineView();
     void replace();
@@ -399,6 +401,26 @@ void TestStore::fieldCopies()
     QCOMPARE(file.copyFieldsRead(1, kWhole + 1, fields, copied.data()), kWhole);
     QCOMPARE(copied.first(expected.size()), expected);
     QCOMPARE(copied.sliced(expected.size()), QByteArray(64, '\xFF')); // nothing written past them
+}
+
+// Each piece of work is done once, whichever thread takes it; one that
+// throws stops none of the others, and what it threw reaches the caller.
+void TestStore::sideBySide()
+{
+    for (const int throwing : {-1, 0, 3, 9}) {
+        std::array<std::atomic<int>, kRowFileCount> done{};
+        const auto work = [&](int i) {
+            ++done[size_t(i)];
+            if (i == throwing)
+                throw std::bad_alloc();
+        };
+        if (throwing < 0)
+            store::sideBySide(kRowFileCount, work);
+        else
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, store::sideBySide(kRowFileCount, work));
+        for (const std::atomic<int>& times : done)
+            QCOMPARE(times.load(), 1);
+    }
 }
 
 void TestStore::missingFileIsCreatedEmpty()
