@@ -7,6 +7,7 @@
 #include "store/sidebyside.h"
 
 #include <array>
+#include <optional>
 
 namespace search {
 namespace {
@@ -24,11 +25,8 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     QList<store::Field> read{store::Field::Namae};
     for (const store::Field field : info.fields())
         read.append(field);
-    // The row files are searched side by side, each into its own outcome,
-    // and what they found is put together in their order.
-    std::array<SearchOutcome, store::kRowFileCount> perFile;
-    store::sideBySide(store::kRowFileCount, [&](int row) {
-        SearchOutcome& found = perFile[size_t(row)];
+    // One row file's persons into an outcome.
+    const auto searchRowFile = [&](int row, SearchOutcome& found) {
         const auto test = [&](QByteArrayView fields, store::RecordNumber n) {
             const QByteArrayView name = fields.first(kNameWidth);
             qsizetype at = kNameWidth;
@@ -46,12 +44,24 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
         store::Fault fault;
         if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), read, test, &fault))
             found.unreadable.append({fileName, fault});
+    };
+    // Two row files are searched at once: the first ones straight into the
+    // outcome, in their order; the last ones, from the back, each into one
+    // of its own, which follow them.
+    SearchOutcome found;
+    std::array<std::optional<SearchOutcome>, store::kRowFileCount> fromBack;
+    store::fromBothEnds(store::kRowFileCount, [&](int row, bool fromFront) {
+        if (fromFront)
+            searchRowFile(row, found);
+        else
+            searchRowFile(row, fromBack[size_t(row)].emplace());
     });
-    SearchOutcome found = std::move(perFile[0]);
-    for (size_t row = 1; row < perFile.size(); ++row) {
-        found.names.append(perFile[row].names);
-        found.hits += perFile[row].hits;
-        found.unreadable += perFile[row].unreadable;
+    for (const std::optional<SearchOutcome>& part : fromBack) {
+        if (!part)
+            continue;
+        found.names.append(part->names);
+        found.hits += part->hits;
+        found.unreadable += part->unreadable;
     }
     return found;
 }

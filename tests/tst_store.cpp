@@ -15,10 +15,12 @@
 
 #include <cerrno>
 #include <malloc.h>
+#include <mutex>
 #include <new>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace store;
@@ -206,7 +208,7 @@ private slots:
     void walk();
     void fieldCopies_data();
     void fieldCopies();
-    void sideBySide();
+    void fromBothEnds();
     void missingFileIsCreatedEmpty();
     void lineView();
     void replace();
@@ -403,23 +405,39 @@ void TestStore::fieldCopies()
     QCOMPARE(copied.sliced(expected.size()), QByteArray(64, '\xFF')); // nothing written past them
 }
 
-// Each piece of work is done once, whichever thread takes it; one that
+// Each piece of work is done once, whichever end takes it; those taken from
+// the front are the first ones, in order, on the calling thread. One that
 // throws stops none of the others, and what it threw reaches the caller.
-void TestStore::sideBySide()
+void TestStore::fromBothEnds()
 {
     for (const int throwing : {-1, 0, 3, 9}) {
         std::array<std::atomic<int>, kRowFileCount> done{};
-        const auto work = [&](int i) {
+        std::mutex lock;
+        QList<int> front;
+        bool frontOnCaller = true;
+        const std::thread::id caller = std::this_thread::get_id();
+        const auto work = [&](int i, bool fromFront) {
             ++done[size_t(i)];
+            if (fromFront) {
+                const std::lock_guard<std::mutex> hold(lock);
+                front.append(i);
+                frontOnCaller = frontOnCaller && std::this_thread::get_id() == caller;
+            }
             if (i == throwing)
                 throw std::bad_alloc();
         };
         if (throwing < 0)
-            store::sideBySide(kRowFileCount, work);
+            store::fromBothEnds(kRowFileCount, work);
         else
-            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, store::sideBySide(kRowFileCount, work));
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, store::fromBothEnds(kRowFileCount, work));
         for (const std::atomic<int>& times : done)
             QCOMPARE(times.load(), 1);
+        QVERIFY(frontOnCaller);
+        for (qsizetype k = 0; k < front.size(); ++k)
+            QCOMPARE(front[k], int(k));
+        // With a second processor, the last is the helper's, whenever it starts.
+        if (std::thread::hardware_concurrency() > 1)
+            QVERIFY(!front.contains(kRowFileCount - 1));
     }
 }
 
