@@ -2,10 +2,31 @@
 
 #include <exception>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 
 namespace store {
+
+namespace {
+
+// Starts a new thread on another processor than the calling thread's. Left
+// to itself, the system may put it beside the calling thread, where it
+// waits until that thread's turn is over, while a processor that has just
+// been busy with another program stands idle.
+void startElsewhere(std::thread& thread, const cpu_set_t* allowed)
+{
+    const int here = sched_getcpu();
+    if (!allowed || here < 0)
+        return;
+    cpu_set_t others = *allowed;
+    CPU_CLR(here, &others);
+    if (CPU_COUNT(&others) > 0)
+        pthread_setaffinity_np(thread.native_handle(), sizeof others, &others);
+}
+
+} // namespace
 
 void fromBothEnds(int count, const std::function<void(int index, bool fromFront)>& work)
 {
@@ -39,11 +60,17 @@ void fromBothEnds(int count, const std::function<void(int index, bool fromFront)
     std::thread helper;
     if (count > 1 && std::thread::hardware_concurrency() > 1) {
         back = count - 1;
+        cpu_set_t allowed;
+        const bool known = sched_getaffinity(0, sizeof allowed, &allowed) == 0;
         try {
             helper = std::thread([&, last = back] {
                 run(last, false);
+                // Free again to go wherever the system puts it.
+                if (known)
+                    pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
                 take(false);
             });
+            startElsewhere(helper, known ? &allowed : nullptr);
         } catch (const std::system_error&) {
             back = count; // no thread to be had: the calling thread does them all
         }
