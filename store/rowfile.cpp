@@ -2,10 +2,12 @@
 
 #include "store/recordform.h"
 #include "store/safefile.h"
+#include "store/sidebyside.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace store {
 
@@ -116,24 +118,21 @@ void RowFile::readAheadFrom(qint64 offset)
     }
 }
 
-qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
+namespace {
+
+// copyFieldsRead's work for one run of records, read through block.
+qsizetype copyFields(int fd, char* block, RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
 {
-    Q_ASSERT(first >= 1);
-    if (m_block.isEmpty())
-        m_block = QByteArray(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
-    m_blockFill = 0; // the block is this copy's now
-    const int fd = m_file.isOpen() ? m_file.handle() : -1;
     qsizetype copied = 0;
-    while (copied < count && fd >= 0) {
+    while (copied < count) {
         const qsizetype want = std::min<qsizetype>(count - copied, kReadAheadRecords) * kRecordSize;
         const qint64 offset = (first - 1 + copied) * kRecordSize;
-        const qsizetype got = readFully(fd, m_block.data(), want, offset);
+        const qsizetype got = readFully(fd, block, want, offset);
         const qsizetype records = got / kRecordSize;
-        const char* from = m_block.constData();
         for (qsizetype i = 0; i < records; ++i) {
             for (const Field field : fields) {
                 const FieldInfo& info = fieldInfo(field);
-                copyField(to, from + i * kRecordSize + info.offset, info.width);
+                copyField(to, block + i * kRecordSize + info.offset, info.width);
                 to += info.width;
             }
         }
@@ -142,6 +141,47 @@ qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span
             break;
     }
     return copied;
+}
+
+// A long run is read in pieces of this many records, two at a time.
+constexpr qsizetype kPieceRecords = 2 * kReadAheadRecords;
+
+} // namespace
+
+qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
+{
+    Q_ASSERT(first >= 1);
+    if (m_block.isEmpty())
+        m_block = QByteArray(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
+    m_blockFill = 0; // the block is this copy's now
+    if (!m_file.isOpen())
+        return 0;
+    const int fd = m_file.handle();
+    const qsizetype pieces = (count + kPieceRecords - 1) / kPieceRecords;
+    if (pieces < 4)
+        return copyFields(fd, m_block.data(), first, count, fields, to);
+    // Most of a long run's time is the system copying the file's bytes out
+    // of its cache: two processors copy two pieces at once, each straight
+    // to its place, the second through a block of its own.
+    qsizetype width = 0;
+    for (const Field field : fields)
+        width += fieldInfo(field).width;
+    QByteArray backBlock(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
+    std::vector<qsizetype> copied(size_t(pieces), 0);
+    fromBothEnds(int(pieces), [&](int piece, bool fromFront) {
+        const qsizetype start = piece * kPieceRecords;
+        copied[size_t(piece)] = copyFields(fd, fromFront ? m_block.data() : backBlock.data(), first + start,
+                                           std::min(kPieceRecords, count - start), fields, to + start * width);
+    });
+    // The records up to the first piece that ended early, where the file
+    // ended or a read failed: those after it are no records.
+    qsizetype whole = 0;
+    for (qsizetype piece = 0; piece < pieces; ++piece) {
+        whole += copied[size_t(piece)];
+        if (copied[size_t(piece)] < std::min(kPieceRecords, count - piece * kPieceRecords))
+            break;
+    }
+    return whole;
 }
 
 bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault, ReplacementFile::Status* status)

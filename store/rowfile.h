@@ -60,7 +60,8 @@ public:
     // count of them, and only records the file holds whole) to `to`, each
     // record's fields one after the other in the order given. The file is
     // read a block at a time into the read-ahead block and only the fields'
-    // bytes are copied from there. Returns fewer records than asked where
+    // bytes are copied from there; a long run in pieces, two at a time where
+    // there are two processors. Returns fewer records than asked where
     // the file ends or a read failed; what remains is then read with
     // readRecordView, which takes the file as it is now and keeps the failure.
     qsizetype copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to);

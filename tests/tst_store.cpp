@@ -371,38 +371,51 @@ void TestStore::walk()
 void TestStore::fieldCopies_data()
 {
     QTest::addColumn<QList<Field>>("fields");
+    QTest::addColumn<int>("whole"); // records the file holds whole, half a record after them
+    QTest::addColumn<int>("asked");
     QList<Field> all;
     for (const FieldInfo& info : kFields)
         all.append(info.field);
     QList<Field> reversed(all.crbegin(), all.crend());
-    QTest::newRow("the name") << QList<Field>{Field::Namae};
-    QTest::newRow("name and 著作") << QList<Field>{Field::Namae, Field::Saku};
-    QTest::newRow("name and reading") << QList<Field>{Field::Namae, Field::Yomi};
-    QTest::newRow("every field, last first") << reversed;
+    // 500: more than one read-ahead block; 5,000: so many that pieces of
+    // them are read two at a time.
+    QTest::newRow("the name") << QList<Field>{Field::Namae} << 500 << 501;
+    QTest::newRow("name and 著作") << QList<Field>{Field::Namae, Field::Saku} << 500 << 501;
+    QTest::newRow("name and reading") << QList<Field>{Field::Namae, Field::Yomi} << 500 << 501;
+    QTest::newRow("every field, last first") << reversed << 500 << 501;
+    QTest::newRow("in pieces, the name") << QList<Field>{Field::Namae} << 5000 << 5001;
+    QTest::newRow("in pieces, every field") << reversed << 5000 << 5001;
+    QTest::newRow("in pieces, most after the end") << QList<Field>{Field::Namae, Field::Yomi} << 5000 << 20000;
 }
 
 void TestStore::fieldCopies()
 {
     QFETCH(QList<Field>, fields);
-    constexpr int kWhole = 500; // more than one read-ahead block
+    QFETCH(int, whole);
+    QFETCH(int, asked);
     QByteArray content;
-    for (int i = 0; i < (kWhole + 1) * kRecordSize; ++i)
+    for (int i = 0; i < (whole + 1) * kRecordSize; ++i)
         content.append(char(0x21 + (i * 7 + i / 251) % 0x5E));
     content.chop(kRecordSize / 2);
     const QString path = m_dir.filePath(QStringLiteral("fields.txt"));
     QVERIFY(writeFile(path, content));
     QByteArray expected;
-    for (int r = 0; r < kWhole; ++r) {
+    qsizetype width = 0;
+    for (const Field field : fields)
+        width += fieldInfo(field).width;
+    for (int r = 0; r < whole; ++r) {
         for (const Field field : fields)
             expected += fieldBytes(QByteArrayView(content).sliced(r * kRecordSize, kRecordSize), field);
     }
 
     RowFile file(path);
     QVERIFY(file.open());
-    QByteArray copied(expected.size() + 64, '\xFF');
-    QCOMPARE(file.copyFieldsRead(1, kWhole + 1, fields, copied.data()), kWhole);
+    // Room for every record asked for, and more.
+    QByteArray copied(asked * width + 64, '\xFF');
+    QCOMPARE(file.copyFieldsRead(1, asked, fields, copied.data()), whole);
     QCOMPARE(copied.first(expected.size()), expected);
-    QCOMPARE(copied.sliced(expected.size()), QByteArray(64, '\xFF')); // nothing written past them
+    // Nothing written past them.
+    QCOMPARE(copied.sliced(expected.size()), QByteArray(copied.size() - expected.size(), '\xFF'));
 }
 
 // Each piece of work is done once, whichever end takes it; those taken from
