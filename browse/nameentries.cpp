@@ -54,7 +54,8 @@ void NameEntries::reserve(qsizetype count)
         m_names.resize(count * kNameWidth);
 }
 
-qsizetype NameEntries::addRead(store::RowFile& file, store::RecordNumber first, qsizetype count)
+qsizetype NameEntries::addRead(store::RowFile& file, store::RecordNumber first, qsizetype count,
+                               store::ReadThreads threads)
 {
     // Room for no more than the file holds.
     count = qsizetype(std::clamp<qint64>(file.size() / store::kRecordSize - (first - 1), 0, count));
@@ -62,7 +63,7 @@ qsizetype NameEntries::addRead(store::RowFile& file, store::RecordNumber first, 
     if (m_names.size() < at + count * kNameWidth)
         m_names.resize(std::max(2 * m_names.size(), at + count * kNameWidth));
     static constexpr store::Field kName[] = {store::Field::Namae};
-    const qsizetype read = file.copyFieldsRead(first, count, kName, m_names.data() + at);
+    const qsizetype read = file.copyFieldsRead(first, count, kName, m_names.data() + at, threads);
     // The names stand in their places already, unless one that begins with
     // a zero byte (no entry) came before them.
     char* const names = m_names.data();
@@ -95,7 +96,7 @@ QString listedName(QByteArrayView nameField)
     return text::decodeCp932(nul < 0 ? nameField : nameField.first(nul));
 }
 
-NameListing readNameEntries(const QString& path)
+NameListing readNameEntries(const QString& path, store::ReadThreads threads)
 {
     NameListing listing;
     store::RowFile file(path);
@@ -105,7 +106,7 @@ NameListing readNameEntries(const QString& path)
         // The whole records, only their names copied; then the rest as the
         // file holds it now (the record it holds in part, what a read could
         // not reach).
-        const store::RecordNumber n = 1 + listing.entries.addRead(file, 1, file.size() / store::kRecordSize);
+        const store::RecordNumber n = 1 + listing.entries.addRead(file, 1, file.size() / store::kRecordSize, threads);
         const auto add = [&](QByteArrayView record, store::RecordNumber number) {
             listing.entries.add(store::fieldBytes(record, store::Field::Namae), number);
             return false;

@@ -148,7 +148,8 @@ constexpr qsizetype kPieceRecords = 2 * kReadAheadRecords;
 
 } // namespace
 
-qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
+qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to,
+                                  ReadThreads threads)
 {
     Q_ASSERT(first >= 1);
     if (m_block.isEmpty())
@@ -158,7 +159,7 @@ qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span
         return 0;
     const int fd = m_file.handle();
     const qsizetype pieces = (count + kPieceRecords - 1) / kPieceRecords;
-    if (pieces < 4)
+    if (pieces < 4 || threads == ReadThreads::One)
         return copyFields(fd, m_block.data(), first, count, fields, to);
     // Most of a long run's time is the system copying the file's bytes out
     // of its cache: two processors copy two pieces at once, each straight

@@ -54,7 +54,9 @@ void CardFile::readAhead(int row)
         m_readAhead.wait();
     m_readAheadFile = store::rowFileName(row);
     try {
-        m_readAhead = std::async(std::launch::async, browse::readNameEntries, pathOf(m_readAheadFile));
+        // On one thread: the window is being built on the other processor.
+        m_readAhead =
+            std::async(std::launch::async, browse::readNameEntries, pathOf(m_readAheadFile), store::ReadThreads::One);
     } catch (const std::system_error&) {
         // No thread to be had: loadRow() reads the file itself.
         m_readAhead = {};
