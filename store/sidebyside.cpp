@@ -55,13 +55,15 @@ void fromBothEnds(int count, const std::function<void(int index, bool fromFront)
             run(index, fromFront);
         }
     };
+    // The processors the helper may run on; it reads them until it is joined.
+    cpu_set_t allowed;
+    bool known = false;
     // The helper is given the last one as it is made, however late it
     // starts; then it takes what is left from the back.
     std::thread helper;
     if (count > 1 && std::thread::hardware_concurrency() > 1) {
         back = count - 1;
-        cpu_set_t allowed;
-        const bool known = sched_getaffinity(0, sizeof allowed, &allowed) == 0;
+        known = sched_getaffinity(0, sizeof allowed, &allowed) == 0;
         try {
             helper = std::thread([&, last = back] {
                 run(last, false);
