@@ -1,10 +1,10 @@
 #include "search/rowsearch.h"
 
 #include "search/fieldtest.h"
+#include "store/bothends.h"
 #include "store/readingroute.h"
 #include "store/rowfiles.h"
 #include "store/rowwalk.h"
-#include "store/sidebyside.h"
 
 #include <array>
 #include <optional>

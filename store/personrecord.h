@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <span>
 
 namespace store {
 
@@ -57,6 +58,15 @@ constexpr std::array<FieldInfo, kFieldCount> kFields{{
 constexpr const FieldInfo& fieldInfo(Field f)
 {
     return kFields[static_cast<size_t>(f)];
+}
+
+// How many bytes the given fields take, one after the other.
+constexpr qsizetype fieldsWidth(std::span<const Field> fields)
+{
+    qsizetype width = 0;
+    for (const Field field : fields)
+        width += fieldInfo(field).width;
+    return width;
 }
 
 // 著作 holds its text in the first 60 bytes, then CR LF, then 20 spaces.

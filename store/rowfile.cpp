@@ -1,8 +1,8 @@
 #include "store/rowfile.h"
 
+#include "store/bothends.h"
 #include "store/recordform.h"
 #include "store/safefile.h"
-#include "store/sidebyside.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,22 +164,21 @@ qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span
     // Most of a long run's time is the system copying the file's bytes out
     // of its cache: two processors copy two pieces at once, each straight
     // to its place, the second through a block of its own.
-    qsizetype width = 0;
-    for (const Field field : fields)
-        width += fieldInfo(field).width;
+    const qsizetype width = fieldsWidth(fields);
+    const auto length = [&](qsizetype piece) { return std::min(kPieceRecords, count - piece * kPieceRecords); };
     QByteArray backBlock(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
     std::vector<qsizetype> copied(size_t(pieces), 0);
     fromBothEnds(int(pieces), [&](int piece, bool fromFront) {
         const qsizetype start = piece * kPieceRecords;
         copied[size_t(piece)] = copyFields(fd, fromFront ? m_block.data() : backBlock.data(), first + start,
-                                           std::min(kPieceRecords, count - start), fields, to + start * width);
+                                           length(piece), fields, to + start * width);
     });
     // The records up to the first piece that ended early, where the file
     // ended or a read failed: those after it are no records.
     qsizetype whole = 0;
     for (qsizetype piece = 0; piece < pieces; ++piece) {
         whole += copied[size_t(piece)];
-        if (copied[size_t(piece)] < std::min(kPieceRecords, count - piece * kPieceRecords))
+        if (copied[size_t(piece)] < length(piece))
             break;
     }
     return whole;

@@ -17,7 +17,7 @@ constexpr qsizetype kReadAheadRecords = 411;
 
 // How many threads a long read may take: two where there are two
 // processors, or only the one that asks, for a read in the background that
-// leaves the other processor to the window.
+// leaves the other processor to the work in the foreground.
 enum class ReadThreads { Two, One };
 
 // Record numbers count from 1. They are 64-bit, so a row file longer than

@@ -62,9 +62,7 @@ template <typename Visit>
 bool walkRowFileFields(const QString& path, std::span<const Field> fields, Visit visit, Fault* fault,
                        WalkReads reads = WalkReads::WholeRecords)
 {
-    qsizetype width = 0;
-    for (const Field field : fields)
-        width += fieldInfo(field).width;
+    const qsizetype width = fieldsWidth(fields);
     RowFile file(path);
     if (!file.open())
         return closeWalked(file, fault);

@@ -1,11 +1,11 @@
 #include "faults/journal.h"
 #include "faults/watchdog.h"
+#include "store/bothends.h"
 #include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
-#include "store/sidebyside.h"
 #include "support/chunkydevice.h"
 #include "support/fsguard.h"
 #include "support/oracles.h"
@@ -400,9 +400,7 @@ void TestStore::fieldCopies()
     const QString path = m_dir.filePath(QStringLiteral("fields.txt"));
     QVERIFY(writeFile(path, content));
     QByteArray expected;
-    qsizetype width = 0;
-    for (const Field field : fields)
-        width += fieldInfo(field).width;
+    const qsizetype width = fieldsWidth(fields);
     for (int r = 0; r < whole; ++r) {
         for (const Field field : fields)
             expected += fieldBytes(QByteArrayView(content).sliced(r * kRecordSize, kRecordSize), field);

@@ -1,4 +1,4 @@
-#include "store/sidebyside.h"
+#include "store/bothends.h"
 
 #include <exception>
 #include <mutex>
