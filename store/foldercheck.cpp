@@ -71,16 +71,21 @@ QByteArrayView fieldOf(QByteArrayView record, Field field)
 // full-width space that trimming would take, no NEC or IBM duplicate code
 // that reads as another code's character, nothing CP932 cannot read
 // (reads: whether the whole field does, which its spaces do not change).
+// Looked at a character at a time: a trail byte may have any of those
+// values and says nothing.
 bool plainName(QByteArrayView name, bool reads)
 {
     if (!reads)
         return false;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const auto b = static_cast<unsigned char>(name[i]);
+        if (b < 0x81 || (b >= 0xA0 && b <= 0xDF))
+            continue; // ASCII or half-width kana
         if (b == 0x87 || b == 0xED || b == 0xEE || b >= 0xFA)
             return false;
         if (b == 0x81 && i + 1 < name.size() && name[i + 1] == 0x40)
             return false;
+        ++i; // the trail byte
     }
     return true;
 }
@@ -295,8 +300,10 @@ private:
     std::vector<NameBytes> m_names;                    // in the block at hand
 };
 
-// What one row file holds wrong. It is read a block of records at a time.
-QList<Finding> checkRowFile(const QByteArray& path, int rowFile, RecordCheck& check, QList<Finding>&& room)
+// What one row file holds wrong. It is read a block of records at a time
+// into block, whose memory serves one file after another.
+QList<Finding> checkRowFile(const QByteArray& path, int rowFile, RecordCheck& check, QByteArray& block,
+                            QList<Finding>&& room)
 {
     QFile file;
     Fault fault;
@@ -310,7 +317,6 @@ QList<Finding> checkRowFile(const QByteArray& path, int rowFile, RecordCheck& ch
     // What is there when it is opened; a file cut short meanwhile ends sooner.
     const qint64 size = file.size();
     check.start(rowFile, size / kRecordSize, std::move(room));
-    QByteArray block(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
     qint64 read = 0;
     while (read < size) {
         int error = 0;
@@ -349,6 +355,7 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
     std::atomic<int> next{0};
     const auto work = [&] {
         RecordCheck check;
+        QByteArray block(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
         for (int i = next++; i < kRowFileCount; i = next++) {
             QList<Finding> found;
             if (!paths[size_t(i)].isEmpty()) {
@@ -360,7 +367,7 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
                         spare.pop_back();
                     }
                 }
-                found = checkRowFile(paths[size_t(i)], i, check, std::move(room));
+                found = checkRowFile(paths[size_t(i)], i, check, block, std::move(room));
             }
             const std::lock_guard<std::mutex> hold(lock);
             perFile[size_t(i)] = std::move(found);

@@ -577,38 +577,42 @@ void TestHistory::check_data()
     QTest::addColumn<QList<store::Finding::Kind>>("kinds");
     QTest::addColumn<QList<RecordNumber>>("records");
     QTest::addColumn<qint64>("other");
+    QTest::addColumn<QString>("name"); // a name found twice
 
     using K = store::Finding::Kind;
     const QByteArray kaku = rec(QStringLiteral("郭嘉"), QStringLiteral("かくか"));
     const QByteArray kaku2 = rec(QStringLiteral("夏侯惇"), QStringLiteral("かこうとん"));
-    QTest::newRow("nothing wrong") << kaku + kaku2 << "" << QList<K>{} << QList<RecordNumber>{} << qint64(0);
+    QTest::newRow("nothing wrong") << kaku + kaku2 << "" << QList<K>{} << QList<RecordNumber>{} << qint64(0)
+                                   << QStringLiteral("郭嘉");
     QTest::newRow("torn tail") << kaku + kaku2 + kaku.first(100) << "" << QList<K>{K::TornTail}
-                               << QList<RecordNumber>{3} << qint64(0);
+                               << QList<RecordNumber>{3} << qint64(0) << QStringLiteral("郭嘉");
     QByteArray empty = kaku;
     empty.replace(0, 4, "    ");
-    QTest::newRow("empty name") << kaku2 + empty << "" << QList<K>{K::EmptyName} << QList<RecordNumber>{2} << qint64(0);
+    QTest::newRow("empty name") << kaku2 + empty << "" << QList<K>{K::EmptyName} << QList<RecordNumber>{2} << qint64(0)
+                                << QStringLiteral("郭嘉");
     QByteArray nul = kaku;
     nul.replace(0, 4, QByteArray(4, '\0'));
     QTest::newRow("name begins with NUL")
-        << nul + kaku2 << "" << QList<K>{K::NulName} << QList<RecordNumber>{1} << qint64(0);
+        << nul + kaku2 << "" << QList<K>{K::NulName} << QList<RecordNumber>{1} << qint64(0) << QStringLiteral("郭嘉");
     QByteArray bad = kaku;
     bad[300] = char(0xFF);
     QTest::newRow("a byte no character") << kaku2 + bad << "" << QList<K>{K::BadBytes} << QList<RecordNumber>{2}
-                                         << qint64(0);
+                                         << qint64(0) << QStringLiteral("郭嘉");
     QByteArray cut = kaku;
     cut[19] = char(0x82); // a lead byte at the end of 名前
     QTest::newRow("a character cut at a field's end")
-        << cut << "" << QList<K>{K::BadBytes} << QList<RecordNumber>{1} << qint64(0);
+        << cut << "" << QList<K>{K::BadBytes} << QList<RecordNumber>{1} << qint64(0) << QStringLiteral("郭嘉");
     QTest::newRow("misfiled") << kaku + rec(QStringLiteral("曹操"), QStringLiteral("そうそう")) << ""
-                              << QList<K>{K::Misfiled} << QList<RecordNumber>{2} << qint64(4);
+                              << QList<K>{K::Misfiled} << QList<RecordNumber>{2} << qint64(4) << QStringLiteral("郭嘉");
     QTest::newRow("one name twice") << kaku + kaku2 + rec(QStringLiteral("郭嘉"), QStringLiteral("かくほうこう")) << ""
-                                    << QList<K>{K::DuplicateName} << QList<RecordNumber>{3} << qint64(1);
+                                    << QList<K>{K::DuplicateName} << QList<RecordNumber>{3} << qint64(1)
+                                    << QStringLiteral("郭嘉");
     // The third time with a space before it: the same name, told by its text.
     QByteArray spaced = rec(QStringLiteral("郭嘉"), QStringLiteral("かくか"));
     spaced.replace(0, 5, QByteArray(" ") + kaku.first(4));
-    QTest::newRow("one name three times")
-        << kaku + rec(QStringLiteral("郭嘉"), QStringLiteral("かく")) + spaced << ""
-        << QList<K>{K::DuplicateName, K::DuplicateName} << QList<RecordNumber>{2, 3} << qint64(1);
+    QTest::newRow("one name three times") << kaku + rec(QStringLiteral("郭嘉"), QStringLiteral("かく")) + spaced << ""
+                                          << QList<K>{K::DuplicateName, K::DuplicateName} << QList<RecordNumber>{2, 3}
+                                          << qint64(1) << QStringLiteral("郭嘉");
     // More records than are read at once: what a record holds wrong is told
     // whichever read brought it, and a name is known again across reads.
     QByteArray many;
@@ -619,11 +623,23 @@ void TestHistory::check_data()
     many.replace(449 * store::kRecordSize, 20, kaku.first(20));
     many[411 * store::kRecordSize + 300] = char(0xFF);
     QTest::newRow("across reads") << many << "" << QList<K>{K::BadBytes, K::DuplicateName}
-                                  << QList<RecordNumber>{412, 450} << qint64(3);
+                                  << QList<RecordNumber>{412, 450} << qint64(3) << QStringLiteral("郭嘉");
+    // The same name in other bytes: after a full-width space, which trimming
+    // takes, and with the NEC code of a sign that has a code of its own
+    // (87 90 for 81 E0, ≒).
+    QByteArray wide = kaku;
+    wide.replace(0, 6, "\x81\x40" + kaku.first(4));
+    QTest::newRow("after a full-width space") << kaku + wide << "" << QList<K>{K::DuplicateName}
+                                              << QList<RecordNumber>{2} << qint64(1) << QStringLiteral("郭嘉");
+    const QByteArray sign = rec(QStringLiteral("≒郭嘉"), QStringLiteral("かくか"));
+    QByteArray necSign = sign;
+    necSign.replace(0, 2, "\x87\x90");
+    QTest::newRow("a NEC code") << kaku + sign + necSign << "" << QList<K>{K::DuplicateName} << QList<RecordNumber>{3}
+                                << qint64(2) << QStringLiteral("≒郭嘉");
     QTest::newRow("leftover") << kaku << ".か.txt.velunka-Ab12Cd" << QList<K>{K::Leftover} << QList<RecordNumber>{0}
-                              << qint64(0);
-    QTest::newRow("a history is no leftover")
-        << kaku << ".velunka-history/00000001-x" << QList<K>{} << QList<RecordNumber>{} << qint64(0);
+                              << qint64(0) << QStringLiteral("郭嘉");
+    QTest::newRow("a history is no leftover") << kaku << ".velunka-history/00000001-x" << QList<K>{}
+                                              << QList<RecordNumber>{} << qint64(0) << QStringLiteral("郭嘉");
 }
 
 void TestHistory::check()
@@ -633,6 +649,7 @@ void TestHistory::check()
     QFETCH(QList<store::Finding::Kind>, kinds);
     QFETCH(QList<RecordNumber>, records);
     QFETCH(qint64, other);
+    QFETCH(QString, name);
 
     writeFile(path(QStringLiteral("か.txt")), ka);
     if (!extra.isEmpty()) {
@@ -649,7 +666,7 @@ void TestHistory::check()
         if (f.kind == store::Finding::Kind::Misfiled || f.kind == store::Finding::Kind::DuplicateName)
             QCOMPARE(f.other, other);
         if (f.kind == store::Finding::Kind::DuplicateName)
-            QCOMPARE(f.name, QStringLiteral("郭嘉"));
+            QCOMPARE(f.name, name);
         if (f.kind == store::Finding::Kind::TornTail)
             QCOMPARE(f.other, 100);
         QCOMPARE(f.rowFile, f.kind == store::Finding::Kind::Leftover ? -1 : 1);
