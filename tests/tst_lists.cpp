@@ -5,6 +5,7 @@
 #include "search/resultname.h"
 #include "store/recordform.h"
 #include "text/cp932.h"
+#include "window/fonts.h"
 #include "window/namelist.h"
 #include "window/namemodel.h"
 
@@ -87,6 +88,8 @@ class TestLists : public QObject
 private slots:
     void likeQtsList_data();
     void likeQtsList();
+    void paintedLikeQtsList_data();
+    void paintedLikeQtsList();
     void resultModelShowsTrimmedNames();
 };
 
@@ -146,6 +149,70 @@ void TestLists::likeQtsList()
         compareLists(lists.ours, lists.qts, "click");
         QCOMPARE(lists.ours->selectionModel()->selectedRows().value(0).row(),
                  lists.qts->selectionModel()->selectedRows().value(0).row());
+    }
+}
+
+void TestLists::paintedLikeQtsList_data()
+{
+    QTest::addColumn<int>("chosen"); // the selected row, -1 for none
+    QTest::addColumn<bool>("focus");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("active"); // the lists' window
+    QTest::newRow("none chosen") << -1 << false << true << true;
+    QTest::newRow("one chosen") << 2 << false << true << true;
+    QTest::newRow("one chosen, with focus") << 2 << true << true << true;
+    QTest::newRow("a name too long chosen") << 4 << false << true << true;
+    QTest::newRow("disabled") << 1 << false << false << true;
+    QTest::newRow("another window active") << 2 << false << true << false;
+}
+
+// Every row in the same pixels as Qt's list draws it, in the window's font:
+// names of every kind of character, one too long for the row, an empty one.
+void TestLists::paintedLikeQtsList()
+{
+    QFETCH(int, chosen);
+    QFETCH(bool, focus);
+    QFETCH(bool, enabled);
+    QFETCH(bool, active);
+    window::installFontSubstitutions();
+    TwoLists lists(0);
+    QWidget other;
+    if (!active) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    lists.model.setStringList({QStringLiteral("曹操"), QStringLiteral("夏侯惇"), QStringLiteral("諸葛亮"),
+                               QStringLiteral("ｿｳｿｳ ABC xyz"), QStringLiteral("司馬懿仲達司馬懿仲達司馬懿仲達"),
+                               QString(), QStringLiteral("ぎょくせん"), QStringLiteral("鄧艾（士載）")});
+    QListView* const both[] = {lists.ours, lists.qts};
+    QImage images[2];
+    for (int i = 0; i < 2; ++i) {
+        QListView* list = both[i];
+        list->setFont(window::windowFont(window::kGothic, 9));
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE0));
+        palette.setColor(QPalette::Inactive, QPalette::Text, Qt::darkRed);
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::yellow);
+        list->setPalette(palette);
+        list->setEnabled(enabled);
+        if (chosen >= 0)
+            list->selectionModel()->select(lists.model.index(chosen, 0), QItemSelectionModel::ClearAndSelect);
+        if (focus) { // one list at a time has it
+            list->setFocusPolicy(Qt::StrongFocus);
+            list->setFocus();
+            list->setCurrentIndex(lists.model.index(chosen, 0));
+        }
+        list->doItemsLayout();
+        QCoreApplication::processEvents();
+        images[i] = list->viewport()->grab().toImage();
+    }
+    const QImage& ours = images[0];
+    const QImage& qts = images[1];
+    QCOMPARE(ours.size(), qts.size());
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x)
+            QVERIFY2(ours.pixel(x, y) == qts.pixel(x, y), qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
     }
 }
 

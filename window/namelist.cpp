@@ -1,16 +1,86 @@
 #include "window/namelist.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace window {
+namespace {
+
+// Draws a row as the style draws it, laying out its text once: the style
+// lays out a row's text five times over (three times for where its parts
+// go, twice to draw it), and that was most of what filling a list cost.
+// A row it does not cover is drawn by the style: one with the focus frame,
+// a text that does not fit and is cut short, anything but a plain name.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        const QWidget* widget = row.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        if (!paintPlain(painter, row, style))
+            style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
+    }
+
+private:
+    // A plain row as the style draws one: its background, then its text at
+    // the left of the row after the style's margin, centred in its height.
+    static bool paintPlain(QPainter* painter, const QStyleOptionViewItem& row, const QStyle* style)
+    {
+        const auto features = row.features & ~QStyleOptionViewItem::ViewItemFeatures(QStyleOptionViewItem::Alternate);
+        if (features != QStyleOptionViewItem::HasDisplay || row.text.isEmpty() ||
+            row.state.testAnyFlags(QStyle::State_HasFocus | QStyle::State_Editing) ||
+            row.direction != Qt::LeftToRight || row.decorationPosition != QStyleOptionViewItem::Left ||
+            (row.displayAlignment & Qt::AlignHorizontal_Mask) != Qt::AlignLeft ||
+            (row.displayAlignment & Qt::AlignVertical_Mask) != Qt::AlignVCenter)
+            return false;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, row.widget) + 1;
+        QTextLayout layout(row.text, row.font);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(row.direction);
+        textOption.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(row.rect.width() - 2 * margin);
+        line.setPosition({0, 0});
+        const bool more = layout.createLine().isValid();
+        layout.endLayout();
+        const int height = int(std::ceil(line.height()));
+        if (more || line.naturalTextWidth() > row.rect.width() - 2 * margin || height > row.rect.height())
+            return false;
+        painter->save();
+        painter->setClipRect(row.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &row, painter, row.widget);
+        QPalette::ColorGroup group = row.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !row.state.testFlag(QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(row.palette.color(group, row.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                            : QPalette::Text));
+        layout.draw(painter, QPointF(row.rect.x() + margin, row.rect.y() + (row.rect.height() - height) / 2));
+        painter->restore();
+        return true;
+    }
+};
+
+} // namespace
 
 NameList::NameList(QWidget* parent) : QListView(parent)
 {
+    setItemDelegate(new NameDelegate(this));
     setUniformItemSizes(true);
     // By rows, whatever the style prefers: a row is the unit of everything here.
     setVerticalScrollMode(ScrollPerItem);
