@@ -158,22 +158,27 @@ void TestLists::paintedLikeQtsList_data()
     QTest::addColumn<bool>("focus");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("active"); // the lists' window
-    QTest::newRow("none chosen") << -1 << false << true << true;
-    QTest::newRow("one chosen") << 2 << false << true << true;
-    QTest::newRow("one chosen, with focus") << 2 << true << true << true;
-    QTest::newRow("a name too long chosen") << 4 << false << true << true;
-    QTest::newRow("disabled") << 1 << false << false << true;
-    QTest::newRow("another window active") << 2 << false << true << false;
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("none chosen") << -1 << false << true << true << QString();
+    QTest::newRow("one chosen") << 2 << false << true << true << QString();
+    QTest::newRow("one chosen, with focus") << 2 << true << true << true << QString();
+    QTest::newRow("a name too long chosen") << 4 << false << true << true << QString();
+    QTest::newRow("disabled") << 1 << false << false << true << QString();
+    QTest::newRow("another window active") << 2 << false << true << false << QString();
+    QTest::newRow("a style sheet for rows")
+        << 2 << false << true << true << QStringLiteral("QListView::item { color: #804000; padding-left: 5px; }");
 }
 
 // Every row in the same pixels as Qt's list draws it, in the window's font:
-// names of every kind of character, one too long for the row, an empty one.
+// names of every kind of character, letters the font kerns, bytes that do
+// not read, one too long for the row, an empty one.
 void TestLists::paintedLikeQtsList()
 {
     QFETCH(int, chosen);
     QFETCH(bool, focus);
     QFETCH(bool, enabled);
     QFETCH(bool, active);
+    QFETCH(QString, sheet);
     window::installFontSubstitutions();
     TwoLists lists(0);
     QWidget other;
@@ -184,7 +189,9 @@ void TestLists::paintedLikeQtsList()
     }
     lists.model.setStringList({QStringLiteral("曹操"), QStringLiteral("夏侯惇"), QStringLiteral("諸葛亮"),
                                QStringLiteral("ｿｳｿｳ ABC xyz"), QStringLiteral("司馬懿仲達司馬懿仲達司馬懿仲達"),
-                               QString(), QStringLiteral("ぎょくせん"), QStringLiteral("鄧艾（士載）")});
+                               QString(), QStringLiteral("ぎょくせん"), QStringLiteral("鄧艾（士載）"),
+                               QStringLiteral("AVATAR To Wa"), QStringLiteral("ＡＶ「司馬」、"),
+                               QStringLiteral("\U000F0081\U000F0040字")});
     QListView* const both[] = {lists.ours, lists.qts};
     QImage images[2];
     for (int i = 0; i < 2; ++i) {
@@ -196,6 +203,7 @@ void TestLists::paintedLikeQtsList()
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::yellow);
         list->setPalette(palette);
         list->setEnabled(enabled);
+        list->setStyleSheet(sheet);
         if (chosen >= 0)
             list->selectionModel()->select(lists.model.index(chosen, 0), QItemSelectionModel::ClearAndSelect);
         if (focus) { // one list at a time has it

@@ -46,6 +46,9 @@ private:
             (row.displayAlignment & Qt::AlignHorizontal_Mask) != Qt::AlignLeft ||
             (row.displayAlignment & Qt::AlignVertical_Mask) != Qt::AlignVCenter)
             return false;
+        // A style sheet's rules for rows would be passed over.
+        if (style->inherits("QStyleSheetStyle"))
+            return false;
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, row.widget) + 1;
         QTextLayout layout(row.text, row.font);
         QTextOption textOption;
