@@ -135,6 +135,7 @@ private slots:
     void undoRefusesAFolderOpenInAWindow();
     void checkFindsWhatIsWrong();
     void checkNamesAFileItCannotRead();
+    void checkSaysEachFindingInOneLine();
     void undoWritesNothingItCouldNotRead_data();
     void undoWritesNothingItCouldNotRead();
 };
@@ -735,6 +736,41 @@ void TestCommands::checkNamesAFileItCannotRead()
     QVERIFY2(lines[0].startsWith(u"か.txt: ") && lines[0].contains(u"曹操"), qPrintable(lines[0]));
     QCOMPARE(lines[1], QStringLiteral("すそ.txt: 読めません（%1）").arg(window::reasonText(store::Fault::system(EIO))));
     QVERIFY2(lines[2].startsWith(u"ら行.txt: ") && lines[2].contains(u"100 バイト"), qPrintable(lines[2]));
+}
+
+// Each kind of finding in the words it is told in, one line each, in the
+// order of the records, the folder's leftovers last.
+void TestCommands::checkSaysEachFindingInOneLine()
+{
+    const auto person = [](const QString& name, const QString& yomi) {
+        store::PersonRecord r;
+        r[store::Field::Namae] = name;
+        r[store::Field::Yomi] = yomi;
+        return *store::buildRecordForm(r);
+    };
+    const QByteArray kaku = person(QStringLiteral("郭嘉"), QStringLiteral("かくか"));
+    QByteArray nul = kaku;
+    nul.replace(0, 4, QByteArray(4, '\0'));
+    QByteArray bad = person(QStringLiteral("夏侯惇"), QStringLiteral("かこうとん"));
+    bad[300] = char(0xFF); // in 備考
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("か.txt")), kaku + person(QString(), QStringLiteral("かく")) + nul + bad +
+                                                      person(QStringLiteral("曹操"), QStringLiteral("そうそう")) +
+                                                      kaku + kaku.first(100));
+    write(dir.filePath(QStringLiteral(".か.txt.velunka-Ab12Cd")), "x");
+    const Run run = velunka({QStringLiteral("check"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(
+        QString::fromUtf8(run.out).split(u'\n'),
+        (QStringList{
+            QStringLiteral("か.txt: 記録 2 の名前が空です（一覧では空の行になります）"),
+            QStringLiteral("か.txt: 記録 3 の名前が 0 のバイトで始まっています（一覧に出ません）"),
+            QStringLiteral("か.txt: 記録 4（夏侯惇） の備考に Shift-JIS で読めないバイトがあります"),
+            QStringLiteral("か.txt: 記録 5（曹操） の読みは すそ.txt のものです（読みで検索しても見つかりません）"),
+            QStringLiteral("か.txt: 記録 6（郭嘉） と記録 1 の名前が同じです"
+                           "（同じ名前の別の人物か、二度登録したものかを確かめてください）"),
+            QStringLiteral("か.txt: 記録 7 の途中で終わっています（最後の 100 バイトは一人分に足りません）"),
+            QStringLiteral(".か.txt.velunka-Ab12Cd: 保存が途中で止まったときの一時ファイルです"), QString()}));
 }
 
 // An undo whose reads fail part way writes nothing and says why; once the

@@ -19,6 +19,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -615,22 +616,25 @@ namespace {
 
 // One line of check's output, appended to lines in UTF-8, as it is printed.
 // The program's words are UTF-8 already, so only names and numbers are
-// converted: a folder may have a great many findings.
+// converted: a folder may have a great many findings. The line is written
+// straight into room made for the longest it can be, then cut to its length.
 void appendFindingLine(const store::Finding& f, QByteArray& lines)
 {
     using Kind = store::Finding::Kind;
-    const auto words = [&](QUtf8StringView text) { lines.append(text.data(), text.size()); };
-    const auto text = [&](QStringView piece) {
-        QStringEncoder utf8(QStringEncoder::Utf8);
-        const qsizetype at = lines.size();
-        lines.resize(at + utf8.requiredSpace(piece.size()));
-        lines.truncate(utf8.appendToBuffer(lines.data() + at, piece) - lines.constData());
+    const QString reason = f.kind == Kind::Unreadable ? reasonText(f.fault) : QString();
+    // Every word of the program's, every number and a row file's name fit in
+    // the first part; each UTF-16 unit of a text takes at most 3 bytes.
+    constexpr qsizetype kFixedRoom = 1024;
+    const qsizetype at = lines.size();
+    lines.resize(at + kFixedRoom + 3 * (f.name.size() + reason.size()));
+    char* end = lines.data() + at;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const auto words = [&](QUtf8StringView text) {
+        std::memcpy(end, text.data(), size_t(text.size()));
+        end += text.size();
     };
-    const auto number = [&](qint64 value) {
-        char digits[24];
-        const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
-        lines.append(digits, end.ptr - digits);
-    };
+    const auto text = [&](QStringView piece) { end = utf8.appendToBuffer(end, piece); };
+    const auto number = [&](qint64 value) { end = std::to_chars(end, end + 24, value).ptr; };
     if (f.rowFile >= 0) {
         // The row files' names, converted once.
         static const std::array<QByteArray, store::kRowFileCount> kNames = [] {
@@ -639,7 +643,7 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
                 names[size_t(i)] = QStringView(store::kRowFiles[size_t(i)]).toUtf8();
             return names;
         }();
-        lines.append(kNames[size_t(f.rowFile)]);
+        words(QUtf8StringView(kNames[size_t(f.rowFile)]));
         words(u8": ");
     }
     const auto record = [&] {
@@ -657,7 +661,7 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
     switch (f.kind) {
     case Kind::Unreadable:
         words(u8"読めません（");
-        text(reasonText(f.fault));
+        text(reason);
         words(u8"）");
         break;
     case Kind::TornTail:
@@ -697,7 +701,8 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
         words(u8": 保存が途中で止まったときの一時ファイルです");
         break;
     }
-    lines.append('\n');
+    *end++ = '\n';
+    lines.truncate(end - lines.constData());
 }
 
 } // namespace
