@@ -56,14 +56,15 @@ private:
         textOption.setTextDirection(row.direction);
         textOption.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         layout.setTextOption(textOption);
+        const int width = row.rect.width() - 2 * margin;
         layout.beginLayout();
         QTextLine line = layout.createLine();
-        line.setLineWidth(row.rect.width() - 2 * margin);
+        line.setLineWidth(width);
         line.setPosition({0, 0});
         const bool more = layout.createLine().isValid();
         layout.endLayout();
         const int height = int(std::ceil(line.height()));
-        if (more || line.naturalTextWidth() > row.rect.width() - 2 * margin || height > row.rect.height())
+        if (more || line.naturalTextWidth() > width || height > row.rect.height())
             return false;
         painter->save();
         painter->setClipRect(row.rect);
