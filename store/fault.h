@@ -16,6 +16,8 @@ struct Fault
         DanglingLink,      // a link to nothing, which is never followed to make its target
         LinkOutsideFolder, // a link to a file outside its own folder, which is never written through
         BadRecordSize,     // a new record that is not 638 bytes long
+        NotAFolder,        // a file or a link where a folder of the program's belongs
+        LinkToOwnFile,     // a link to another of the program's own files (the lock, a row file), never written through
     };
     Kind kind = Kind::None;
     int error = 0;

@@ -1,5 +1,6 @@
 #include "store/foldercheck.h"
 
+#include "store/history.h"
 #include "store/legacynames.h"
 #include "store/readingroute.h"
 #include "store/rowfiles.h"
@@ -12,11 +13,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace store {
@@ -110,10 +114,13 @@ int routeOf(QByteArrayView yomi)
 
 // What the records of a row file hold wrong, taken a block at a time as
 // they are read, record by record. One check looks over one row file after
-// another, and the memory of its tables serves them all.
+// another, and the memory of its tables serves them all; the limits keep it
+// from growing with the file.
 class RecordCheck
 {
 public:
+    explicit RecordCheck(const CheckLimits& limits) : m_limits(limits) {}
+
     // records: as many as the file holds when it is opened, and no more are
     // read. The findings go into spare, emptied, which a list of findings let
     // go of can give.
@@ -123,18 +130,20 @@ public:
         m_records = 0;
         m_found = std::move(spare);
         m_found.clear();
+        m_listed.fill(0);
+        m_unlisted.fill(0);
+        m_comparing = true;
         // Room for twice as many names, so that a name is found in a step or
         // two and there is always an empty slot.
+        const qint64 names = std::min(records, m_limits.namesCompared);
         size_t room = 16;
-        while (room < 2 * size_t(records))
+        while (room < 2 * size_t(names))
             room *= 2;
         m_slots.assign(room, 0);
         m_firsts.clear();
-        m_firsts.reserve(size_t(records));
+        m_firsts.reserve(size_t(names));
         m_keys.clear();
-        m_keys.reserve(size_t(records) * kNameWidth);
-        // Room for a finding a record: only what is used is ever touched.
-        m_found.reserve(records + 1);
+        m_keys.reserve(size_t(names) * kNameWidth);
     }
 
     // Whole records, at most a read-ahead block of them.
@@ -158,13 +167,15 @@ public:
         for (qsizetype i = 0; i < count; ++i) {
             NameBytes& name = m_names[size_t(i)];
             name.trimmed = trimAsciiSpaces(fieldOf(records.sliced(i * kRecordSize), Field::Namae));
-            name.hash = hashOf(name.trimmed);
-            __builtin_prefetch(&m_slots[name.hash & mask]);
+            if (m_comparing) {
+                name.hash = hashOf(name.trimmed);
+                __builtin_prefetch(&m_slots[name.hash & mask]);
+            }
         }
         constexpr qsizetype kAhead = 8;
         auto unread = m_unread.cbegin();
         for (qsizetype i = 0; i < count; ++i) {
-            if (i + kAhead < count) {
+            if (m_comparing && i + kAhead < count) {
                 if (const quint32 slot = m_slots[m_names[size_t(i + kAhead)].hash & mask])
                     __builtin_prefetch(&m_firsts[slot - 1]);
             }
@@ -175,9 +186,18 @@ public:
         }
     }
 
-    // Everything found, record by record, a torn tail of tornBytes last.
+    // Everything listed, record by record, then how many more of each kind
+    // there were, a torn tail of tornBytes last.
     QList<Finding> findings(qint64 tornBytes)
     {
+        for (size_t kind = 0; kind < m_unlisted.size(); ++kind) {
+            if (m_unlisted[kind] > 0) {
+                Finding more = finding(Finding::Kind::More, m_rowFile);
+                more.of = Finding::Kind(kind);
+                more.other = m_unlisted[kind];
+                m_found.append(more);
+            }
+        }
         if (tornBytes > 0) {
             Finding torn = finding(Finding::Kind::TornTail, m_rowFile, m_records + 1);
             torn.other = tornBytes;
@@ -221,7 +241,13 @@ private:
         // The name as text, decoded once for all the record's findings.
         QString name;
         bool named = false;
-        const auto report = [&](Finding::Kind kind) -> Finding& {
+        // A finding beyond those listed of its kind is only counted.
+        const auto report = [&](Finding::Kind kind) -> Finding* {
+            if (m_listed[size_t(kind)] == m_limits.listedPerKind) {
+                ++m_unlisted[size_t(kind)];
+                return nullptr;
+            }
+            ++m_listed[size_t(kind)];
             if (!named) {
                 name = text::decodeTrimmed(nameBytes);
                 named = true;
@@ -231,7 +257,7 @@ private:
             f.rowFile = m_rowFile;
             f.n = n;
             f.name = name;
-            return f;
+            return &f;
         };
         // A name as the bytes it is written back as: where the bytes read as
         // themselves, the bytes in the file; otherwise those of the trimmed text.
@@ -246,17 +272,26 @@ private:
             nameKey = written;
         }
         First* first = nullptr;
+        bool stopsHere = false;
         if (nameBytes.front() == '\0')
             report(Finding::Kind::NulName);
         else if (nameKey.isEmpty())
             report(Finding::Kind::EmptyName);
-        else
+        else if (m_comparing) {
             first = firstOf(nameKey, plain ? bytes.hash : hashOf(nameKey), n, plain);
-        if (unread)
-            report(Finding::Kind::BadBytes).field = *unread;
+            stopsHere = !m_comparing;
+        }
+        if (Finding* f = unread ? report(Finding::Kind::BadBytes) : nullptr)
+            f->field = *unread;
         const int route = routeOf(fieldOf(record, Field::Yomi));
-        if (route >= 0 && route != m_rowFile)
-            report(Finding::Kind::Misfiled).other = route;
+        if (Finding* f = route >= 0 && route != m_rowFile ? report(Finding::Kind::Misfiled) : nullptr)
+            f->other = route;
+        if (stopsHere) {
+            // Told once, where it begins, after what else the record holds wrong.
+            Finding stop = finding(Finding::Kind::TooManyNames, m_rowFile, n);
+            stop.other = m_limits.namesCompared;
+            m_found.append(stop);
+        }
         if (first && first->n != n) {
             // Plain names with the same bytes read as the same text: the
             // text of the first reported is shared by those after it.
@@ -265,20 +300,28 @@ private:
                 name = first->text;
                 named = true;
             }
-            report(Finding::Kind::DuplicateName).other = first->n;
-            if (sameText && first->text.isNull())
-                first->text = name;
+            if (Finding* f = report(Finding::Kind::DuplicateName)) {
+                f->other = first->n;
+                if (sameText && first->text.isNull())
+                    first->text = name;
+            }
         }
     }
 
     // The first record with this name, this one when it is the first, kept
     // as such. Open addressing: a slot holds a First's index plus one.
+    // Nothing for a name that would be one more than the limit: the comparing
+    // ends there.
     First* firstOf(QByteArrayView nameKey, size_t hash, RecordNumber n, bool plain)
     {
         const std::string_view key(nameKey.data(), size_t(nameKey.size()));
         const size_t mask = m_slots.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             if (m_slots[slot] == 0) {
+                if (qint64(m_firsts.size()) == m_limits.namesCompared) {
+                    m_comparing = false;
+                    return nullptr;
+                }
                 m_firsts.push_back({hash, n, m_keys.size(), key.size(), plain, {}});
                 m_keys.append(key);
                 m_slots[slot] = quint32(m_firsts.size());
@@ -290,8 +333,14 @@ private:
         }
     }
 
+    static constexpr size_t kKinds = size_t(Finding::Kind::TooManyNames) + 1;
+
+    const CheckLimits m_limits;
     int m_rowFile = -1;
     RecordNumber m_records = 0;
+    std::array<qint64, kKinds> m_listed{};   // in the file at hand, of each kind
+    std::array<qint64, kKinds> m_unlisted{}; // the same, beyond those listed
+    bool m_comparing = true;                 // names are still compared
     std::vector<quint32> m_slots;
     std::vector<First> m_firsts;
     std::string m_keys;                                // the first names' keys one after another
@@ -334,9 +383,38 @@ QList<Finding> checkRowFile(const QByteArray& path, int rowFile, RecordCheck& ch
     return check.findings(read % kRecordSize);
 }
 
+// The copies a killed save left unfinished in the history folder, those a
+// save's pruning removes, or why the folder cannot be read; nothing when
+// there is none. A link there is no folder: saves keep no versions through
+// one.
+void checkHistoryFolder(const QDir& dir, QList<Finding>& found)
+{
+    const QString folderName = historyFolderName();
+    const QString path = dir.filePath(folderName);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return;
+        Finding f = finding(Finding::Kind::Unreadable);
+        f.name = folderName;
+        f.fault = error == ENOTDIR || error == ELOOP ? Fault{Fault::Kind::NotAFolder, 0} : Fault::system(error);
+        found.append(f);
+        return;
+    }
+    ::close(fd);
+    const QStringList copies = QDir(path).entryList({QString::fromUtf16(kHistoryCopyPrefix) + u'*'},
+                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QString& name : copies) {
+        Finding leftover = finding(Finding::Kind::Leftover);
+        leftover.name = folderName + u'/' + name;
+        found.append(leftover);
+    }
+}
+
 } // namespace
 
-void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& take)
+void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& take, const CheckLimits& limits)
 {
     std::array<QByteArray, kRowFileCount> paths;
     for (int i = 0; i < kRowFileCount; ++i) {
@@ -354,7 +432,7 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
     std::condition_variable ready;
     std::atomic<int> next{0};
     const auto work = [&] {
-        RecordCheck check;
+        RecordCheck check(limits);
         QByteArray block(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
         for (int i = next++; i < kRowFileCount; i = next++) {
             QList<Finding> found;
@@ -410,16 +488,20 @@ void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& t
             leftovers.append(leftover);
         }
     }
+    checkHistoryFolder(dir, leftovers);
     take(std::move(leftovers));
 }
 
-QList<Finding> checkFolder(const QDir& dir)
+QList<Finding> checkFolder(const QDir& dir, const CheckLimits& limits)
 {
     QList<Finding> findings;
-    checkFolder(dir, [&](QList<Finding>&& some) {
-        findings += std::move(some);
-        return true;
-    });
+    checkFolder(
+        dir,
+        [&](QList<Finding>&& some) {
+            findings += std::move(some);
+            return true;
+        },
+        limits);
     return findings;
 }
 

@@ -6,16 +6,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace store {
 namespace {
@@ -25,8 +29,6 @@ HistoryLimits g_limits;
 // The kinds as version names spell them, in the order of ChangeKind.
 constexpr std::array<const char*, 6> kKindTags{{"other", "insert", "remove", "replace", "import", "undo"}};
 const QLatin1StringView kTimeFormat("yyyyMMdd'T'HHmmsszzz'Z'");
-// What a copy is called until it is whole.
-const QLatin1StringView kCopyPrefix(".copy-");
 
 QString historyPath(const QDir& dataDir)
 {
@@ -79,31 +81,32 @@ int openRetrying(const QByteArray& path, int flags, mode_t mode)
     return fd;
 }
 
-// Copies from into a new file at to, through a name of its own until every
-// byte is on disk. Returns the errno of a failure, 0 on success.
-int copyVersion(const QByteArray& from, const QString& folder, const QByteArray& to)
+// Copies the file open on in, from its first byte, to a file at to (a new
+// one, or one it then replaces), through a name of its own until every byte
+// is on disk. Returns the errno of a failure, 0 on success.
+int copyVersion(int in, const QString& folder, const QByteArray& to)
 {
-    const int in = openRetrying(from, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-    if (in < 0)
+    struct stat kept;
+    if (::fstat(in, &kept) != 0)
         return errno;
-    const QByteArray temp =
-        QFile::encodeName(folder + u'/' + kCopyPrefix + QString::number(QRandomGenerator::global()->generate64(), 36));
-    const int out = openRetrying(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return e;
-    }
-    int e = 0;
+    const QByteArray temp = QFile::encodeName(folder + u'/' + QString::fromUtf16(kHistoryCopyPrefix) +
+                                              QString::number(QRandomGenerator::global()->generate64(), 36));
+    // Made private, then given the kept file's own bits: a copy is never
+    // more readable than the file it keeps.
+    const int out = openRetrying(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0)
+        return errno;
+    int e = ::fchmod(out, kept.st_mode & 0777) != 0 ? errno : 0;
     std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(1 << 20);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.get(), 1 << 20);
+    for (off_t offset = 0; e == 0;) {
+        const ssize_t got = ::pread(in, buffer.get(), 1 << 20, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
             e = got < 0 ? errno : 0;
             break;
         }
+        offset += got;
         for (ssize_t done = 0; done < got && e == 0;) {
             const ssize_t put = ::write(out, buffer.get() + done, size_t(got - done));
             if (put < 0 && errno != EINTR)
@@ -118,7 +121,6 @@ int copyVersion(const QByteArray& from, const QString& folder, const QByteArray&
         e = errno;
     if (::close(out) != 0 && e == 0)
         e = errno;
-    ::close(in);
     if (e == 0 && ::rename(temp.constData(), to.constData()) != 0)
         e = errno;
     if (e != 0)
@@ -311,8 +313,6 @@ template <typename Source> RecordDifference compareSources(Source& earlier, Sour
     } else if (mA == 1 && mB == 0) {
         d.shape = RecordDifference::Shape::Removed;
         d.before = recordOf(earlier, p);
-        if (p > 0)
-            d.previous = recordOf(earlier, p - 1);
     } else if (mA == 1 && mB == 1) {
         d.shape = RecordDifference::Shape::Replaced;
         d.before = recordOf(earlier, p);
@@ -346,6 +346,136 @@ RecordNumber findRecord(Content& content, QByteArrayView record, RecordNumber ne
     return best;
 }
 
+// The whole records of a content by their hash, to find a record in it
+// without reading it all again.
+class RecordIndex
+{
+public:
+    // False where the content could not be read (its fault() tells).
+    bool build(Content& content)
+    {
+        m_entries.clear();
+        const qint64 count = content.size() / kRecordSize;
+        m_entries.reserve(size_t(count));
+        constexpr qint64 kPieceRecords = kPiece / kRecordSize;
+        for (qint64 first = 0; first < count; first += kPieceRecords) {
+            const qint64 records = std::min(kPieceRecords, count - first);
+            const QByteArrayView piece = content.piece(first * kRecordSize, qsizetype(records * kRecordSize));
+            if (!content.fault().isNone())
+                return false;
+            for (qint64 i = 0; i < records; ++i)
+                m_entries.emplace_back(qHash(recordAt(piece, i)), first + i + 1);
+        }
+        std::sort(m_entries.begin(), m_entries.end());
+        return true;
+    }
+
+    // The record of content (the one built from) that is exactly record,
+    // nearest to near; 0 for none; nothing where content could not be read.
+    std::optional<RecordNumber> find(Content& content, QByteArrayView record, RecordNumber near) const
+    {
+        RecordNumber best = 0;
+        const size_t hash = qHash(record);
+        for (auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::pair<size_t, RecordNumber>(hash, 0));
+             it != m_entries.end() && it->first == hash; ++it) {
+            const RecordNumber m = it->second;
+            const QByteArray candidate = recordOf(content, m - 1);
+            if (!content.fault().isNone())
+                return std::nullopt;
+            if (candidate == record && (best == 0 || std::abs(m - near) < std::abs(best - near)))
+                best = m;
+        }
+        return best;
+    }
+
+private:
+    std::vector<std::pair<size_t, RecordNumber>> m_entries;
+};
+
+// How many of the older versions a removed record's place is looked for in.
+constexpr qsizetype kOlderVersionsLooked = 20;
+
+// Where a record removed from earlier, where it was record n, goes back into
+// current, as the record it goes after (0: first). It goes between the
+// nearest records around it in earlier that current still holds; where
+// current has others between those two (put back by other undoes, or added
+// since), after the last of them that was in front of it in the newest older
+// version that holds both (older: the row file's versions before earlier,
+// newest first). So persons removed one after another come back in their old
+// order, whatever order they are undone in. At its old place where current
+// holds none of earlier's records. Nothing where a content could not be read
+// (its fault() tells).
+std::optional<RecordNumber> placeOfRemoved(Content& earlier, RecordNumber n, Content& current,
+                                           const QList<Version>& older)
+{
+    RecordIndex index;
+    if (!index.build(current))
+        return std::nullopt;
+    const RecordNumber count = current.size() / kRecordSize;
+    const RecordNumber earlierCount = earlier.size() / kRecordSize;
+    // Where record i of earlier is in current; 0 for nowhere.
+    const auto held = [&](RecordNumber i) -> std::optional<RecordNumber> {
+        const QByteArray record = recordOf(earlier, i - 1);
+        if (!earlier.fault().isNone())
+            return std::nullopt;
+        return index.find(current, record, std::min(i, count));
+    };
+    RecordNumber front = 0; // the nearest one in front held, 0 for none
+    for (RecordNumber i = n - 1; i >= 1 && front == 0; --i) {
+        const std::optional<RecordNumber> at = held(i);
+        if (!at)
+            return std::nullopt;
+        front = *at;
+    }
+    RecordNumber back = 0; // the nearest one after it held, 0 for none
+    for (RecordNumber i = n + 1; i <= earlierCount && back == 0; ++i) {
+        const std::optional<RecordNumber> at = held(i);
+        if (!at)
+            return std::nullopt;
+        back = *at;
+    }
+    if (front == 0 && back == 0)
+        return std::min<RecordNumber>(n - 1, count);
+    const RecordNumber end = back == 0 ? count + 1 : back;
+    if (end <= front + 1)
+        return front; // nothing between them, or the two have changed places since
+    // The records between: which were in front of the removed one before.
+    const QByteArray removed = recordOf(earlier, n - 1);
+    QList<QByteArray> between;
+    for (RecordNumber m = front + 1; m < end; ++m) {
+        between.append(recordOf(current, m - 1));
+        if (!current.fault().isNone())
+            return std::nullopt;
+    }
+    QList<std::optional<bool>> inFront(between.size());
+    for (qsizetype v = 0; v < std::min(older.size(), kOlderVersionsLooked); ++v) {
+        Content version;
+        RecordIndex versionIndex;
+        if (!version.open(older[v].path, false) || !versionIndex.build(version))
+            return std::nullopt;
+        const std::optional<RecordNumber> at = versionIndex.find(version, removed, n);
+        if (!at)
+            return std::nullopt;
+        if (*at == 0)
+            continue;
+        for (qsizetype k = 0; k < between.size(); ++k) {
+            if (inFront[k])
+                continue;
+            const std::optional<RecordNumber> other = versionIndex.find(version, between[k], front + 1 + k);
+            if (!other)
+                return std::nullopt;
+            if (*other != 0)
+                inFront[k] = *other < *at;
+        }
+    }
+    RecordNumber after = front;
+    for (qsizetype k = 0; k < between.size(); ++k) {
+        if (inFront[k].value_or(false))
+            after = front + 1 + k;
+    }
+    return after;
+}
+
 // Whether two contents hold the same bytes; false too where one could not be
 // read (its fault() tells).
 bool sameBytes(Content& a, Content& b)
@@ -377,11 +507,46 @@ bool copyTo(QIODevice& device, Content& content, Fault* fault)
     return true;
 }
 
+// Drops the newest version of each row file where it holds just what the row
+// file holds: a save killed between keeping its version and its rename, or
+// one that changed no byte. Such a version is no change, and nobody could
+// ever see or undo it. versions loses them too.
+void dropUnchanged(const QDir& dataDir, QList<Version>& versions)
+{
+    std::array<qsizetype, kRowFileCount> newest;
+    newest.fill(-1);
+    for (qsizetype i = 0; i < versions.size(); ++i)
+        newest[size_t(versions[i].rowFile)] = i;
+    QList<qsizetype> dropped;
+    Content version;
+    Content current;
+    for (int f = 0; f < kRowFileCount; ++f) {
+        const qsizetype i = newest[size_t(f)];
+        if (i < 0)
+            continue;
+        const QString path = dataDir.filePath(rowFileName(f));
+        struct stat kept;
+        struct stat now;
+        if (::lstat(QFile::encodeName(versions[i].path).constData(), &kept) != 0 ||
+            ::stat(QFile::encodeName(path).constData(), &now) != 0 || kept.st_size != now.st_size)
+            continue;
+        // The same file (a link the kill left), or a copy with the same bytes.
+        const bool same =
+            (kept.st_dev == now.st_dev && kept.st_ino == now.st_ino) ||
+            (version.open(versions[i].path, false) && current.open(path, false) && sameBytes(version, current));
+        if (same && ::unlink(QFile::encodeName(versions[i].path).constData()) == 0)
+            dropped.append(i);
+    }
+    std::sort(dropped.begin(), dropped.end(), std::greater<>());
+    for (const qsizetype i : dropped)
+        versions.removeAt(i);
+}
+
 } // namespace
 
 QString historyFolderName()
 {
-    return QStringLiteral(".velunka-history");
+    return QString::fromUtf16(kHistoryFolderName);
 }
 
 HistoryLimits historyLimits()
@@ -398,24 +563,39 @@ KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target,
 {
     const QString folder = historyPath(dataDir);
     const QByteArray nativeFolder = QFile::encodeName(folder);
-    if (::mkdir(nativeFolder.constData(), 0777) != 0 && errno != EEXIST)
-        return {{}, Fault::system(errno)};
     struct stat st;
+    if (::stat(QFile::encodeName(dataDir.absolutePath()).constData(), &st) != 0)
+        return {{}, Fault::system(errno)};
+    // Made private, then given the data folder's own bits, never wider.
+    if (::mkdir(nativeFolder.constData(), 0700) == 0) {
+        if (::chmod(nativeFolder.constData(), st.st_mode & 07777) != 0) {
+            // It stays private: narrower than the data folder, never wider.
+        }
+    } else if (errno != EEXIST) {
+        return {{}, Fault::system(errno)};
+    }
     if (::lstat(nativeFolder.constData(), &st) != 0)
         return {{}, Fault::system(errno)};
     if (!S_ISDIR(st.st_mode))
-        return {{}, Fault::system(ENOTDIR)};
+        return {{}, {Fault::Kind::NotAFolder, 0}};
     // Before the new version, so that kills between a version and its rename
     // cannot pile versions up: there is at most one more than the limits keep.
     pruneHistory(dataDir);
 
+    Fault listed;
     qint64 sequence = 0;
-    for (const Version& v : listVersions(dataDir))
+    for (const Version& v : listVersions(dataDir, &listed))
         sequence = std::max(sequence, v.sequence);
+    if (!listed.isNone())
+        return {{}, listed};
     const QByteArray from = QFile::encodeName(target);
     const bool exists = ::stat(from.constData(), &st) == 0;
     if (!exists && errno != ENOENT)
         return {{}, Fault::system(errno)};
+    // A version is a file nobody else writes: a row file with another name
+    // elsewhere (a hard link) is kept as a copy, since the other name's
+    // program may write into it later.
+    const bool shared = exists && st.st_nlink > 1;
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     KeptVersion kept;
@@ -426,10 +606,15 @@ KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target,
         if (!exists) { // nothing there yet: the version is an empty file
             const int fd = openRetrying(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             e = fd < 0 ? errno : ::close(fd) != 0 ? errno : 0;
-        } else if (::link(from.constData(), to.constData()) != 0) {
-            e = errno;
-            if (noHardLinks(e))
-                e = copyVersion(from, folder, to);
+        } else if (shared || ::link(from.constData(), to.constData()) != 0) {
+            e = shared ? 0 : errno;
+            if (shared || noHardLinks(e)) {
+                kept.copied = true;
+                const int in = openRetrying(from, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+                e = in < 0 ? errno : copyVersion(in, folder, to);
+                if (in >= 0)
+                    ::close(in);
+            }
         }
         if (e == EEXIST && attempt < 100)
             continue;
@@ -445,23 +630,68 @@ KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target,
     return kept;
 }
 
+Fault refreshVersion(const KeptVersion& version, int source)
+{
+    if (!version.copied)
+        return {};
+    const int e = copyVersion(source, QFileInfo(version.path).absolutePath(), QFile::encodeName(version.path));
+    if (e == 0)
+        syncFolder(QFileInfo(version.path).absolutePath());
+    return e == 0 ? Fault{} : Fault::system(e);
+}
+
 void dropVersion(const KeptVersion& version)
 {
     if (!version.path.isEmpty())
         ::unlink(QFile::encodeName(version.path).constData());
 }
 
-QList<Version> listVersions(const QDir& dataDir)
+QList<Version> listVersions(const QDir& dataDir, Fault* fault)
 {
+    if (fault)
+        *fault = {};
     QList<Version> versions;
-    const QDir folder(historyPath(dataDir));
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& info : entries) {
-        std::optional<Version> v = parseVersionName(info.fileName());
-        if (!v)
+    const QString folder = historyPath(dataDir);
+    const auto failed = [&](Fault why) {
+        if (fault)
+            *fault = why;
+        return QList<Version>();
+    };
+    // Read with the system's own calls, which say why a folder cannot be
+    // read: a history that cannot be read is not an empty one.
+    const int fd = openRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st;
+        if (e == ENOENT)
+            return versions; // no change kept yet
+        if (e == ENOTDIR || e == ELOOP ||
+            (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && !S_ISDIR(st.st_mode)))
+            return failed({Fault::Kind::NotAFolder, 0});
+        return failed(Fault::system(e));
+    }
+    DIR* entries = ::fdopendir(fd);
+    if (!entries) {
+        const int e = errno;
+        ::close(fd);
+        return failed(Fault::system(e));
+    }
+    const auto closeEntries = qScopeGuard([entries] { ::closedir(entries); });
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(entries);
+        if (!entry) {
+            if (errno != 0)
+                return failed(Fault::system(errno));
+            break;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        std::optional<Version> v = parseVersionName(name);
+        struct stat st;
+        if (!v || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        v->path = info.filePath();
-        v->size = info.size();
+        v->path = folder + u'/' + name;
+        v->size = st.st_size;
         versions.append(*v);
     }
     std::sort(versions.begin(), versions.end(),
@@ -472,11 +702,13 @@ QList<Version> listVersions(const QDir& dataDir)
 void pruneHistory(const QDir& dataDir, const QDateTime& now)
 {
     const QDir folder(historyPath(dataDir));
-    for (const QString& name : folder.entryList({kCopyPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+    for (const QString& name : folder.entryList({QString::fromUtf16(kHistoryCopyPrefix) + u'*'},
+                                                QDir::Files | QDir::Hidden | QDir::NoSymLinks))
         ::unlink(QFile::encodeName(folder.filePath(name)).constData());
 
     const HistoryLimits limits = g_limits;
-    const QList<Version> versions = listVersions(dataDir); // oldest first
+    QList<Version> versions = listVersions(dataDir); // oldest first
+    dropUnchanged(dataDir, versions);
     std::array<qint64, kRowFileCount> count{};
     for (const Version& v : versions)
         ++count[size_t(v.rowFile)];
@@ -532,7 +764,11 @@ QList<Field> changedFields(QByteArrayView before, QByteArrayView after)
 ChangeList listChanges(const QDir& dataDir)
 {
     ChangeList list;
-    const QList<Version> versions = listVersions(dataDir);
+    const QList<Version> versions = listVersions(dataDir, &list.fault);
+    if (!list.ok()) {
+        list.failedPath = historyPath(dataDir);
+        return list;
+    }
     std::array<QList<Version>, kRowFileCount> byFile;
     for (const Version& v : versions)
         byFile[size_t(v.rowFile)].append(v);
@@ -656,12 +892,25 @@ UndoResult undoChange(const QDir& dataDir, qsizetype number)
             result.status = UndoStatus::AlreadyThere;
             return result;
         }
-        // After the record that was in front of it; where that is gone too, at its old place.
-        RecordNumber after = d.previous.isEmpty() ? 0 : findRecord(current, d.previous, d.n - 1);
-        if (!d.previous.isEmpty() && after == 0)
-            after = std::min<RecordNumber>(d.n - 1, current.size() / kRecordSize);
-        const QByteArray expected = after == 0 ? QByteArray() : recordOf(current, after - 1);
-        edit = {RowEdit::Kind::InsertAfter, after, d.before, expected};
+        Content earlier;
+        if (!earlier.open(result.change.version.path, false))
+            return readFailed(result, earlier);
+        // The versions of the same row file before the change, newest first.
+        QList<Version> older;
+        for (const Version& v : listVersions(dataDir)) {
+            if (v.rowFile == result.change.version.rowFile && v.sequence < result.change.version.sequence)
+                older.prepend(v);
+        }
+        const std::optional<RecordNumber> after = placeOfRemoved(earlier, d.n, current, older);
+        if (!after) {
+            result.status = UndoStatus::ReadFailed;
+            result.fault = !earlier.fault().isNone()   ? earlier.fault()
+                           : !current.fault().isNone() ? current.fault()
+                                                       : Fault::system(EIO);
+            return result;
+        }
+        const QByteArray expected = *after == 0 ? QByteArray() : recordOf(current, *after - 1);
+        edit = {RowEdit::Kind::InsertAfter, *after, d.before, expected};
         break;
     }
     case RecordDifference::Shape::None:

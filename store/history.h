@@ -40,8 +40,9 @@ void setHistoryLimits(const HistoryLimits& limits);
 // A version kept, or why it could not be.
 struct KeptVersion
 {
-    QString path; // the version, while it may have to be dropped again
-    Fault fault;  // none when the version is kept
+    QString path;        // the version, while it may have to be dropped again
+    Fault fault;         // none when the version is kept
+    bool copied = false; // a copy of the file, not the file itself (a hard link)
     bool kept() const { return fault.isNone(); }
 };
 
@@ -51,11 +52,18 @@ struct KeptVersion
 // limits no longer keep is dropped first.
 KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind);
 
+// Makes a version that is a copy hold what the file open on source holds
+// now: another program wrote into the file after it was copied, at the very
+// moment it was replaced. A version that is the file itself holds it already.
+Fault refreshVersion(const KeptVersion& version, int source);
+
 // Takes back a version kept for a change that did not happen after all.
 void dropVersion(const KeptVersion& version);
 
-// Drops what the limits no longer keep, and copies a killed save left
-// unfinished. Never fails: what cannot be removed stays until the next time.
+// Drops what the limits no longer keep, copies a killed save left
+// unfinished, and the newest version of a row file where it holds just what
+// the row file holds (a save killed before its rename, or one that changed no
+// byte). Never fails: what cannot be removed stays until the next time.
 void pruneHistory(const QDir& dataDir, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // One version in the history.
@@ -70,8 +78,10 @@ struct Version
 };
 
 // The versions in dataDir's history, oldest first. Anything else in the
-// history folder is passed over.
-QList<Version> listVersions(const QDir& dataDir);
+// history folder is passed over. A history folder that is not there is an
+// empty history; one that cannot be read (or is no folder) gives no versions
+// and *fault tells why.
+QList<Version> listVersions(const QDir& dataDir, Fault* fault = nullptr);
 
 // What changed from one content of a row file to the next, record by record.
 struct RecordDifference
@@ -89,9 +99,6 @@ struct RecordDifference
     RecordNumber n = 0;
     QByteArray before; // Removed, Replaced: the record of the earlier content
     QByteArray after;  // Inserted, Replaced: the record of the later content
-    // Removed: the record in front of it in the earlier content (empty for
-    // the first), to put it back where it was.
-    QByteArray previous;
     // Many: how many records differ on each side, between the records both
     // share at their beginning and at their end.
     qint64 earlierRecords = 0;
@@ -113,8 +120,8 @@ struct Change
 };
 
 // The changes of a folder's history, newest first; a save that changed no
-// byte is none. Stops at the first file
-// that cannot be read, with its path and the reason.
+// byte is none. Stops at the first file that cannot be read (the history
+// folder itself among them), with its path and the reason.
 struct ChangeList
 {
     QList<Change> changes;

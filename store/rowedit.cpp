@@ -207,6 +207,7 @@ RewriteResult rewriteResultOf(const ReplacementFile& replacement, Fault fault)
     case ReplacementFile::Status::Done:
         result = {RewriteStatus::Done, {}, {}};
         break;
+    case ReplacementFile::Status::Open: // the new content was never finished
     case ReplacementFile::Status::Failed:
         break;
     case ReplacementFile::Status::DanglingLink:

@@ -193,8 +193,7 @@ bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault, R
     else if (ok)
         ok = file.commit(fault);
     if (status)
-        *status =
-            ok || file.status() != ReplacementFile::Status::Done ? file.status() : ReplacementFile::Status::Failed;
+        *status = file.status() == ReplacementFile::Status::Open ? ReplacementFile::Status::Failed : file.status();
     return ok;
 }
 

@@ -26,6 +26,15 @@ constexpr std::array<const char16_t*, kRowFileCount> kRowFiles{{
 // The settings file, beside the row files.
 constexpr const char16_t* kSettingsFileName = u"settei.txt";
 
+// The program's hidden files in a data folder: the lock, the folder of kept
+// versions, and the note an import leaves while it puts its row files in place.
+constexpr const char16_t* kLockFileName = u".velunka.lock";
+constexpr const char16_t* kHistoryFolderName = u".velunka-history";
+constexpr const char16_t* kImportNoteName = u".velunka-import";
+// What a copy of a row file is called in the history folder until every byte
+// of it is on disk. Such a name still there is what a killed save left.
+constexpr const char16_t* kHistoryCopyPrefix = u".copy-";
+
 inline QString rowFileName(int index)
 {
     return QString::fromUtf16(kRowFiles[static_cast<size_t>(index)]);

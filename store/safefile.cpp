@@ -31,6 +31,7 @@ bool failWith(Fault* fault, int error)
 }
 
 constexpr Fault kNotRegularFile{Fault::Kind::NotRegularFile, 0};
+constexpr Fault kLinkToOwnFile{Fault::Kind::LinkToOwnFile, 0};
 
 int openRetrying(const char* path, int flags, mode_t mode)
 {
@@ -87,6 +88,8 @@ bool openRegularFile(QFile& file, const QByteArray& path, QIODevice::OpenMode mo
     struct stat st;
     if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(fault, kNotRegularFile);
+    if (linksToOwnFile(path))
+        return fail(fault, kLinkToOwnFile);
     int fd = openRetrying(path.constData(), flags, 0);
     // Made only where nothing stands, not even a link: O_CREAT alone would
     // make the file a dangling link names, wherever that is.
@@ -135,6 +138,14 @@ bool isDanglingLink(const QByteArray& path)
            errno == ENOENT;
 }
 
+FileIdentity identityOf(const QByteArray& nativePath)
+{
+    struct stat st;
+    if (::stat(nativePath.constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
 qsizetype readFully(int fd, char* to, qsizetype size, qint64 offset, int* error)
 {
     if (error)
@@ -179,6 +190,33 @@ int syncFolder(const QString& folder)
 bool isTemporaryFileName(const QString& name)
 {
     return !temporaryBase(name).isEmpty();
+}
+
+bool isOwnFileName(const QString& name)
+{
+    for (const char16_t* own : {kSettingsFileName, kLockFileName, kHistoryFolderName, kImportNoteName}) {
+        if (name == QStringView(own))
+            return true;
+    }
+    return rowFileIndex(name) >= 0 || isTemporaryFileName(name);
+}
+
+bool linksToOwnFile(const QByteArray& nativePath)
+{
+    struct stat st;
+    if (::lstat(nativePath.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    // The file at the end of the chain, and the folder the link is in, each as the system names it.
+    const QFileInfo link(QFile::decodeName(nativePath));
+    const QString target = link.canonicalFilePath();
+    const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
+    if (target.isEmpty() || folder.isEmpty())
+        return false; // leads nowhere: refused as that, where it matters
+    const QFileInfo end(target);
+    const QString history = folder + u'/' + QString::fromUtf16(kHistoryFolderName);
+    if (target == history || end.absolutePath() == history || end.absolutePath().startsWith(history + u'/'))
+        return true;
+    return end.absolutePath() == folder && isOwnFileName(end.fileName());
 }
 
 ReplacementFile::ReplacementFile(const QString& path) : m_path(path), m_target(path) {}
@@ -244,6 +282,8 @@ bool ReplacementFile::open(Fault* fault)
             return failWith(fault, ::stat(name.constData(), &old) != 0 ? errno : ENOENT);
         m_target = target;
         linkOutside = QFileInfo(target).absolutePath() != folder;
+        if (linksToOwnFile(name))
+            return refuse(Status::Failed, fault, kLinkToOwnFile);
     }
     const QByteArray target = QFile::encodeName(m_target);
     const bool exists = ::stat(target.constData(), &old) == 0;
@@ -291,7 +331,7 @@ bool ReplacementFile::open(Fault* fault)
         discard();
         return fail(fault, why);
     }
-    m_status = Status::Done;
+    m_status = Status::Open;
     return true;
 }
 
@@ -353,9 +393,22 @@ bool ReplacementFile::commit(Fault* fault)
     // A write that landed between the check and the rename went into the old
     // file, now gone. Looked for after the folder's sync, which gives a write
     // under way when the name changed the time to land where it is seen.
-    if (m_checkSource && m_source >= 0 && stampOf(m_source) != m_sourceStamp)
+    if (m_checkSource && m_source >= 0 && stampOf(m_source) != m_sourceStamp) {
         m_status = Status::ChangedWhileSaving;
+        // The old file, still open here, holds what the other program wrote;
+        // a version copied from it before that gets it too.
+        if (m_versionNotKept.isNone())
+            m_versionNotKept = refreshVersion(version, m_source);
+    }
     return true;
+}
+
+FileIdentity ReplacementFile::newFile() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, true};
 }
 
 void ReplacementFile::discard()

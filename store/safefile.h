@@ -18,7 +18,8 @@ namespace store {
 // is opened with O_NONBLOCK, checked with fstat and only then handed to file,
 // which must be closed (O_NONBLOCK cleared again; file keeps no name). Anything
 // but a regular file is refused (Fault::Kind::NotRegularFile). A symlink to a
-// regular file is followed. With create, a missing file is made, empty, with
+// regular file is followed, unless it leads to another of the program's own
+// files (Fault::Kind::LinkToOwnFile). With create, a missing file is made, empty, with
 // O_EXCL and O_NOFOLLOW, so that nothing is ever made at the far end of a
 // dangling link (see isDanglingLink). On failure *fault tells why.
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, bool create, Fault* fault);
@@ -32,6 +33,18 @@ std::optional<QByteArray> readRegularFile(const QByteArray& nativePath, Fault* f
 
 // Whether path is a symlink whose chain ends at a name where nothing is.
 bool isDanglingLink(const QByteArray& nativePath);
+
+// Which file stands at a name: its device and inode, or none.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists = false;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The file at path now, following links; none where nothing is there.
+FileIdentity identityOf(const QByteArray& nativePath);
 
 // Writes all of bytes to device. A write that took only part of them is
 // followed by one for the rest: on a full disk the first call comes back
@@ -51,6 +64,16 @@ int syncFolder(const QString& folder);
 // Whether name is one the program gives its temporary files, for any file.
 bool isTemporaryFileName(const QString& name);
 
+// Whether name, in a data folder, is one of the program's own files: a row
+// file, the settings file, the lock, the history folder, the import note or
+// a temporary file.
+bool isOwnFileName(const QString& name);
+
+// Whether path is a symlink whose chain ends at another of the program's own
+// files in its folder, or in that folder's history. Such a link is never read
+// or written through: a row file that led to the lock file would be saved over it.
+bool linksToOwnFile(const QByteArray& nativePath);
+
 // A new content for a file, written beside it under a name only the program
 // makes (".あ行.txt.velunka-Xa93Kd", hidden, in the folder of the name given
 // and after that name) and renamed over it once every byte is on disk: the
@@ -60,11 +83,14 @@ bool isTemporaryFileName(const QString& name);
 // A name that is a symlink is written through to the file at the end of its
 // chain, but only where that file is in the link's own folder: a link to a
 // file elsewhere is read like any file and never written (LinkOutsideFolder),
-// and a dangling link is never followed to make its target (DanglingLink).
+// a link to another of the program's own files is refused (Failed, with
+// Fault::Kind::LinkToOwnFile), and a dangling link is never followed to make
+// its target (DanglingLink).
 class ReplacementFile
 {
 public:
     enum class Status {
+        Open, // open() succeeded: the new content is being written; nothing replaced yet
         Done,
         Failed,             // the fault tells why; the old file is as it was
         DanglingLink,       // the name is a link to nothing; nothing was made
@@ -102,6 +128,9 @@ public:
 
     // Where the new content goes: unbuffered, every write reaches the system.
     QFile& device() { return m_device; }
+    // The new file, from open() until commit() or failure: once renamed, the
+    // file that stands at the name.
+    FileIdentity newFile() const;
 
     // Syncs the data, closes, renames over the old name and syncs the folder.
     // Any failure before the rename keeps the old file. A failing sync of the
@@ -110,7 +139,8 @@ public:
     // ChangedWhileSaving.
     bool commit(Fault* fault);
 
-    // What the last open() or commit() came to.
+    // What the last open() or commit() came to. Open until commit(): a
+    // caller that stops writing part way has replaced nothing.
     Status status() const { return m_status; }
 
     // Whether the new content took the file's name.

@@ -3,6 +3,7 @@
 #include "store/exchange.h"
 #include "store/folderlock.h"
 #include "store/history.h"
+#include "store/importnote.h"
 #include "store/legacynames.h"
 #include "store/personrecord.h"
 #include "store/recordform.h"
@@ -10,6 +11,7 @@
 #include "store/rowfiles.h"
 #include "store/safefile.h"
 #include "support/files.h"
+#include "text/cp932.h"
 #include "text/trim.h"
 #include "window/cardfile.h"
 #include "window/commandline.h"
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -133,9 +136,15 @@ private slots:
     void historyStopsAtAFileItCannotRead_data();
     void historyStopsAtAFileItCannotRead();
     void undoRefusesAFolderOpenInAWindow();
+    void unreadableHistoryIsSaidSo_data();
+    void unreadableHistoryIsSaidSo();
     void checkFindsWhatIsWrong();
+    void checkNamesAFileItCannotRead_data();
     void checkNamesAFileItCannotRead();
     void checkSaysEachFindingInOneLine();
+    void checkListsAHundredOfAKind();
+    void namesReachTheTerminalEscaped_data();
+    void namesReachTheTerminalEscaped();
     void undoWritesNothingItCouldNotRead_data();
     void undoWritesNothingItCouldNotRead();
 };
@@ -524,7 +533,31 @@ void TestCommands::importTellsWhatAFailingDiskLeft()
     QVERIFY2(!run.err.contains(neverSays), qPrintable(run.err));
     for (int i = 0; i < store::kRowFileCount; ++i)
         QCOMPARE(readBytes(folder + u'/' + store::rowFileName(i)), i < firstUnchanged ? sample(i) : old(i));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), store::kRowFileCount);
+    // Beside the row files and the lock, the note of an import that stopped
+    // part way, which the next look at the folder tells of.
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeOne(QString::fromUtf16(store::kLockFileName));
+    const bool partWay = firstUnchanged > 0 && firstUnchanged < store::kRowFileCount;
+    QCOMPARE(left.removeAll(QString::fromUtf16(store::kImportNoteName)), partWay ? 1 : 0);
+    QCOMPARE(left.size(), store::kRowFileCount);
+    const std::optional<store::UnfinishedImport> unfinished = store::readImportNote(QDir(folder));
+    QCOMPARE(unfinished.has_value(), partWay);
+    if (partWay) {
+        QCOMPARE(unfinished->fromTable.size(), firstUnchanged);
+        QCOMPARE(unfinished->old.size(), store::kRowFileCount - firstUnchanged);
+        QVERIFY2(run.err.contains(QStringLiteral("velunka undo")), qPrintable(run.err));
+        // check tells it too, until the import is finished or taken back.
+        const Run checked = velunka({QStringLiteral("check"), folder});
+        QCOMPARE(checked.exitCode, 1);
+        const QString said = QString::fromUtf8(checked.out);
+        QVERIFY2(said.contains(QStringLiteral("途中で止まっています。表の内容になった行ファイルは ") +
+                               store::rowFileName(0)) &&
+                     said.contains(QStringLiteral("元のままの行ファイルは ") + store::rowFileName(firstUnchanged)),
+                 qPrintable(said));
+        QCOMPARE(velunka({QStringLiteral("import"), QStringLiteral("--force"), sampleTable(), folder}).exitCode, 0);
+        QVERIFY(!QFileInfo::exists(folder + u'/' + QString::fromUtf16(store::kImportNoteName)));
+        QVERIFY(!QString::fromUtf8(velunka({QStringLiteral("check"), folder}).out).contains(u"途中で止まって"));
+    }
 }
 
 void TestCommands::importRefusesLinksOutOfTheFolder_data()
@@ -664,6 +697,47 @@ void TestCommands::historyStopsAtAFileItCannotRead()
     QVERIFY2(lines[0].contains(QStringLiteral("か.txt  登録  甘寧")), qPrintable(lines[0]));
 }
 
+void TestCommands::unreadableHistoryIsSaidSo_data()
+{
+    QTest::addColumn<QString>("what"); // what keeps the history folder from being read
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a plain file in its place") << "file" << window::reasonText({store::Fault::Kind::NotAFolder, 0});
+    QTest::newRow("no permission") << "EACCES" << window::reasonText(store::Fault::system(EACCES));
+}
+
+// A history that cannot be read is not an empty one: history and undo say
+// why and end badly, and nothing is written.
+void TestCommands::unreadableHistoryIsSaidSo()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    makeTwoChanges(folder);
+    if (QTest::currentTestFailed())
+        return;
+    const QString history = folder + u'/' + store::historyFolderName();
+    QProcessEnvironment env = noDisplay();
+    if (what == u"file") {
+        QVERIFY(QDir(history).removeRecursively());
+        write(history, "not a folder");
+    } else {
+        env = failingCalls(QStringLiteral("open"), history, dir.filePath(QStringLiteral("faults.log")));
+        env.insert(QStringLiteral("VELUNKA_FAULT_ERRNO"), what);
+    }
+    const QByteArray suso = readBytes(folder + QStringLiteral("/すそ.txt"));
+
+    const Run list = velunka({QStringLiteral("history"), folder}, QString(), env);
+    QCOMPARE(list.exitCode, 1);
+    QVERIFY2(list.err.contains(QStringLiteral("を読めませんでした（%1）").arg(reason)), qPrintable(list.err));
+    QVERIFY2(!list.err.contains(QStringLiteral("変更がありません")), qPrintable(list.err));
+    const Run undo = velunka({QStringLiteral("undo"), QStringLiteral("1"), folder}, QString(), env);
+    QCOMPARE(undo.exitCode, 1);
+    QVERIFY2(undo.err.contains(QStringLiteral("履歴を読めませんでした（%1）").arg(reason)), qPrintable(undo.err));
+    QCOMPARE(readBytes(folder + QStringLiteral("/すそ.txt")), suso);
+}
+
 void TestCommands::undoRefusesAFolderOpenInAWindow()
 {
     QTemporaryDir dir;
@@ -720,22 +794,41 @@ void TestCommands::checkFindsWhatIsWrong()
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("ら行.txt"))), ra);
 }
 
-// A row file that cannot be read is named with the reason, in its place;
-// the files before and after it are looked over all the same.
+// A row file or the history folder that cannot be read is named with the
+// reason, in its place; what comes before and after it is looked over all
+// the same.
+void TestCommands::checkNamesAFileItCannotRead_data()
+{
+    QTest::addColumn<QString>("call");    // fails
+    QTest::addColumn<QString>("failing"); // on paths holding this
+    QTest::addColumn<QString>("line");    // what is said of it, %1 the reason
+    QTest::addColumn<int>("at");          // on which line
+    QTest::newRow("row file") << "read"
+                              << "/すそ.txt"
+                              << "すそ.txt: 読めません（%1）" << 1;
+    QTest::newRow("history folder") << "open"
+                                    << "/.velunka-history"
+                                    << ".velunka-history: 履歴のフォルダーを読めません（%1）" << 2;
+}
+
 void TestCommands::checkNamesAFileItCannotRead()
 {
+    QFETCH(QString, call);
+    QFETCH(QString, failing);
+    QFETCH(QString, line);
+    QFETCH(int, at);
     QTemporaryDir dir;
     sampleWithTwoFindings(dir.path());
-    const QProcessEnvironment env =
-        failingCalls(QStringLiteral("read"), QStringLiteral("/すそ.txt"), dir.filePath(QStringLiteral("faults.log")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".velunka-history")));
+    const QProcessEnvironment env = failingCalls(call, failing, dir.filePath(QStringLiteral("faults.log")));
     const Run run = velunka({QStringLiteral("check"), dir.path()}, QString(), env);
     QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("faults.log"))), "the fault was never made");
     QCOMPARE(run.exitCode, 1);
-    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.takeAt(at), line.arg(window::reasonText(store::Fault::system(EIO))));
     QVERIFY2(lines[0].startsWith(u"か.txt: ") && lines[0].contains(u"曹操"), qPrintable(lines[0]));
-    QCOMPARE(lines[1], QStringLiteral("すそ.txt: 読めません（%1）").arg(window::reasonText(store::Fault::system(EIO))));
-    QVERIFY2(lines[2].startsWith(u"ら行.txt: ") && lines[2].contains(u"100 バイト"), qPrintable(lines[2]));
+    QVERIFY2(lines[1].startsWith(u"ら行.txt: ") && lines[1].contains(u"100 バイト"), qPrintable(lines[1]));
 }
 
 // Each kind of finding in the words it is told in, one line each, in the
@@ -758,6 +851,8 @@ void TestCommands::checkSaysEachFindingInOneLine()
                                                       person(QStringLiteral("曹操"), QStringLiteral("そうそう")) +
                                                       kaku + kaku.first(100));
     write(dir.filePath(QStringLiteral(".か.txt.velunka-Ab12Cd")), "x");
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".velunka-history")));
+    write(dir.filePath(QStringLiteral(".velunka-history/.copy-3kq9")), "x");
     const Run run = velunka({QStringLiteral("check"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(
@@ -770,7 +865,88 @@ void TestCommands::checkSaysEachFindingInOneLine()
             QStringLiteral("か.txt: 記録 6（郭嘉） と記録 1 の名前が同じです"
                            "（同じ名前の別の人物か、二度登録したものかを確かめてください）"),
             QStringLiteral("か.txt: 記録 7 の途中で終わっています（最後の 100 バイトは一人分に足りません）"),
-            QStringLiteral(".か.txt.velunka-Ab12Cd: 保存が途中で止まったときの一時ファイルです"), QString()}));
+            QStringLiteral(".か.txt.velunka-Ab12Cd: 保存が途中で止まったときの一時ファイルです"),
+            QStringLiteral(".velunka-history/.copy-3kq9: 保存が途中で止まったときの一時ファイルです"), QString()}));
+}
+
+// A row file with more findings of one kind than are listed: the first
+// hundred of them, a finding of another kind in its place, then how many
+// more there are.
+void TestCommands::checkListsAHundredOfAKind()
+{
+    store::PersonRecord unnamed;
+    store::PersonRecord soso;
+    soso[store::Field::Namae] = QStringLiteral("曹操");
+    soso[store::Field::Yomi] = QStringLiteral("そうそう");
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("あ行.txt")),
+          store::buildRecordForm(unnamed)->repeated(1103) + *store::buildRecordForm(soso));
+    const Run run = velunka({QStringLiteral("check"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QStringList expected;
+    for (int n = 1; n <= 100; ++n)
+        expected.append(QStringLiteral("あ行.txt: 記録 %1 の名前が空です（一覧では空の行になります）").arg(n));
+    expected +=
+        {QStringLiteral("あ行.txt: 記録 1104（曹操） の読みは すそ.txt のものです（読みで検索しても見つかりません）"),
+         QStringLiteral("あ行.txt: 名前が空の記録は、ほか 1,003 件あります"), QString()};
+    QCOMPARE(QString::fromUtf8(run.out).split(u'\n'), expected);
+}
+
+// Control characters in a name would work on the terminal (ESC ] 0 ; ... BEL
+// sets its title); check and history write them, and a byte that does not
+// read, as \xHH.
+void TestCommands::namesReachTheTerminalEscaped_data()
+{
+    QTest::addColumn<QByteArray>("name"); // as the row file holds it
+    QTest::addColumn<QString>("shown");
+    const auto cp932 = [](const QString& text) { return text::encodeCp932(text).bytes; };
+    QTest::newRow("ESC and BEL") << cp932(QStringLiteral("曹\x1B]0;乗っ取り\x07操"))
+                                 << QStringLiteral("曹\\x1B]0;乗っ取り\\x07操");
+    QTest::newRow("CR LF") << cp932(QStringLiteral("劉\r\n備")) << QStringLiteral("劉\\x0D\\x0A備");
+    QTest::newRow("TAB") << cp932(QStringLiteral("関\t羽")) << QStringLiteral("関\\x09羽");
+    QTest::newRow("DEL") << cp932(QStringLiteral("張\x7F飛")) << QStringLiteral("張\\x7F飛");
+    QTest::newRow("a byte that does not read")
+        << cp932(QStringLiteral("孫")) + "\x80" + cp932(QStringLiteral("権")) << QStringLiteral("孫\\x80権");
+}
+
+void TestCommands::namesReachTheTerminalEscaped()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    // Each line is its words and nothing that works on a terminal.
+    const auto plain = [](const QByteArray& out) {
+        const QString text = QString::fromUtf8(out);
+        return std::none_of(text.begin(), text.end(), [](QChar c) {
+            return c != u'\n' && (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0));
+        });
+    };
+    store::PersonRecord kaku;
+    kaku[store::Field::Namae] = QStringLiteral("郭嘉");
+    QByteArray named = *store::buildRecordForm(kaku);
+    named.replace(0, 20, (name + QByteArray(20, ' ')).first(20));
+    QTemporaryDir dir;
+    const QString ka = dir.filePath(QStringLiteral("か.txt"));
+    write(ka, *store::buildRecordForm(kaku));
+    // Two 登録 of the person: a change each, and one name twice.
+    for (const store::RecordNumber after : {1, 2})
+        QVERIFY(store::rewriteRowFile(ka, {store::RowEdit::Kind::InsertAfter, after, named, {}}).ok());
+
+    const Run history = velunka({QStringLiteral("history"), dir.path()});
+    QVERIFY2(history.exitCode == 0, qPrintable(history.err));
+    QVERIFY2(plain(history.out), history.out.toPercentEncoding().constData());
+    const QStringList changes = QString::fromUtf8(history.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(changes.size(), 2);
+    for (const QString& change : changes)
+        QVERIFY2(change.endsWith(QStringLiteral("  か.txt  登録  ") + shown), qPrintable(change));
+
+    const Run check = velunka({QStringLiteral("check"), dir.path()});
+    QCOMPARE(check.exitCode, 1);
+    QVERIFY2(plain(check.out), check.out.toPercentEncoding().constData());
+    const QStringList found = QString::fromUtf8(check.out).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(found.contains(QStringLiteral("か.txt: 記録 3（%1） と記録 2 の名前が同じです"
+                                           "（同じ名前の別の人物か、二度登録したものかを確かめてください）")
+                                .arg(shown)),
+             qPrintable(found.join(u'\n')));
 }
 
 // An undo whose reads fail part way writes nothing and says why; once the

@@ -89,12 +89,20 @@ private slots:
     void undo();
     void undoOfManyRecords();
     void undoIsUndone();
+    void removalsComeBackInTheirOrder_data();
+    void removalsComeBackInTheirOrder();
+    void versionsAreNobodyElses();
+    void unreadableHistoryIsNoEmptyOne_data();
+    void unreadableHistoryIsNoEmptyOne();
+    void killedSavesLeaveNoVersion_data();
+    void killedSavesLeaveNoVersion();
     void prune_data();
     void prune();
     void savesPrune();
     void check_data();
     void check();
     void checkEachRowFileAfresh();
+    void checkKeepsToItsLimits();
 
 private:
     QString path(const QString& name = QStringLiteral("あ行.txt")) const { return m_dir->filePath(name); }
@@ -128,79 +136,61 @@ void TestHistory::compareContents_data()
     QTest::addColumn<QString>("later");
     QTest::addColumn<RecordDifference::Shape>("shape");
     QTest::addColumn<RecordNumber>("n");
-    QTest::addColumn<QString>("before");   // letters of the record, or "+"
-    QTest::addColumn<QString>("after");    // the same
-    QTest::addColumn<QString>("previous"); // the same
+    QTest::addColumn<QString>("before"); // letters of the record, or "+"
+    QTest::addColumn<QString>("after");  // the same
 
     using S = RecordDifference::Shape;
     QTest::newRow("same") << "ABC"
                           << "ABC" << S::None << RecordNumber(0) << ""
-                          << ""
                           << "";
     QTest::newRow("add first") << "ABC"
                                << "XABC" << S::Inserted << RecordNumber(1) << ""
-                               << "X"
-                               << "";
+                               << "X";
     QTest::newRow("add in the middle") << "ABC"
                                        << "ABXC" << S::Inserted << RecordNumber(3) << ""
-                                       << "X"
-                                       << "";
+                                       << "X";
     QTest::newRow("add last") << "ABC"
                               << "ABCX" << S::Inserted << RecordNumber(4) << ""
-                              << "X"
-                              << "";
+                              << "X";
     QTest::newRow("add to nothing") << ""
                                     << "X" << S::Inserted << RecordNumber(1) << ""
-                                    << "X"
-                                    << "";
+                                    << "X";
     QTest::newRow("add beside its twin") << "AB"
                                          << "ABB" << S::Inserted << RecordNumber(3) << ""
-                                         << "B"
-                                         << "";
+                                         << "B";
     QTest::newRow("remove first") << "ABC"
                                   << "BC" << S::Removed << RecordNumber(1) << "A"
-                                  << ""
                                   << "";
     QTest::newRow("remove in the middle") << "ABC"
                                           << "AC" << S::Removed << RecordNumber(2) << "B"
-                                          << ""
-                                          << "A";
+                                          << "";
     QTest::newRow("remove last") << "ABC"
                                  << "AB" << S::Removed << RecordNumber(3) << "C"
-                                 << ""
-                                 << "B";
+                                 << "";
     QTest::newRow("remove the only one") << "A"
                                          << "" << S::Removed << RecordNumber(1) << "A"
-                                         << ""
                                          << "";
     QTest::newRow("replace") << "ABC"
                              << "AXC" << S::Replaced << RecordNumber(2) << "B"
-                             << "X"
-                             << "";
+                             << "X";
     QTest::newRow("replace last") << "ABC"
                                   << "ABX" << S::Replaced << RecordNumber(3) << "C"
-                                  << "X"
-                                  << "";
+                                  << "X";
     QTest::newRow("two removed") << "ABCD"
                                  << "AD" << S::Many << RecordNumber(2) << ""
-                                 << ""
                                  << "";
     QTest::newRow("two swapped") << "ABC"
                                  << "ACB" << S::Many << RecordNumber(2) << ""
-                                 << ""
                                  << "";
     QTest::newRow("all new") << "ABC"
                              << "XY" << S::Many << RecordNumber(1) << ""
-                             << ""
                              << "";
     QTest::newRow("partial tail cut") << "AB+"
                                       << "AB" << S::Removed << RecordNumber(3) << "+"
-                                      << ""
-                                      << "B";
+                                      << "";
     QTest::newRow("partial tail made whole") << "AB+"
                                              << "ABX" << S::Replaced << RecordNumber(3) << "+"
-                                             << "X"
-                                             << "";
+                                             << "X";
 }
 
 void TestHistory::compareContents()
@@ -211,14 +201,12 @@ void TestHistory::compareContents()
     QFETCH(RecordNumber, n);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    QFETCH(QString, previous);
 
     const RecordDifference d = store::compareContents(contents(earlier), contents(later));
     QCOMPARE(d.shape, shape);
     QCOMPARE(d.n, n);
     QCOMPARE(d.before, contents(before));
     QCOMPARE(d.after, contents(after));
-    QCOMPARE(d.previous, contents(previous));
     if (shape == RecordDifference::Shape::Many) {
         const qint64 common = qint64(n - 1);
         QVERIFY(d.earlierRecords >= 1 && d.laterRecords >= 0);
@@ -359,7 +347,6 @@ void TestHistory::longFilesCompared()
     const RecordDifference fromFiles = list.changes.front().difference;
     const RecordDifference inMemory = store::compareContents(earlier, readBytes(path()));
     const QByteArray old = n >= 1 ? rec(QString::number(n)) : QByteArray();
-    const QByteArray previous = n >= 2 ? rec(QString::number(n - 1)) : QByteArray();
     using S = RecordDifference::Shape;
     for (const RecordDifference& d : {fromFiles, inMemory}) {
         switch (kind) {
@@ -372,7 +359,6 @@ void TestHistory::longFilesCompared()
             QCOMPARE(d.shape, S::Removed);
             QCOMPARE(d.n, n);
             QCOMPARE(d.before, old);
-            QCOMPARE(d.previous, previous);
             break;
         default:
             QCOMPARE(d.shape, S::Replaced);
@@ -428,7 +414,7 @@ void TestHistory::undo_data()
     QTest::newRow("remove, moved by an add in front") << "-2"
                                                       << "+0Y" << UndoStatus::Done << "YABC";
     QTest::newRow("remove, the one in front gone too") << "-2"
-                                                       << "-1" << UndoStatus::Done << "CB";
+                                                       << "-1" << UndoStatus::Done << "BC";
     QTest::newRow("remove, then added again") << "-2"
                                               << "+1B" << UndoStatus::AlreadyThere << "ABC";
     QTest::newRow("remove the first") << "-1"
@@ -510,6 +496,144 @@ void TestHistory::undoIsUndone()
     QCOMPARE(list.changes.size(), 3);
     QCOMPARE(list.changes[0].difference.shape, RecordDifference::Shape::Removed);
     QCOMPARE(list.changes[1].difference.shape, RecordDifference::Shape::Inserted);
+}
+
+void TestHistory::removalsComeBackInTheirOrder_data()
+{
+    QTest::addColumn<QString>("removals"); // made on ABCD, in this order
+    QTest::addColumn<bool>("newestFirst"); // the order they are undone in
+    QTest::addColumn<QString>("left");
+    QTest::newRow("C then the one in front, newest undone first") << "-3-2" << true << "AD";
+    QTest::newRow("C then the one in front, oldest undone first") << "-3-2" << false << "AD";
+    QTest::newRow("B then the one after, newest undone first") << "-2-2" << true << "AD";
+    QTest::newRow("B then the one after, oldest undone first") << "-2-2" << false << "AD";
+    QTest::newRow("the first two, oldest undone first") << "-1-1" << false << "CD";
+    QTest::newRow("all but the last, newest undone first") << "-1-1-1" << true << "D";
+    QTest::newRow("all but the last, oldest undone first") << "-1-1-1" << false << "D";
+}
+
+// Persons removed one after another come back where they were among those
+// still there, whatever order they are undone in.
+void TestHistory::removalsComeBackInTheirOrder()
+{
+    QFETCH(QString, removals);
+    QFETCH(bool, newestFirst);
+    QFETCH(QString, left);
+
+    writeFile(path(), contents(QStringLiteral("ABCD")));
+    QList<qint64> made; // the versions of the removals, oldest first
+    for (qsizetype i = 0; i < removals.size(); i += 2) {
+        rewrite(editOf(removals.mid(i, 2)));
+        made.append(store::listVersions(dir()).last().sequence);
+    }
+    QCOMPARE(readBytes(path()), contents(left));
+    if (newestFirst)
+        std::reverse(made.begin(), made.end());
+    for (const qint64 sequence : made) {
+        // The number the change has now: undoes are changes too.
+        const QList<store::Change> changes = store::listChanges(dir()).changes;
+        const auto change = std::find_if(changes.begin(), changes.end(),
+                                         [&](const store::Change& c) { return c.version.sequence == sequence; });
+        QVERIFY(change != changes.end());
+        QCOMPARE(store::undoChange(dir(), change - changes.begin() + 1).status, UndoStatus::Done);
+    }
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("ABCD")));
+}
+
+// A version is a file nobody else writes, and no more readable than the
+// file it keeps: a row file with another name outside the folder is kept
+// as a copy with its own permission bits, so what the other name's program
+// writes later never reaches the history; the history folder gets the data
+// folder's bits.
+void TestHistory::versionsAreNobodyElses()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("控え.txt"));
+    writeFile(outside, contents(QStringLiteral("ABC")));
+    QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0600) == 0);
+    QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path()).constData()), 0);
+    QVERIFY(::chmod(QFile::encodeName(dir().path()).constData(), 0750) == 0);
+    const mode_t mask = ::umask(022);
+
+    rewrite(editOf(QStringLiteral("-2")));
+    ::umask(mask);
+    const QList<store::Version> versions = store::listVersions(dir());
+    QCOMPARE(versions.size(), 1);
+    struct stat kept;
+    struct stat other;
+    struct stat history;
+    QCOMPARE(::stat(QFile::encodeName(versions[0].path).constData(), &kept), 0);
+    QCOMPARE(::stat(QFile::encodeName(outside).constData(), &other), 0);
+    QCOMPARE(::stat(QFile::encodeName(dir().filePath(store::historyFolderName())).constData(), &history), 0);
+    QVERIFY(kept.st_ino != other.st_ino);
+    QCOMPARE(kept.st_mode & 0777, mode_t(0600));
+    QCOMPARE(history.st_mode & 0777, mode_t(0750));
+
+    // The other program writes its own file: the history keeps what the row file held.
+    writeFile(outside, contents(QStringLiteral("XYZ")));
+    QCOMPARE(readBytes(versions[0].path), contents(QStringLiteral("ABC")));
+    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done);
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("ABC")));
+}
+
+void TestHistory::unreadableHistoryIsNoEmptyOne_data()
+{
+    QTest::addColumn<QString>("what"); // what stands at the history folder's name
+    QTest::newRow("a plain file") << "file";
+    QTest::newRow("a link to a folder elsewhere") << "link";
+}
+
+// A history folder that cannot be read gives no empty list of changes and
+// no "no such change": it says why.
+void TestHistory::unreadableHistoryIsNoEmptyOne()
+{
+    QFETCH(QString, what);
+    writeFile(path(), contents(QStringLiteral("ABC")));
+    rewrite(editOf(QStringLiteral("-2")));
+    const QString history = dir().filePath(store::historyFolderName());
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir().rename(history, elsewhere.filePath(QStringLiteral("h"))));
+    if (what == u"file")
+        writeFile(history, "not a folder");
+    else
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("h")), history));
+
+    const store::ChangeList list = store::listChanges(dir());
+    QVERIFY(!list.ok());
+    QCOMPARE(list.fault.kind, store::Fault::Kind::NotAFolder);
+    QCOMPARE(list.failedPath, history);
+    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::ReadFailed);
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("AC")));
+}
+
+void TestHistory::killedSavesLeaveNoVersion_data()
+{
+    QTest::addColumn<bool>("copy"); // the killed save had kept a copy, not a link
+    QTest::newRow("a link") << false;
+    QTest::newRow("a copy") << true;
+}
+
+// A save killed after it kept its version but before its rename leaves a
+// version just like the row file: no change, which nobody would ever see.
+// The next save drops it.
+void TestHistory::killedSavesLeaveNoVersion()
+{
+    QFETCH(bool, copy);
+    writeFile(path(), contents(QStringLiteral("ABC")));
+    rewrite(editOf(QStringLiteral("-2")));
+    const QString left =
+        dir().filePath(store::historyFolderName() + QStringLiteral("/00000002-20261213T000000000Z-replace-あ行.txt"));
+    if (copy)
+        writeFile(left, contents(QStringLiteral("AC")));
+    else
+        QCOMPARE(::link(QFile::encodeName(path()).constData(), QFile::encodeName(left).constData()), 0);
+    QCOMPARE(store::listVersions(dir()).size(), 2);
+
+    rewrite(editOf(QStringLiteral("+2D")));
+    QVERIFY(!QFileInfo::exists(left));
+    QCOMPARE(store::listVersions(dir()).size(), 2);
+    QCOMPARE(store::listChanges(dir()).changes.size(), 2);
 }
 
 void TestHistory::prune_data()
@@ -640,6 +764,10 @@ void TestHistory::check_data()
                               << qint64(0) << QStringLiteral("郭嘉");
     QTest::newRow("a history is no leftover") << kaku << ".velunka-history/00000001-x" << QList<K>{}
                                               << QList<RecordNumber>{} << qint64(0) << QStringLiteral("郭嘉");
+    QTest::newRow("a copy left in the history") << kaku << ".velunka-history/.copy-xyz" << QList<K>{K::Leftover}
+                                                << QList<RecordNumber>{0} << qint64(0) << QStringLiteral("郭嘉");
+    QTest::newRow("a file for the history folder") << kaku << ".velunka-history" << QList<K>{K::Unreadable}
+                                                   << QList<RecordNumber>{0} << qint64(0) << QStringLiteral("郭嘉");
 }
 
 void TestHistory::check()
@@ -669,7 +797,11 @@ void TestHistory::check()
             QCOMPARE(f.name, name);
         if (f.kind == store::Finding::Kind::TornTail)
             QCOMPARE(f.other, 100);
-        QCOMPARE(f.rowFile, f.kind == store::Finding::Kind::Leftover ? -1 : 1);
+        // Of the folder, not of a row file: a leftover, or the history folder that cannot be read.
+        const bool ofTheFolder = f.kind == store::Finding::Kind::Leftover || f.kind == store::Finding::Kind::Unreadable;
+        QCOMPARE(f.rowFile, ofTheFolder ? -1 : 1);
+        if (ofTheFolder)
+            QCOMPARE(f.name, extra);
     }
     QCOMPARE(foundKinds, kinds);
     QCOMPARE(foundRecords, records);
@@ -692,6 +824,32 @@ void TestHistory::checkEachRowFileAfresh()
         rowFiles.append(f.rowFile);
     }
     QCOMPARE(rowFiles, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Beyond so many findings of a kind only their number is kept, told after
+// the record's findings and before a torn tail; beyond so many names, the
+// rest of the file's names are not compared, and where that begins is told.
+void TestHistory::checkKeepsToItsLimits()
+{
+    using K = store::Finding::Kind;
+    // Names A, B and C are compared; D, the fourth, is not, nor anything after it.
+    writeFile(path(QStringLiteral("か.txt")), contents(QStringLiteral("AB   AAACDDA+")));
+    QList<K> kinds;
+    QList<RecordNumber> records;
+    QList<qint64> others;
+    QList<K> of;
+    for (const store::Finding& f : store::checkFolder(dir(), {2, 3})) {
+        kinds.append(f.kind);
+        records.append(f.n);
+        others.append(f.other);
+        if (f.kind == K::More)
+            of.append(f.of);
+    }
+    QCOMPARE(kinds, (QList<K>{K::EmptyName, K::EmptyName, K::DuplicateName, K::DuplicateName, K::TooManyNames, K::More,
+                              K::More, K::TornTail}));
+    QCOMPARE(records, (QList<RecordNumber>{3, 4, 6, 7, 10, 0, 0, 13}));
+    QCOMPARE(others, (QList<qint64>{0, 0, 1, 1, 3, 1, 1, 100}));
+    QCOMPARE(of, (QList<K>{K::EmptyName, K::DuplicateName}));
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

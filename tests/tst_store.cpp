@@ -234,6 +234,8 @@ private slots:
     void symlinkedRowFile_data();
     void symlinkedRowFile();
     void temporaryFileOfASaveThroughALink();
+    void linkToOwnFileIsNeverFollowed_data();
+    void linkToOwnFileIsNeverFollowed();
     void replacementChecksItsSource_data();
     void replacementChecksItsSource();
     void notRegularFileIsRefused_data();
@@ -909,6 +911,46 @@ void TestStore::symlinkedRowFile()
     QCOMPARE(linkText(path), QFile::encodeName(link));
     QCOMPARE(entries(dir.filePath(QStringLiteral("data"))), dataBefore);
     QCOMPARE(entries(dir.filePath(QStringLiteral("real"))), realBefore);
+}
+
+void TestStore::linkToOwnFileIsNeverFollowed_data()
+{
+    QTest::addColumn<QString>("link"); // what あ行.txt links to, in the data folder
+    QTest::newRow("the lock file") << ".velunka.lock";
+    QTest::newRow("another row file") << "か.txt";
+    QTest::newRow("the settings file") << "settei.txt";
+    QTest::newRow("the import note") << ".velunka-import";
+    QTest::newRow("a kept version") << ".velunka-history/00000001-20261213T000000000Z-insert-あ行.txt";
+    QTest::newRow("a temporary file") << ".か.txt.velunka-Xa93Kd";
+}
+
+// A row file that links to another of the program's own files is neither
+// read nor written through: saved through, a link to the lock file put rows
+// where the lock is, and the lock's next holder wrote over them.
+void TestStore::linkToOwnFileIsNeverFollowed()
+{
+    QFETCH(QString, link);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral(".velunka-history")));
+    const QString target = dir.filePath(link);
+    QVERIFY(writeFile(target, r1 + r2));
+    const QString path = dir.filePath(QStringLiteral("あ行.txt"));
+    QVERIFY(QFile::link(link, path));
+    const QStringList before = entries(dir.path());
+
+    QFile file;
+    Fault fault;
+    QVERIFY(!openRegularFile(file, path, QIODevice::ReadOnly, false, &fault));
+    QCOMPARE(fault.kind, Fault::Kind::LinkToOwnFile);
+    const RewriteResult result = rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}});
+    QVERIFY(!result.ok());
+    QCOMPARE(result.fault.kind, Fault::Kind::LinkToOwnFile);
+    QVERIFY(!replaceRowFile(path, r3, &fault));
+    QCOMPARE(fault.kind, Fault::Kind::LinkToOwnFile);
+
+    QCOMPARE(readFile(target), r1 + r2);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(entries(dir.path()), before);
 }
 
 void TestStore::notRegularFileIsRefused_data()

@@ -3,10 +3,12 @@
 #include "store/exchange.h"
 #include "store/foldercheck.h"
 #include "store/history.h"
+#include "store/importnote.h"
 #include "store/legacynames.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
+#include "text/cp932.h"
 #include "text/trim.h"
 #include "window/commandline.h"
 #include "window/datafolder.h"
@@ -256,7 +258,23 @@ QString mayBeLost(const QStringList& names, const QString& error)
 // the others: the file holds the table, only not surely after a power cut.
 int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
 {
+    // What each rename is about to do is on disk before the first one: a
+    // kill between two renames leaves a folder that says which row files
+    // hold the table.
+    store::ImportPlan plan;
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        plan.before[size_t(i)] = store::identityOf(QFile::encodeName(dir.filePath(store::rowFileName(i))));
+        plan.after[size_t(i)] = files.file(i).newFile();
+    }
+    store::Fault noteFault;
+    if (!store::writeImportNote(dir, plan, &noteFault)) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("読み込みの記録（%1）を書けませんでした（%2）。何も書いていません。")
+                 .arg(QString::fromUtf16(store::kImportNoteName), reasonText(noteFault)));
+        return 1;
+    }
     QStringList replaced;
+    QStringList changedWhileSaving;
     QStringList unsynced;
     QString unsyncedError;
     QStringList notKept;
@@ -279,6 +297,8 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
             notKept.append(store::rowFileName(i));
             notKeptFault = file.versionNotKept();
         }
+        if (file.status() == store::ReplacementFile::Status::ChangedWhileSaving)
+            changedWhileSaving.append(store::rowFileName(i));
         if (committed)
             continue;
         if (file.replaced()) {
@@ -295,7 +315,19 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
                 .arg(store::rowFileName(i), error, listOrNone(replaced), unchanged.join(QStringLiteral("、")));
         if (!unsynced.isEmpty())
             text += u'\n' + mayBeLost(unsynced, unsyncedError);
+        text += u'\n' + unfinishedImportAdvice();
         tell(messages, QMessageBox::Critical, text);
+        return 1;
+    }
+    // Every row file has its new content; what the renames left uncertain is told below.
+    store::dropImportNote(dir);
+    if (!changedWhileSaving.isEmpty()) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral(
+                 "%1 は、置き換えるその瞬間に他のプログラムにも書き込まれました。その書き込みは"
+                 "置き換えた前の内容とともに履歴に残っています（velunka history で「読み込み」の変更を確かめ、"
+                 "必要なら velunka undo 番号 で戻せます）。")
+                 .arg(changedWhileSaving.join(QStringLiteral("、"))));
         return 1;
     }
     if (!unsynced.isEmpty()) {
@@ -399,9 +431,12 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
         return 1;
     }
     const int code = importInto(dir, *table, line.force, messages);
-    // A folder made for a table that was not imported goes again.
-    if (made && code != 0)
+    // A folder made for a table that was not imported goes again, with the
+    // lock file made in it.
+    if (made && code != 0) {
+        QFile::remove(dir.filePath(QString::fromUtf16(store::kLockFileName)));
         QDir().rmdir(dir.path());
+    }
     return code;
 }
 
@@ -432,11 +467,41 @@ std::optional<QDir> existingFolder(const QString& given, const QDir& current, Me
     return std::nullopt;
 }
 
+// Text from the disk (a name, a file's name) as the terminal is given it. A
+// control character (C0, DEL, C1) there would ring the bell, clear the screen
+// or retitle the window, so it is written \xHH, as export writes it, and so
+// is a byte CP932 does not read; the text is returned as it is when it has
+// neither. A backslash stays one: names written with ¥ read back as one.
+QString terminalText(const QString& text)
+{
+    QString shown;
+    qsizetype done = 0; // text[0, done) is in shown
+    for (qsizetype i = 0, length = 1; i < text.size(); i += length) {
+        char32_t code = text[i].unicode();
+        length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+        if (!control && !text::isEscape(code))
+            continue;
+        const uint byte = control ? uint(code) : uint(code - text::kEscapeBase);
+        shown += QStringView(text).sliced(done, i - done);
+        shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+        done = i + length;
+    }
+    if (done == 0)
+        return text;
+    shown += QStringView(text).sliced(done);
+    return shown;
+}
+
 QString nameOf(QByteArrayView record)
 {
     const store::FieldInfo& namae = store::fieldInfo(store::Field::Namae);
     const QString name = record.size() < namae.width ? QString() : text::decodeTrimmed(record.first(namae.width));
-    return name.isEmpty() ? QStringLiteral("（名前なし）") : name;
+    return name.isEmpty() ? QStringLiteral("（名前なし）") : terminalText(name);
 }
 
 QString changeWord(const store::Change& change)
@@ -515,8 +580,9 @@ QString rewriteProblem(const QString& fileName, const store::RewriteResult& r)
         return QStringLiteral("%1 の変更を取り消しましたが、停電などがあると取り消しが失われることがあります（%2）。")
             .arg(fileName, reasonText(r.fault));
     case store::RewriteStatus::ChangedWhileSaving:
-        return QStringLiteral("%1 の変更を取り消しましたが、その瞬間に他のプログラムが %1 に書いたため、"
-                              "その内容は失われたかもしれません。")
+        return QStringLiteral("%1 の変更を取り消しましたが、その瞬間に他のプログラムも %1 に書き込みました。"
+                              "その書き込みは取り消しの前の内容とともに履歴に残っています"
+                              "（velunka history の「取り消し」の変更。velunka undo 番号 で戻せます）。")
             .arg(fileName);
     case store::RewriteStatus::DanglingLink:
         return QStringLiteral("%1 はリンク先のないリンクです。何も書いていません。").arg(fileName);
@@ -586,9 +652,12 @@ int runHistory(const QString& given, const QDir& current, QIODevice& out, Messag
     if (!printed(out, lines, messages))
         return 1;
     if (!list.ok()) {
+        // A history that cannot be read is never shown as an empty one.
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("%1 を読めませんでした（%2）。履歴は途中までです。")
-                 .arg(displayPath(list.failedPath), reasonText(list.fault)));
+             QStringLiteral("%1 を読めませんでした（%2）。%3")
+                 .arg(displayPath(list.failedPath), reasonText(list.fault),
+                      list.changes.isEmpty() ? QStringLiteral("履歴を示せません。")
+                                             : QStringLiteral("履歴は途中までです。")));
         return 1;
     }
     if (list.changes.isEmpty())
@@ -607,12 +676,42 @@ int runUndo(const CommandLine& line, const QDir& current, Messages& messages)
         return 1;
     store::removeLeftoverTemporaryFiles(*dir);
     const store::UndoResult result = store::undoChange(*dir, line.change);
+    // An unfinished import this undo took back is over.
+    store::Fault noteFault;
+    if (!store::readImportNote(*dir, &noteFault) && noteFault.isNone())
+        store::dropImportNote(*dir);
     const bool done = result.status == store::UndoStatus::Done;
     tell(messages, done ? QMessageBox::Information : QMessageBox::Critical, undoText(result, line.change));
     return done ? 0 : 1;
 }
 
 namespace {
+
+// What the findings of a kind beyond those listed are told as: "records
+// that ...".
+QUtf8StringView unlistedRecords(store::Finding::Kind kind)
+{
+    using Kind = store::Finding::Kind;
+    switch (kind) {
+    case Kind::EmptyName:
+        return u8"名前が空の記録";
+    case Kind::NulName:
+        return u8"名前が 0 のバイトで始まる記録";
+    case Kind::BadBytes:
+        return u8"Shift-JIS で読めないバイトのある記録";
+    case Kind::Misfiled:
+        return u8"読みが別の行ファイルのものである記録";
+    case Kind::DuplicateName:
+        return u8"名前が前の記録と同じ記録";
+    case Kind::Unreadable:
+    case Kind::TornTail:
+    case Kind::Leftover:
+    case Kind::More:
+    case Kind::TooManyNames:
+        break; // one at most in a row file
+    }
+    return u8"同じ種類の問題";
+}
 
 // One line of check's output, appended to lines in UTF-8, as it is printed.
 // The program's words are UTF-8 already, so only names and numbers are
@@ -622,11 +721,12 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
 {
     using Kind = store::Finding::Kind;
     const QString reason = f.kind == Kind::Unreadable ? reasonText(f.fault) : QString();
+    const QString name = terminalText(f.name);
     // Every word of the program's, every number and a row file's name fit in
     // the first part; each UTF-16 unit of a text takes at most 3 bytes.
     constexpr qsizetype kFixedRoom = 1024;
     const qsizetype at = lines.size();
-    lines.resize(at + kFixedRoom + 3 * (f.name.size() + reason.size()));
+    lines.resize(at + kFixedRoom + 3 * (name.size() + reason.size()));
     char* end = lines.data() + at;
     QStringEncoder utf8(QStringEncoder::Utf8);
     const auto words = [&](QUtf8StringView text) {
@@ -635,6 +735,16 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
     };
     const auto text = [&](QStringView piece) { end = utf8.appendToBuffer(end, piece); };
     const auto number = [&](qint64 value) { end = std::to_chars(end, end + 24, value).ptr; };
+    // A count, its digits in threes: 3,371,980.
+    const auto count = [&](qint64 value) {
+        char digits[24];
+        const char* last = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        for (const char* d = digits; d != last; ++d) {
+            *end++ = *d;
+            if (const auto after = last - d - 1; after > 0 && after % 3 == 0)
+                *end++ = ',';
+        }
+    };
     if (f.rowFile >= 0) {
         // The row files' names, converted once.
         static const std::array<QByteArray, store::kRowFileCount> kNames = [] {
@@ -652,14 +762,18 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
     };
     const auto person = [&] {
         record();
-        if (!f.name.isEmpty()) {
+        if (!name.isEmpty()) {
             words(u8"（");
-            text(f.name);
+            text(name);
             words(u8"）");
         }
     };
     switch (f.kind) {
     case Kind::Unreadable:
+        if (f.rowFile < 0) {
+            text(name);
+            words(u8": 履歴のフォルダーを");
+        }
         words(u8"読めません（");
         text(reason);
         words(u8"）");
@@ -697,8 +811,20 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
         words(u8" の名前が同じです（同じ名前の別の人物か、二度登録したものかを確かめてください）");
         break;
     case Kind::Leftover:
-        text(f.name);
+        text(name);
         words(u8": 保存が途中で止まったときの一時ファイルです");
+        break;
+    case Kind::More:
+        words(unlistedRecords(f.of));
+        words(u8"は、ほか ");
+        count(f.other);
+        words(u8" 件あります");
+        break;
+    case Kind::TooManyNames:
+        record();
+        words(u8" から後は、名前が二度あるかを調べていません（違う名前が ");
+        count(f.other);
+        words(u8" を超えたため）");
         break;
     }
     *end++ = '\n';
@@ -732,6 +858,19 @@ int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages
         any = any || !some.isEmpty();
         return true;
     });
+    // An import that stopped part way, told after the row files.
+    store::Fault noteFault;
+    if (const std::optional<store::UnfinishedImport> unfinished = store::readImportNote(*dir, &noteFault)) {
+        lines += (QString::fromUtf16(store::kImportNoteName) + QStringLiteral(": ") +
+                  unfinishedImportText(*unfinished) + u'\n')
+                     .toUtf8();
+        any = true;
+    } else if (!noteFault.isNone()) {
+        lines += (QString::fromUtf16(store::kImportNoteName) +
+                  QStringLiteral(": 途中で止まった読み込みの記録を読めません（%1）\n").arg(reasonText(noteFault)))
+                     .toUtf8();
+        any = true;
+    }
     if (!written || !printed(out, lines, messages))
         return 1;
     if (!any)

@@ -17,11 +17,8 @@ namespace {
 // of its own (half of a surrogate pair).
 QString characterText(char32_t c)
 {
-    // A byte that was no character when the record was read (see text/cp932.h).
     if (text::isEscape(c))
-        return QStringLiteral("読み取れないバイト %1")
-            .arg(uint(c - text::kEscapeBase), 2, 16, QLatin1Char('0'))
-            .toUpper();
+        return unreadableByteText(c);
     if (c >= 0xD800 && c <= 0xDFFF)
         return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
     return QString::fromUcs4(&c, 1);
@@ -101,6 +98,43 @@ QString systemReasonText(int error)
     }
 }
 
+bool isNoRoom(const store::Fault& fault)
+{
+    return fault.kind == store::Fault::Kind::System && (fault.error == ENOSPC || fault.error == EDQUOT);
+}
+
+// An empty file is all the lock needs: no room for it is no room for any new
+// file, because the disk's space or its file entries (df -i) are used up.
+QString folderReadOnlyText(const QString& folder, const store::Fault& fault)
+{
+    const QString why =
+        fault == store::Fault::system(ENOSPC)
+            ? QStringLiteral("ディスクの容量か、作れるファイルの数を使い切っていて、新しいファイルを作れません")
+            : reasonText(fault);
+    QString text = QStringLiteral("フォルダー「%1」には書き込めないため（%2）、読み取り専用で開きました。\n"
+                                  "人物の一覧・カード・検索は使えますが、登録・上書・削除はできません。")
+                       .arg(displayPath(folder), why);
+    if (isNoRoom(fault))
+        text += QStringLiteral("\nディスクに空きを作ってから起動し直すと、書き込めるようになります。");
+    return text;
+}
+
+// What another program wrote went into the file this save replaced. A kept
+// version is that very file (a hard link to it), or a copy made just before.
+QString changedWhileSavingText(const QString& fileName, const store::Fault& notKept)
+{
+    const QString what = QStringLiteral("「%1」は書き換えましたが、ちょうどそのときにほかのプログラムも、"
+                                        "置き換える前のファイルに書き込みました。")
+                             .arg(fileName);
+    if (!notKept.isNone())
+        return what + QStringLiteral(
+                          "そのファイルを履歴に残せなかったため（%1）、そのプログラムの変更は失われたかもしれません。")
+                          .arg(reasonText(notKept));
+    return what + QStringLiteral(
+                      "そのファイルは履歴に残してあるので、書き込まれたものは velunka history で確かめ、"
+                      "velunka undo 番号 で取り戻せます（履歴のファイルはフォルダーの .velunka-history にあります）。");
+}
+
 } // namespace
 
 namespace {
@@ -167,6 +201,28 @@ QString exchangeMessage(const store::ExchangeError& error)
 
 } // namespace
 
+bool isUnwritable(const store::Fault& fault)
+{
+    if (fault.kind != store::Fault::Kind::System)
+        return false;
+    switch (fault.error) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case ENOSPC:
+    case EDQUOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString unreadableByteText(char32_t escape)
+{
+    return QStringLiteral("読み取れないバイト %1")
+        .arg(QStringLiteral("%1").arg(uint(escape - text::kEscapeBase), 2, 16, QLatin1Char('0')).toUpper());
+}
+
 QString exchangeErrorText(const store::ExchangeError& error)
 {
     const QString message = exchangeMessage(error);
@@ -201,6 +257,10 @@ QString reasonText(const store::Fault& fault)
         return QStringLiteral("データフォルダーの外にあるファイルへのリンクなので、書き込みません");
     case store::Fault::Kind::BadRecordSize:
         return QStringLiteral("新しい記録が %1 バイトではありません").arg(store::kRecordSize);
+    case store::Fault::Kind::NotAFolder:
+        return QStringLiteral("フォルダーではありません");
+    case store::Fault::Kind::LinkToOwnFile:
+        return QStringLiteral("Velunka が使う別のファイルへのリンクなので、書き込みません");
     }
     return {};
 }
@@ -219,6 +279,7 @@ QString Problem::title() const
     case Kind::NotAFolder:
     case Kind::NoFolder:
     case Kind::SampleNotSeeded:
+    case Kind::FolderReadOnly:
         return kProgramTitle;
     case Kind::SearchLeftOut:
     case Kind::NothingFound:
@@ -245,6 +306,8 @@ Problem::Severity Problem::severity() const
     case Kind::SearchOutOfMemory:
     case Kind::FolderHeld:
         return Severity::Warning;
+    case Kind::FolderReadOnly: // a disk that is full is a problem; a CD is not
+        return isNoRoom(fault) ? Severity::Warning : Severity::Information;
     default:
         return Severity::Critical;
     }
@@ -296,6 +359,8 @@ QString Problem::text() const
         return QStringLiteral("データフォルダー「%1」にサンプルの人物を入れられませんでした（%2: %3）。\n"
                               "空きがあるかを確かめて、もう一度起動してください。")
             .arg(displayPath(fileName), leftOut.value(0).fileName, reasonText(leftOut.value(0).fault));
+    case Kind::FolderReadOnly:
+        return folderReadOnlyText(fileName, fault);
     case Kind::Unreadable:
         message = QStringLiteral("「%1」を読み込めませんでした。").arg(fileName);
         break;
@@ -323,11 +388,7 @@ QString Problem::text() const
                       .arg(fileName);
         break;
     case Kind::ChangedWhileSaving:
-        message = QStringLiteral(
-                      "「%1」は書き換えましたが、ちょうどそのときにほかのプログラムもこのファイルに書き込みました。"
-                      "そのプログラムの変更は失われたかもしれません。")
-                      .arg(fileName);
-        break;
+        return changedWhileSavingText(fileName, fault);
     case Kind::NotKept:
         return QStringLiteral("「%1」は書き換えましたが、元の内容を履歴に残せませんでした（%2）。"
                               "この変更は velunka undo で取り消せません。")
@@ -350,6 +411,23 @@ QString Problem::text() const
     if (!fault.isNone())
         message += QStringLiteral("\n（%1）").arg(reasonText(fault));
     return message;
+}
+
+QString unfinishedImportText(const store::UnfinishedImport& unfinished)
+{
+    const QString separator = QStringLiteral("、");
+    QString text = QStringLiteral("読み込み（velunka import）が途中で止まっています。表の内容になった行ファイルは %1、"
+                                  "元のままの行ファイルは %2 です。")
+                       .arg(unfinished.fromTable.join(separator), unfinished.old.join(separator));
+    if (!unfinished.changedSince.isEmpty())
+        text += QStringLiteral("%1 はその後に変わっています。").arg(unfinished.changedSince.join(separator));
+    return text + unfinishedImportAdvice();
+}
+
+QString unfinishedImportAdvice()
+{
+    return QStringLiteral("元に戻すには velunka history で「読み込み」の変更の番号を確かめて velunka undo 番号 を、"
+                          "読み込みを終えるには同じ表でもう一度 velunka import --force を実行してください。");
 }
 
 } // namespace window

@@ -4,6 +4,7 @@
 #include "search/searchmodes.h"
 #include "store/exchange.h"
 #include "store/fault.h"
+#include "store/importnote.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +29,8 @@ struct Problem
         ResultOutdated,     // a search result's record no longer holds the name found
         OutOfMemory,        // too little memory to do the work; nothing was written
         NotSynced,          // written, but the folder could not be synced after it
-        ChangedWhileSaving, // written, but another program wrote to the file at that moment
+        ChangedWhileSaving, // written, but another program wrote to the old file at that moment;
+                            // fault: why that file is not in the history, when it is not
         NotKept,            // written, but the old content could not be kept in the history (fault)
         DanglingLink,       // the row file is a link to nothing; nothing was written or made
         LinkOutsideFolder,  // the row file is a link to a file outside the data folder; never written
@@ -44,6 +46,7 @@ struct Problem
         NotAFolder,      // the path given is a file
         NoFolder,        // the path given does not exist
         SampleNotSeeded, // the sample could not be put into a new folder (leftOut: the file and why)
+        FolderReadOnly,  // the folder cannot be written (fault): it is open for reading only
     };
     // How a message box shows it.
     enum class Severity { Information, Warning, Critical };
@@ -78,5 +81,19 @@ QString exchangeErrorText(const store::ExchangeError& error);
 // Why the system or the program refused a file, in Japanese, without the
 // closing punctuation: "ディスクに空きがありません".
 QString reasonText(const store::Fault& fault);
+
+// Whether the system refused to make or write a file only because nobody may
+// write there (a read-only medium or mount, no permission) or there is no room.
+bool isUnwritable(const store::Fault& fault);
+
+// A byte that was no character when a record was read (an escape of
+// text/cp932.h), in words: "読み取れないバイト 81".
+QString unreadableByteText(char32_t escape);
+
+// An import that stopped part way: which row files hold the table, which
+// their old bytes, and how to go back or finish.
+QString unfinishedImportText(const store::UnfinishedImport& unfinished);
+// How to go back from an import that stopped part way, or finish it.
+QString unfinishedImportAdvice();
 
 } // namespace window
