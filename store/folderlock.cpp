@@ -19,16 +19,8 @@ FolderLock::FolderLock(const QString& path) : m_path(path)
 
 FolderLock::~FolderLock()
 {
-    if (m_fd < 0)
-        return;
-    // The name goes while the lock is still held, and only when it is still
-    // this file's: whoever opened the file meanwhile sees it gone once it
-    // gets the lock, and tries again.
-    struct stat st;
-    const QByteArray native = QFile::encodeName(m_path);
-    if (::lstat(native.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode)
-        ::unlink(native.constData());
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 FolderLock::Outcome FolderLock::fail(Outcome outcome, int error)
@@ -46,8 +38,8 @@ FolderLock::Outcome FolderLock::take()
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
         return fail(Outcome::Failed, errno);
 
-    // A few rounds at most: another round is needed only when the holder
-    // before removed the file between this open and this lock.
+    // A few rounds at most: another round is needed only when someone
+    // removed the file between this open and this lock.
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Look before opening, since opening a device can do something by itself.
         struct stat st;
@@ -87,8 +79,6 @@ FolderLock::Outcome FolderLock::take()
             continue;
         }
         m_fd = fd;
-        m_device = st.st_dev;
-        m_inode = st.st_ino;
         // The process number, for people only. A file with other names (hard
         // links) is locked but never written: its bytes may be someone's.
         const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';

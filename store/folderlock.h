@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <sys/types.h>
-
 namespace store {
 
 // A folder taken for one process: the kernel's lock (flock) on a file in it.
@@ -11,6 +9,9 @@ namespace store {
 // file left by a process that died, by a power cut or by another machine is
 // simply locked again. Its content is never read: the holder writes its
 // process number there for people to see, and nothing trusts it.
+//
+// The file stays when the lock goes: a file that is there already can be
+// locked on a disk with no room left for a new one.
 class FolderLock
 {
 public:
@@ -28,7 +29,7 @@ public:
     // Tries to take the lock at once, never waiting: through the file at path,
     // made when missing, in a folder that must be writable.
     explicit FolderLock(const QString& path);
-    // Removes the lock file and releases the lock.
+    // Releases the lock; the file stays.
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -45,8 +46,6 @@ private:
 
     QString m_path;
     int m_fd = -1;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
     int m_error = 0;
     Outcome m_outcome = Outcome::Failed;
 };

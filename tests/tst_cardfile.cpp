@@ -669,21 +669,35 @@ void TestCardFile::linkedRowFile()
 void TestCardFile::savedWithADoubt_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("folder not synced") << int(Problem::Kind::NotSynced) << QStringLiteral("停電");
+    QTest::addColumn<int>("notKept"); // the errno that kept the old file out of the history; 0: kept
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("folder not synced") << int(Problem::Kind::NotSynced) << 0 << QStringList{QStringLiteral("停電")};
+    // Another program wrote into the file replaced: where its writing is now.
     QTest::newRow("written to meanwhile")
-        << int(Problem::Kind::ChangedWhileSaving) << QStringLiteral("ほかのプログラムもこのファイルに書き込みました");
+        << int(Problem::Kind::ChangedWhileSaving) << 0
+        << QStringList{QStringLiteral("ほかのプログラムも、置き換える前のファイルに書き込みました"),
+                       QStringLiteral("履歴に残してある"), QStringLiteral("velunka history"),
+                       QStringLiteral("velunka undo 番号"), QStringLiteral(".velunka-history")};
+    QTest::newRow("written to meanwhile, not kept")
+        << int(Problem::Kind::ChangedWhileSaving) << EIO
+        << QStringList{QStringLiteral("履歴に残せなかった"), QStringLiteral("失われたかもしれません")};
 }
 
 // A save that took place but leaves a doubt goes on as a save, and says so.
 void TestCardFile::savedWithADoubt()
 {
     QFETCH(int, kind);
-    QFETCH(QString, says);
-    const Problem problem{static_cast<Problem::Kind>(kind), kRowFile, {}};
+    QFETCH(int, notKept);
+    QFETCH(QStringList, says);
+    const Problem problem{static_cast<Problem::Kind>(kind), kRowFile,
+                          notKept ? store::Fault::system(notKept) : store::Fault()};
     QVERIFY(problem.saved());
-    QVERIFY2(problem.text().startsWith(QStringLiteral("「あ行.txt」は書き換えましたが、")), qPrintable(problem.text()));
-    QVERIFY2(problem.text().contains(says), qPrintable(problem.text()));
+    const QString text = problem.text();
+    QVERIFY2(text.startsWith(QStringLiteral("「あ行.txt」は書き換えましたが、")), qPrintable(text));
+    for (const QString& words : says)
+        QVERIFY2(text.contains(words), qPrintable(text));
+    // The history is named only where it holds the old file.
+    QCOMPARE(text.contains(QStringLiteral("velunka undo")), kind == int(Problem::Kind::ChangedWhileSaving) && !notKept);
 }
 
 QTEST_GUILESS_MAIN(TestCardFile)

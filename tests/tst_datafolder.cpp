@@ -2,7 +2,9 @@
 // row file names, and the sample in a new per-user folder.
 
 #include "faults/watchdog.h"
+#include "store/importnote.h"
 #include "store/legacynames.h"
+#include "store/rowedit.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
 #include "support/fsguard.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -116,8 +119,10 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void readOnlyFolderBrowsesAndRefusesWrites_data();
-    void readOnlyFolderBrowsesAndRefusesWrites();
+    void readOnlyFolderBrowsesAndOffersNoWrites_data();
+    void readOnlyFolderBrowsesAndOffersNoWrites();
+    void noRoomForTheLockFile_data();
+    void noRoomForTheLockFile();
     void userFolderFollowsXdg();
     void chooseFolder_data();
     void chooseFolder();
@@ -132,6 +137,7 @@ private slots:
     void lockHeldByAnyProcessUntilItEnds();
     void oldRowFileNamesAreRenamedAndTheirPersonsShow();
     void bothNamesAreReportedAndLeftAlone();
+    void unfinishedImportIsToldAtStart();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -213,8 +219,8 @@ void TestDataFolder::firstUseSeedsTheUserFolder()
             QCOMPARE(readBytes(folder->dir.filePath(store::rowFileName(i))), sample(i));
         QVERIFY(QFileInfo::exists(folder->dir.filePath(window::kLockFileName)));
     }
-    // The lock goes with the folder object.
-    QVERIFY(!QFileInfo::exists(QDir(window::userDataFolder()).filePath(window::kLockFileName)));
+    // The lock goes with the folder object; its file stays for the next start.
+    QVERIFY(QFileInfo(QDir(window::userDataFolder()).filePath(window::kLockFileName)).isFile());
 }
 
 // Seeding never writes over what the user has, nor into a folder in use.
@@ -387,8 +393,8 @@ void TestDataFolder::lockFileLeftOrInTheWay()
         }
     }
     if (opens) {
-        QVERIFY(!QFileInfo::exists(lockPath)); // gone with its holder
-        QVERIFY(putLockFile(kind, lockPath, m_home->path()));
+        QVERIFY(QFileInfo(lockPath).isFile()); // kept by its holder, as a plain file
+        QVERIFY(QFile::remove(lockPath) && putLockFile(kind, lockPath, m_home->path()));
     }
 
     // import, as its own process.
@@ -405,7 +411,7 @@ void TestDataFolder::lockFileLeftOrInTheWay()
     QCOMPARE(importer.exitCode(), opens ? 0 : 1);
     if (opens) {
         QCOMPARE(readBytes(dir.filePath(store::rowFileName(0))), sample(0));
-        QVERIFY(!QFileInfo::exists(lockPath));
+        QVERIFY(QFileInfo(lockPath).isFile());
     } else {
         QVERIFY2(said.contains(QDir::toNativeSeparators(lockPath)) && said.contains(u"取り除いて"), qPrintable(said));
         QCOMPARE(snapshot(dir), before);
@@ -457,7 +463,7 @@ void TestDataFolder::lockHeldByAnyProcessUntilItEnds()
     QCOMPARE(m_log.shown.size(), 1);
     QVERIFY(m_log.shown[0].text.contains(u"ほかの Velunka で既に開いています"));
     folder.reset();
-    QVERIFY(!QFileInfo::exists(lockPath));
+    QVERIFY(QFileInfo::exists(lockPath));
     QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
 }
 
@@ -504,17 +510,20 @@ void TestDataFolder::bothNamesAreReportedAndLeftAlone()
     removeLegacyNames(dir);
 }
 
-void TestDataFolder::readOnlyFolderBrowsesAndRefusesWrites_data()
+void TestDataFolder::readOnlyFolderBrowsesAndOffersNoWrites_data()
 {
     QTest::addColumn<bool>("mount");
     QTest::newRow("read-only mount") << true;
     QTest::newRow("folder without write permission") << false;
 }
 
-// An archive copy, a CD or a read-only mount: the rows list, a card shows and
-// a search finds; a write ends with a Japanese reason and changes nothing;
-// the end writes no settings.
-void TestDataFolder::readOnlyFolderBrowsesAndRefusesWrites()
+// An archive copy, a CD or a read-only mount, with only one of its row files:
+// the window says once, as it opens, that the folder is read-only and what
+// still works. A row file that is not there is an empty row, said nowhere:
+// not as the window opens, not on its row button, not by a search. The rows
+// list, a card shows and a search finds, but no button starts a write that
+// would be refused and the card takes no typing; the end writes nothing.
+void TestDataFolder::readOnlyFolderBrowsesAndOffersNoWrites()
 {
     QFETCH(bool, mount);
     std::optional<ReadOnlyMount> disk;
@@ -527,7 +536,6 @@ void TestDataFolder::readOnlyFolderBrowsesAndRefusesWrites()
     }
     const QDir dir(folder);
     QVERIFY(QDir().mkpath(folder));
-    const QByteArray a = writeRowFile(dir, QStringLiteral("あ行.txt"), {person(QStringLiteral("晏嬰"))});
     const QByteArray ka =
         writeRowFile(dir, QStringLiteral("か.txt"),
                      {person(QStringLiteral("韓信"), {{store::Field::Yomi, QStringLiteral("かんしん")}}),
@@ -547,37 +555,149 @@ void TestDataFolder::readOnlyFolderBrowsesAndRefusesWrites()
     QVERIFY(opened && opened->readOnly);
     QVERIFY(m_log.shown.isEmpty());
     {
-        auto w = openWindow(dir, &m_log);
-        w->setFolderReadOnly();
+        auto w = openWindow(dir, &m_log); // あ行.txt is not there
+        w->setFolderReadOnly(opened->whyReadOnly);
+        QCOMPARE(m_log.shown.size(), 1);
+        const QString said = m_log.shown[0].text;
+        // As root the folder without permission is immutable: EPERM, worded as EACCES is.
+        QCOMPARE(opened->whyReadOnly.error, mount ? EROFS : ::geteuid() == 0 ? EPERM : EACCES);
+        QVERIFY2(said.contains(window::displayPath(folder)) && said.contains(window::reasonText(opened->whyReadOnly)) &&
+                     said.contains(QStringLiteral("読み取り専用で開きました")) &&
+                     said.contains(QStringLiteral("登録・上書・削除はできません")),
+                 qPrintable(said));
+        QCOMPARE(m_log.shown[0].icon, QMessageBox::Information);
         QVERIFY2(w->windowTitle().contains(QStringLiteral("読み取り専用")), qPrintable(w->windowTitle()));
+        m_log.clear();
+
+        const auto editing = [&] {
+            QString state;
+            for (const char* name : {"Command1", "Command15", "Command13", "Command14"})
+                state += child<QPushButton>(w.get(), name)->isEnabled() ? u'1' : u'0';
+            return state;
+        };
         auto* list = child<QListView>(w.get(), "List1");
-        QCOMPARE(entries(list).size(), 1);
+        QCOMPARE(entries(list).size(), 0);
+        QCOMPARE(editing(), QStringLiteral("0000"));                                // an empty row offers no first card
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command4"), Qt::LeftButton); // きこ.txt, not there
+        QCOMPARE(entries(list).size(), 0);
+        QCOMPARE(editing(), QStringLiteral("0000"));
         QTest::mouseClick(child<QPushButton>(w.get(), "Command3"), Qt::LeftButton);
         QCOMPARE(entries(list).size(), 2);
         clickRow(list, 0);
-        QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), QStringLiteral("韓信"));
+        auto* namae = child<QLineEdit>(w.get(), "namae");
+        QCOMPARE(namae->text(), QStringLiteral("韓信"));
+        QCOMPARE(editing(), QStringLiteral("0000"));
+        for (const char* button : {"Command1", "Command13", "Command14"})
+            QTest::mouseClick(child<QPushButton>(w.get(), button), Qt::LeftButton); // asks nothing
+        namae->setFocus();
+        QTest::keyClicks(namae, QStringLiteral("x"));
+        QCOMPARE(namae->text(), QStringLiteral("韓信"));
+        QVERIFY(child<QPlainTextEdit>(w.get(), "bikou")->isReadOnly());
 
-        child<QAction>(w.get(), "mnuyomi")->trigger();
-        child<QLineEdit>(w.get(), "kensaku")->setText(QStringLiteral("かん"));
-        QTest::mouseClick(child<QPushButton>(w.get(), "Command12"), Qt::LeftButton);
-        QCOMPARE(entries(child<QListView>(w.get(), "List2")), QStringList{QStringLiteral("韓信")});
-
-        QTest::mouseClick(child<QPushButton>(w.get(), "Command3"), Qt::LeftButton);
-        clickRow(list, 0);
-        child<QLineEdit>(w.get(), "siin")->setText(QStringLiteral("病死"));
-        m_log.answers = {QMessageBox::Yes};
-        QTest::mouseClick(child<QPushButton>(w.get(), "Command1"), Qt::LeftButton);
-        QCOMPARE(m_log.shown.size(), 2); // 上書しますか？ and why it failed
-        const QString said = m_log.shown[1].text;
-        const int why = mount ? EROFS : EACCES; // as root the folder is immutable: EPERM, worded alike
-        QVERIFY2(said.startsWith(QStringLiteral("「か.txt」を保存できませんでした。")) &&
-                     said.contains(window::reasonText(store::Fault::system(why))),
-                 qPrintable(said));
+        // A name search reads all ten row files; a reading search the one of its reading.
+        for (const auto& [entry, text] :
+             {std::pair{"mnunamae", QStringLiteral("韓")}, {"mnuyomi", QStringLiteral("かん")}}) {
+            child<QAction>(w.get(), entry)->trigger();
+            child<QLineEdit>(w.get(), "kensaku")->setText(text);
+            QTest::mouseClick(child<QPushButton>(w.get(), "Command12"), Qt::LeftButton);
+            QCOMPARE(entries(child<QListView>(w.get(), "List2")), QStringList{QStringLiteral("韓信")});
+        }
+        QCOMPARE(m_log.texts(), QStringList());
         QVERIFY(w->close());
     }
-    QCOMPARE(readBytes(dir.filePath(QStringLiteral("あ行.txt"))), a);
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), ka);
     QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before); // no settings, no lock
+}
+
+void TestDataFolder::noRoomForTheLockFile_data()
+{
+    QTest::addColumn<bool>("lockFileKept");
+    QTest::newRow("no lock file") << false;
+    QTest::newRow("lock file kept by the last run") << true;
+}
+
+// A disk with no room for one more file, as when its file entries (inodes)
+// are used up. A lock file kept by an earlier run is locked as ever, and the
+// folder opens as usual, a missing row file an empty row. Without one the
+// folder opens read-only, and the window says once why it cannot write.
+// Either way the cards can be read.
+void TestDataFolder::noRoomForTheLockFile()
+{
+    QFETCH(bool, lockFileKept);
+    FullDisk disk(QStringLiteral("size=1m,nr_inodes=16"));
+    if (!disk.ok())
+        QSKIP("needs root to mount a tmpfs");
+    const QDir dir(disk.path());
+    writeRowFile(dir, QStringLiteral("あ行.txt"), {person(QStringLiteral("晏嬰"))});
+    RecordingMessages messages(&m_log);
+    if (lockFileKept) // a run before this one
+        QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY(disk.useUpFiles());
+    QVERIFY(m_log.shown.isEmpty());
+
+    const std::optional<window::OpenedFolder> opened =
+        window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+    QVERIFY2(opened, qPrintable(m_log.texts().join(u'\n')));
+    QCOMPARE(opened->readOnly, !lockFileKept);
+    QCOMPARE(bool(opened->lock), lockFileKept);
+    auto w = openWindow(dir, &m_log);
+    if (opened->readOnly)
+        w->setFolderReadOnly(opened->whyReadOnly);
+    if (lockFileKept) {
+        QCOMPARE(m_log.texts(), QStringList());
+    } else {
+        QCOMPARE(m_log.shown.size(), 1);
+        const QString said = m_log.shown[0].text;
+        QVERIFY2(said.contains(QStringLiteral("作れるファイルの数を使い切って")) &&
+                     said.contains(QStringLiteral("読み取り専用で開きました")) &&
+                     said.contains(QStringLiteral("空きを作ってから起動し直す")),
+                 qPrintable(said));
+        QCOMPARE(m_log.shown[0].icon, QMessageBox::Warning);
+    }
+    m_log.clear();
+    clickRow(child<QListView>(w.get(), "List1"), 0);
+    QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), QStringLiteral("晏嬰"));
+    QCOMPARE(child<QPushButton>(w.get(), "Command1")->isEnabled(), lockFileKept);
+    QTest::mouseClick(child<QPushButton>(w.get(), "Command3"), Qt::LeftButton); // か.txt, not there
+    QCOMPARE(m_log.texts(), QStringList());
+}
+
+// An import that stopped part way is told at every start, with which row
+// files hold the table, until it is finished or taken back; then its note goes.
+void TestDataFolder::unfinishedImportIsToldAtStart()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        QVERIFY(writeBytes(dir.filePath(store::rowFileName(i)), sample(i)));
+    const QDir folder(dir.path());
+    // The first three renames were made, the rest were not.
+    store::ImportPlan plan;
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        const store::FileIdentity now = store::identityOf(QFile::encodeName(dir.filePath(store::rowFileName(i))));
+        (i < 3 ? plan.after : plan.before)[size_t(i)] = now;
+        (i < 3 ? plan.before : plan.after)[size_t(i)] = {now.device, now.inode + 1000000, true};
+    }
+    store::Fault fault;
+    QVERIFY(store::writeImportNote(folder, plan, &fault));
+    RecordingMessages messages(&m_log);
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+        QCOMPARE(m_log.shown.size(), 1);
+        QCOMPARE(m_log.shown[0].icon, QMessageBox::Warning);
+        QVERIFY2(m_log.shown[0].text.contains(QStringLiteral("表の内容になった行ファイルは あ行.txt、か.txt、きこ.txt、"
+                                                             "元のままの行ファイルは さし.txt、")),
+                 qPrintable(m_log.shown[0].text));
+    }
+    // No row file is left as the import found it (each saved since): said no
+    // more, and the note goes.
+    for (int i = 3; i < store::kRowFileCount; ++i)
+        QVERIFY(
+            store::rewriteRowFile(dir.filePath(store::rowFileName(i)), {store::RowEdit::Kind::Remove, 1, {}, {}}).ok());
+    m_log.clear();
+    QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY2(m_log.shown.isEmpty(), qPrintable(m_log.texts().join(u'\n')));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QString::fromUtf16(store::kImportNoteName))));
 }
 
 QTEST_MAIN(TestDataFolder)

@@ -10,6 +10,7 @@
 #include "window/namemodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QWheelEvent>
@@ -91,6 +92,8 @@ private slots:
     void paintedLikeQtsList_data();
     void paintedLikeQtsList();
     void resultModelShowsTrimmedNames();
+    void controlsAndUnreadBytesAreNamed_data();
+    void controlsAndUnreadBytesAreNamed();
 };
 
 void TestLists::likeQtsList_data()
@@ -244,6 +247,89 @@ void TestLists::resultModelShowsTrimmedNames()
         QVERIFY(!model.index(row, column).isValid());
     model.setNames({});
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestLists::controlsAndUnreadBytesAreNamed_data()
+{
+    QTest::addColumn<bool>("results");  // List2's model, which trims; else List1's
+    QTest::addColumn<QString>("name");  // decoded; U+F00xx is byte xx that reads as nothing
+    QTest::addColumn<QString>("shown"); // List1 with the spaces that fill the field, if it keeps them
+    QTest::addColumn<QString>("spoken");
+    const struct
+    {
+        const char* row;
+        const char16_t* name;
+        const char16_t* shown;
+        const char16_t* spoken;
+    } cases[] = {
+        {"CR LF inside", u"曹\r\n操", u"曹〔CR〕〔LF〕操", u"曹〔CR〕〔LF〕操"},
+        {"TAB first", u"\t曹操", u"〔TAB〕曹操", u"〔TAB〕曹操"},
+        {"DEL and ESC", u"曹\x7f\x1b", u"曹〔DEL〕〔ESC〕", u"曹〔DEL〕〔ESC〕"},
+        {"a byte that reads as nothing", u"曹\U000F00FD操", u"曹\U000F00FD操", u"曹〔読み取れないバイト FD〕操"},
+        {"plain", u"曹操", u"曹操", u"曹操"},
+    };
+    for (const bool results : {false, true}) {
+        for (const auto& c : cases) {
+            QTest::addRow("%s, %s", results ? "List2" : "List1", c.row)
+                << results << QString::fromUtf16(c.name) << QString::fromUtf16(c.shown) << QString::fromUtf16(c.spoken);
+        }
+    }
+}
+
+// A control character in a name is shown by its name, so that CR LF does not
+// run into the next row nor a TAB push the name out of sight; a screen reader
+// hears it so too, and a byte that reads as nothing as that byte. The text
+// itself stays as the file holds it.
+void TestLists::controlsAndUnreadBytesAreNamed()
+{
+    QFETCH(bool, results);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, spoken);
+    const auto field = [](const QString& text) {
+        const QByteArray bytes = text::encodeCp932(text).bytes;
+        return bytes + QByteArray(search::ResultNames::kWidth - bytes.size(), ' ');
+    };
+    const QString plain = QStringLiteral("曹操");
+    const QByteArray plainField = field(plain);
+    window::NameModel names;
+    window::ResultModel found;
+    QAbstractItemModel* model = &names;
+    if (results) {
+        search::ResultNames list;
+        list.add(plainField);
+        list.add(field(name));
+        found.setNames(list);
+        model = &found;
+    } else {
+        browse::NameEntries list;
+        list.add(plainField, 1);
+        list.add(field(name), 2);
+        names.setEntries(list);
+    }
+    // List1 keeps the spaces that fill a name's field, unless names of
+    // control characters take their room; List2 trims them.
+    const auto filler = [&](const QString& text) {
+        return results ? QString() : QString::fromLatin1(field(text).mid(text::encodeCp932(text).bytes.size()));
+    };
+    const QString kept = shown == name ? filler(name) : QString();
+    window::installFontSubstitutions();
+    window::NameList view;
+    view.setFont(window::windowFont(window::kGothic, 9));
+    view.setModel(model);
+    view.resize(105, 292);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QModelIndex row = model->index(1, 0);
+    QCOMPARE(row.data(Qt::EditRole).toString(), name + filler(name));
+    QCOMPARE(row.data(Qt::DisplayRole).toString(), shown + kept);
+    QCOMPARE(view.sizeHintForIndex(row).height(), view.sizeHintForIndex(model->index(0, 0)).height());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(list);
+    QCOMPARE(list->childCount(), 2);
+    QCOMPARE(list->child(1)->text(QAccessible::Name), spoken + kept);
+    QCOMPARE(list->child(0)->text(QAccessible::Name), plain + filler(plain));
 }
 
 QTEST_MAIN(TestLists)

@@ -50,9 +50,9 @@ int runWindow(int& argc, char* argv[], const QString& given)
     if (!folder)
         return 1;
     MainWindow window(folder->dir, std::make_unique<MessageBoxes>());
-    if (folder->readOnly)
-        window.setFolderReadOnly();
     window.show();
+    if (folder->readOnly)
+        window.setFolderReadOnly(folder->whyReadOnly); // said over the window
     return app.exec();
 }
 

@@ -5,7 +5,11 @@
 #include "store/rowfiles.h"
 #include "text/trim.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <new>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace window {
@@ -30,6 +34,15 @@ std::optional<QByteArray> readRecordAt(const QString& path, store::RecordNumber 
         return std::nullopt;
     }
     return bytes;
+}
+
+// A row file that is not there and could not be made there (a folder nobody
+// may write, a disk with no room): it holds no one, which is all a list or a
+// search needs to know of it.
+bool missingForGood(const QString& path, const store::Fault& fault)
+{
+    struct stat st;
+    return isUnwritable(fault) && ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
 }
 
 QByteArrayView nameField(QByteArrayView record)
@@ -96,7 +109,7 @@ std::optional<Problem> CardFile::loadNames()
         }
         browse::NameListing listing = ahead ? std::move(*ahead) : browse::readNameEntries(pathOf(m_fname));
         m_entries = std::move(listing.entries);
-        if (!listing.fault.isNone())
+        if (!listing.fault.isNone() && !missingForGood(pathOf(m_fname), listing.fault))
             return fileProblem(Problem::Kind::Unreadable, m_fname, listing.fault);
     } catch (const std::bad_alloc&) {
         m_entries = {};
@@ -222,7 +235,7 @@ std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::R
     case store::RewriteStatus::NotSynced:
         return fileProblem(Problem::Kind::NotSynced, fileName, result.fault);
     case store::RewriteStatus::ChangedWhileSaving:
-        return fileProblem(Problem::Kind::ChangedWhileSaving, fileName);
+        return fileProblem(Problem::Kind::ChangedWhileSaving, fileName, result.notKept);
     case store::RewriteStatus::DanglingLink:
         return fileProblem(Problem::Kind::DanglingLink, fileName);
     case store::RewriteStatus::LinkOutsideFolder:
@@ -251,12 +264,13 @@ SearchResult CardFile::search(const QString& text)
         SearchResult result{outcome.names, {}};
         // A row file that cannot be read does not stop a search: the others
         // are searched, and one message afterwards names the files left out.
-        if (!outcome.unreadable.isEmpty()) {
-            Problem leftOut{Problem::Kind::SearchLeftOut, {}, {}};
-            for (const search::Unreadable& file : outcome.unreadable)
+        Problem leftOut{Problem::Kind::SearchLeftOut, {}, {}};
+        for (const search::Unreadable& file : outcome.unreadable) {
+            if (!missingForGood(pathOf(file.fileName), file.fault))
                 leftOut.leftOut.append({file.fileName, file.fault});
-            result.problems.append(leftOut);
         }
+        if (!leftOut.leftOut.isEmpty())
+            result.problems.append(leftOut);
         if (outcome.readingRefused) {
             result.problems.append({Problem::Kind::ReadingRefused, {}, {}});
         } else if (outcome.names.isEmpty()) {

@@ -67,6 +67,18 @@ void CardView::clear()
     m_shown.reset();
 }
 
+void CardView::setReadOnly()
+{
+    for (const store::FieldInfo& info : store::kFields) {
+        QWidget* box = m_boxes[static_cast<size_t>(info.field)];
+        if (info.field == store::Field::Bikou)
+            static_cast<CardTextEdit*>(box)->setReadOnly(true);
+        else
+            static_cast<QLineEdit*>(box)->setReadOnly(true);
+    }
+    m_ageBox->setReadOnly(true);
+}
+
 void CardView::focusName()
 {
     m_boxes[static_cast<size_t>(store::Field::Namae)]->setFocus();

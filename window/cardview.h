@@ -45,6 +45,9 @@ public:
 
     // Empties the card, 享年 and the search box.
     void clear();
+    // Boxes that show and copy their text but take no typing (a folder
+    // nobody may write).
+    void setReadOnly();
 
     void focusName();
 

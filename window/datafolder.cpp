@@ -15,7 +15,7 @@
 
 namespace window {
 
-const QString kLockFileName = QStringLiteral(".velunka.lock");
+const QString kLockFileName = QString::fromUtf16(store::kLockFileName);
 
 namespace {
 
@@ -105,11 +105,12 @@ FolderChoice chooseDataFolder(const QString& given, const QDir& current)
 namespace {
 
 // Whether a lock failed only because nobody may write the folder (a
-// read-only medium or mount, or no write permission).
+// read-only medium or mount, or no write permission), or because its disk
+// has no room for the lock file, not even for an empty one (its space or its
+// file entries are used up). Nothing could be saved there either way.
 bool folderUnwritable(const store::FolderLock& lock)
 {
-    return lock.outcome() == store::FolderLock::Outcome::Failed &&
-           (lock.error() == EROFS || lock.error() == EACCES || lock.error() == EPERM);
+    return lock.outcome() == store::FolderLock::Outcome::Failed && isUnwritable(store::Fault::system(lock.error()));
 }
 
 void tellLockRefused(const store::FolderLock& lock, const QDir& dir, Messages& messages)
@@ -212,8 +213,8 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
     auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
     if (folderUnwritable(*lock)) {
         // No copy of the program can write here, so none needs keeping out:
-        // the folder opens for browsing and searching, and writes fail.
-        return OpenedFolder{dir, nullptr, true};
+        // the folder opens for browsing and searching. The window says why.
+        return OpenedFolder{dir, nullptr, true, store::Fault::system(lock->error())};
     }
     if (!lock->isLocked()) {
         tellLockRefused(*lock, dir, messages);
@@ -226,13 +227,21 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
 
     reportLegacyNames(dir, store::adoptLegacyRowFileNames(dir), messages);
 
+    // An import that stopped part way is told at every start until it is
+    // finished or taken back; once it is, its note goes.
+    store::Fault noteFault;
+    if (const std::optional<store::UnfinishedImport> unfinished = store::readImportNote(dir, &noteFault))
+        tell(messages, QMessageBox::Warning, unfinishedImportText(*unfinished));
+    else if (noteFault.isNone())
+        store::dropImportNote(dir);
+
     if (choice.perUser && !isDataFolder(dir)) {
         if (const std::optional<Problem> problem = seedSampleData(dir)) {
             tell(messages, *problem);
             return std::nullopt;
         }
     }
-    return OpenedFolder{dir, std::move(lock), false};
+    return OpenedFolder{dir, std::move(lock), false, {}};
 }
 
 } // namespace window

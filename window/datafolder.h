@@ -58,8 +58,10 @@ struct OpenedFolder
     QDir dir;
     std::unique_ptr<store::FolderLock> lock; // none for a read-only folder
     // Nobody may write the folder (a read-only medium or mount, no write
-    // permission): it opens without a lock, for browsing and searching.
+    // permission), or its disk has no room for the lock file: it opens
+    // without a lock, for browsing and searching.
     bool readOnly = false;
+    store::Fault whyReadOnly; // what the system said
 };
 
 // Everything before the window: choose the folder, check it, lock it, put

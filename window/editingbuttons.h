@@ -18,9 +18,14 @@ struct EditingButtons
     QPushButton* registration = nullptr;
     QPushButton* deletion = nullptr;
     QPushButton* newCard = nullptr;
+    // A folder nobody may write: every state is idle, so that no button
+    // starts work that could only be refused.
+    bool readOnly = false;
 
     void setState(EditingState state) const
     {
+        if (readOnly)
+            state = EditingState::Idle;
         overwrite->setEnabled(state == EditingState::Selected);
         registration->setEnabled(state == EditingState::NewEntry);
         deletion->setEnabled(state == EditingState::Selected);

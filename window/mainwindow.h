@@ -47,9 +47,11 @@ public:
     MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The folder opened without a lock, as nobody may write it: the title
-    // says so, and the end of the program writes no settings.
-    void setFolderReadOnly();
+    // The folder opened without a lock, as it cannot be written (why): one
+    // message says so and what still works, the title says so, the editing
+    // buttons stay off and the card takes no typing, and the end of the
+    // program writes no settings.
+    void setFolderReadOnly(const store::Fault& why);
 
     // The card file the window shows, readable for tests and the benchmark.
     const CardFile& cardFile() const { return m_cardFile; }

@@ -20,6 +20,9 @@ public:
     // The views ask for each row's index: answered without the round of
     // virtual calls the base class makes.
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
+    // The text (EditRole); as the list shows it, each control character
+    // named in brackets, 〔CR〕〔LF〕 (DisplayRole); as a screen reader reads
+    // it, also a byte that is no character in words (AccessibleTextRole).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 protected:

@@ -108,10 +108,14 @@ void MainWindow::showTitle()
     setWindowTitle(title);
 }
 
-void MainWindow::setFolderReadOnly()
+void MainWindow::setFolderReadOnly(const store::Fault& why)
 {
     m_folderReadOnly = true;
     showTitle();
+    m_editingButtons.readOnly = true;
+    m_editingButtons.setState(EditingState::Idle);
+    m_card->setReadOnly();
+    m_dialogs.showProblem({Problem::Kind::FolderReadOnly, m_cardFile.dataDir().path(), why});
 }
 
 void MainWindow::endProgram()

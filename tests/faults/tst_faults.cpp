@@ -584,8 +584,10 @@ void TestFaults::outsideAppendsAreNeverLostSilently()
 void TestFaults::writeAtTheRenameIsReported_data()
 {
     QTest::addColumn<bool>("window");
-    QTest::newRow("store") << false;
-    QTest::newRow("window, 登録") << true;
+    QTest::addColumn<bool>("linked"); // the row file has a name outside the folder: its version is a copy
+    QTest::newRow("store") << false << false;
+    QTest::newRow("store, a row file with another name") << false << true;
+    QTest::newRow("window, 登録") << true << false;
 }
 
 // Another program's write that lands after the last check and before the
@@ -594,10 +596,15 @@ void TestFaults::writeAtTheRenameIsReported_data()
 void TestFaults::writeAtTheRenameIsReported()
 {
     QFETCH(bool, window);
+    QFETCH(bool, linked);
     const QString dir = folder();
     QVERIFY(QDir().mkpath(dir));
     const QString file = dir + QStringLiteral("/あ行.txt");
     QVERIFY(writeFile(file, oldRows()));
+    if (linked)
+        QCOMPARE(
+            ::link(QFile::encodeName(file).constData(), QFile::encodeName(dir + QStringLiteral("-other")).constData()),
+            0);
 
     const Fault fault{QStringLiteral("renameappend"), QStringLiteral("/あ行.txt")};
     const Run run = window ? runDriver({QStringLiteral("once"), dir, QStringLiteral("register")}, fault,
@@ -610,6 +617,10 @@ void TestFaults::writeAtTheRenameIsReported()
         const QString message = run.output.value(0);
         QVERIFY2(message.startsWith(QStringLiteral("Velunka: 「あ行.txt」は書き換えましたが、")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("ほかのプログラム")), qPrintable(message));
+        // And where that program's write is now: in the version kept, as below.
+        QVERIFY2(message.contains(QStringLiteral("velunka history")) &&
+                     message.contains(QStringLiteral("velunka undo 番号")),
+                 qPrintable(message));
         QCOMPARE(run.output.mid(1), (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("新人"),
                                                  QStringLiteral("三")}));
     } else {
@@ -618,6 +629,11 @@ void TestFaults::writeAtTheRenameIsReported()
         QCOMPARE(readFile(file), faults::applied(oldRows(), edits()[0].edit).value_or(QByteArray("<refused>")));
     }
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
+    // The file replaced, with the other program's write in it, is the version kept.
+    const QStringList kept = versions(dir);
+    QCOMPARE(kept.size(), 1);
+    const QByteArray version = readFile(dir + u'/' + store::historyFolderName() + u'/' + kept.front());
+    QVERIFY(version.startsWith(oldRows()) && version.size() > oldRows().size());
 }
 
 void TestFaults::versionNotKept_data()

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -76,14 +78,14 @@ bool ReadOnlyMount::makeReadOnly()
     return m_ok && run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_path});
 }
 
-FullDisk::FullDisk()
+FullDisk::FullDisk(const QString& options)
 {
     if (!isRoot())
         return;
     m_path = QDir::tempPath() + QStringLiteral("/velunka-full-%1").arg(getpid());
     QDir().mkpath(m_path);
-    m_ok = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), m_path});
+    m_ok = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                                         QStringLiteral("tmpfs"), m_path});
 }
 
 FullDisk::~FullDisk()
@@ -102,4 +104,16 @@ bool FullDisk::fill()
     while (filler.write(block) > 0) {
     }
     return true;
+}
+
+bool FullDisk::useUpFiles()
+{
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray path = QFile::encodeName(m_path + QStringLiteral("/filler-%1").arg(i));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno == ENOSPC;
+        ::close(fd);
+    }
+    return false;
 }

@@ -60,12 +60,13 @@ private:
     bool m_ok = false;
 };
 
-// A full 64 KiB tmpfs mounted on a fresh folder (root only). ok() is false
+// A full 64 KiB tmpfs mounted on a fresh folder (root only), or one of the
+// tmpfs options given ("nr_inodes=16": room for 16 files). ok() is false
 // where mounting is not allowed.
 class FullDisk
 {
 public:
-    FullDisk();
+    explicit FullDisk(const QString& options = QStringLiteral("size=64k"));
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
@@ -74,6 +75,8 @@ public:
     QString path() const { return m_path; }
     // Fills the remaining space with a filler file.
     bool fill();
+    // Makes empty files until no more can be made (ENOSPC).
+    bool useUpFiles();
 
 private:
     QString m_path;
