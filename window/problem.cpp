@@ -260,7 +260,8 @@ QString reasonText(const store::Fault& fault)
     case store::Fault::Kind::NotAFolder:
         return QStringLiteral("フォルダーではありません");
     case store::Fault::Kind::LinkToOwnFile:
-        return QStringLiteral("Velunka が使う別のファイルへのリンクなので、書き込みません");
+        return QStringLiteral(
+            "Velunka 自身の別のファイル（ロック、ほかの行ファイル、履歴など）へのリンクなので、たどりません");
     }
     return {};
 }
