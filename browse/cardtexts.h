@@ -23,7 +23,8 @@ double yearValue(QStringView text);
 
 // The age step: 享年 = 没年 - 生年 + 1 (the year of birth is the first year of
 // life) in the general number form, with "?" after it when either year holds
-// a half-width question mark; empty when either year is empty once trimmed.
+// a half-width question mark; empty when either year is empty once trimmed,
+// and "?" alone when either does not begin with a number.
 QString ageText(QStringView seinen, QStringView botunen);
 
 } // namespace browse

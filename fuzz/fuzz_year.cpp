@@ -1,5 +1,6 @@
 // The card's year values and 享年: any two year texts give a number that
-// strtod agrees with, and an age that is that difference written out.
+// strtod agrees with, and an age that is that difference written out, or "?"
+// alone when a year spells no number.
 //
 // Input: the 生年 text's bytes, a zero byte, the 没年 text's bytes. ASCII
 // bytes are themselves; the others stand for full-width digits, the
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -22,10 +24,9 @@ namespace {
 constexpr char16_t kOthers[16] = {u'０', u'１', u'２', u'３',     u'４', u'５',  u'６', u'７',
                                   u'８', u'９', u'？', u'\u3000', u'年', 0xD840, u'．', u'－'};
 
-// The number the text begins with, by strtod: blanks dropped, full-width
-// digits made ASCII, then the longest run of a sign, digits, a point and
-// digits.
-double referenceValue(const QString& text)
+// What strtod is given for the text: blanks dropped, full-width digits made
+// ASCII, then the longest run of a sign, digits, a point and digits.
+QByteArray referenceSpelling(const QString& text)
 {
     QByteArray spelled;
     for (const QChar c : text) {
@@ -40,13 +41,20 @@ double referenceValue(const QString& text)
             break;
         spelled.append(ascii);
     }
-    return std::strtod(spelled.constData(), nullptr);
+    return spelled;
+}
+
+// A text spells a number when a digit comes before the first other character.
+bool spellsNumber(const QString& text)
+{
+    const QByteArray spelled = referenceSpelling(text);
+    return std::any_of(spelled.cbegin(), spelled.cend(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void checkValue(const QString& text)
 {
     const double value = browse::yearValue(text);
-    const double reference = referenceValue(text);
+    const double reference = std::strtod(referenceSpelling(text).constData(), nullptr);
     FUZZ_CHECK(!std::isnan(value));
     // Below the smallest normal double, 0 is as good an answer as strtod's.
     if (std::fabs(reference) < DBL_MIN)
@@ -69,6 +77,10 @@ void checkAge(const QString& seinen, const QString& botunen)
     const QString shown = browse::ageText(seinen, botunen);
     if (emptyOnceTrimmed(seinen) || emptyOnceTrimmed(botunen)) {
         FUZZ_CHECK(shown.isEmpty());
+        return;
+    }
+    if (!spellsNumber(seinen) || !spellsNumber(botunen)) {
+        FUZZ_CHECK(shown == u"?");
         return;
     }
     const bool doubtful = seinen.contains(u'?') || botunen.contains(u'?');

@@ -284,8 +284,13 @@ void TestBrowse::clickOnSelectedNameShowsItAgain()
     auto* list1 = child<QListView>(m_window.get(), "List1");
     clickRow(list1, 0);
     child<QLineEdit>(m_window.get(), "siin")->setText(QStringLiteral("書きかけ"));
+    m_log.answers = {QMessageBox::No}; // what was typed stays
+    clickRow(list1, 0);
+    QCOMPARE(box("siin"), QStringLiteral("書きかけ"));
+    m_log.answers = {QMessageBox::Yes}; // and is let go
     clickRow(list1, 0);
     QCOMPARE(box("siin"), QStringLiteral("病死"));
+    QCOMPARE(m_log.shown.size(), 2);
 }
 
 void TestBrowse::saku_data()
@@ -313,11 +318,19 @@ void TestBrowse::age_data()
 
     QTest::newRow("whole years") << QStringLiteral("155") << QStringLiteral("220") << QStringLiteral("66");
     QTest::newRow("uncertain birth") << QStringLiteral("155?") << QStringLiteral("220") << QStringLiteral("66?");
-    QTest::newRow("unknown birth") << QStringLiteral("?") << QStringLiteral("220") << QStringLiteral("221?");
     QTest::newRow("death before birth") << QStringLiteral("200") << QStringLiteral("190") << QStringLiteral("-9");
     QTest::newRow("empty birth") << QString() << QStringLiteral("220") << QString();
     QTest::newRow("empty death") << QStringLiteral("155") << QStringLiteral("\u3000") << QString();
-    QTest::newRow("both unknown") << QStringLiteral("不明") << QStringLiteral("不明") << QStringLiteral("1");
+    // A year that does not begin with a number gives no age at all.
+    QTest::newRow("unknown birth") << QStringLiteral("?") << QStringLiteral("202") << QStringLiteral("?");
+    QTest::newRow("unknown birth, BC death") << QStringLiteral("?") << QStringLiteral("-500") << QStringLiteral("?");
+    QTest::newRow("unknown death") << QStringLiteral("155") << QStringLiteral("?") << QStringLiteral("?");
+    QTest::newRow("both ?") << QStringLiteral("?") << QStringLiteral("?") << QStringLiteral("?");
+    QTest::newRow("both in words") << QStringLiteral("不明") << QStringLiteral("不明") << QStringLiteral("?");
+    QTest::newRow("words before the digits")
+        << QStringLiteral("前200") << QStringLiteral("-150") << QStringLiteral("?");
+    QTest::newRow("a sign alone") << QStringLiteral("-") << QStringLiteral("220") << QStringLiteral("?");
+    QTest::newRow("a point alone") << QStringLiteral("155") << QStringLiteral(".") << QStringLiteral("?");
     QTest::newRow("full-width question mark")
         << QStringLiteral("155？") << QStringLiteral("220") << QStringLiteral("66");
     QTest::newRow("BC years") << QStringLiteral("-551") << QStringLiteral("-479") << QStringLiteral("73");

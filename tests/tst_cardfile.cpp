@@ -519,7 +519,8 @@ void TestCardFile::search()
     cards.setSearchMode(search::SearchMode::Reading);
     result = cards.search(QStringLiteral("ソ"));
     QCOMPARE(result.problems.size(), 1);
-    QCOMPARE(result.problems[0].text(), QStringLiteral("入力文字が不正です。"));
+    QCOMPARE(result.problems[0].text(),
+             QStringLiteral("入力文字が不正です。\n読み検索では、読みの最初の一文字をかなで書いてください。"));
 
     // What an input method types is found as it was saved: 〜 − ‖ are stored
     // as the codes that read back as ～ － ∥.

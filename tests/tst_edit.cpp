@@ -69,6 +69,8 @@ private slots:
     void registration_data();
     void registration();
     void registrationRefusedKeepsCard();
+    void registrationNeedsAName_data();
+    void registrationNeedsAName();
     void deletion_data();
     void deletion();
     void firstEntryOnlyBeeps_data();
@@ -409,6 +411,45 @@ void TestEdit::registrationRefusedKeepsCard()
     QCOMPARE(m_log.beeps, 0);
 }
 
+void TestEdit::registrationNeedsAName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("bikou");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("empty card") << QString() << QString() << false;
+    QTest::newRow("notes without a name") << QString() << QStringLiteral("斉の人") << false;
+    QTest::newRow("a single space is a name") << QStringLiteral(" ") << QString() << true;
+}
+
+// 登録 refuses a card without a name as 上書 does, in the same words, and
+// writes nothing; the typed card stays with 登録 armed.
+void TestEdit::registrationNeedsAName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, bikou);
+    QFETCH(bool, written);
+    const QList<QByteArray> records = forms({QStringLiteral("甲")});
+    open(records.join());
+    clickRow(list1(), 0);
+    click("Command14");
+    fill("namae", name);
+    fill("bikou", bikou);
+    click("Command15");
+    if (written) {
+        QVERIFY(m_log.shown.isEmpty());
+        QCOMPARE(readBytes(path()), records[0] + form(person(name)));
+        return;
+    }
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("名前が記入されていません。")});
+    QCOMPARE(m_log.shown[0].title, window::kProgramTitle);
+    QCOMPARE(m_log.shown[0].buttons, QMessageBox::Ok);
+    QCOMPARE(readBytes(path()), records[0]);
+    QCOMPARE(box("bikou"), bikou);
+    QCOMPARE(buttons(), QStringLiteral("0101"));
+    QCOMPARE(m_log.beeps, 0);
+}
+
 void TestEdit::deletion_data()
 {
     QTest::addColumn<QStringList>("names");
@@ -495,6 +536,7 @@ void TestEdit::deletionDeclined()
     QVERIFY(m_log.shown.isEmpty());
     QCOMPARE(readBytes(path()), file);
 
+    m_log.answers = {QMessageBox::Yes}; // 新規 empties what was typed only when told to
     click("Command14");
     fill("namae", QStringLiteral("新人"));
     click("Command15");
@@ -575,7 +617,9 @@ void TestEdit::fileChangedByAnotherWindow()
     QCOMPARE(entries(list1()).size(), 3); // read again
     QCOMPARE(buttons(), QStringLiteral("0001"));
 
-    // 丁 chosen here; the other window deletes 丙 first.
+    // 丁 chosen here, once the card typed for nothing is let go; the other
+    // window deletes 丙 first.
+    m_log.answers = {QMessageBox::Yes};
     clickRow(list1(), 2);
     clickRow(child<QListView>(other.get(), "List1"), 1);
     otherLog.answers = {QMessageBox::Yes};

@@ -20,6 +20,10 @@ QString u16(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
+// A reading whose first character selects no row file: the refusal, and how
+// a reading is written.
+const QString kReadingRefused = u16(u"入力文字が不正です。\n読み検索では、読みの最初の一文字をかなで書いてください。");
+
 store::PersonRecord personWith(const QString& name, const Fields& fields)
 {
     store::PersonRecord r = person(name);
@@ -389,7 +393,7 @@ void TestSearch::routeKey()
     QVERIFY(child<QListView>(m_window.get(), "List2")->isVisible());
     if (file.isEmpty()) {
         QVERIFY(results().isEmpty());
-        QCOMPARE(m_log.texts(), QStringList{u16(u"入力文字が不正です。")});
+        QCOMPARE(m_log.texts(), QStringList{kReadingRefused});
         QCOMPARE(m_log.shown[0].title, u16(u"検索"));
         QCOMPARE(m_window->cardFile().fname(), u16(u"あ行.txt"));
         QCOMPARE(filesInDir(), filesBefore); // no row file was opened, so none was created
@@ -537,7 +541,7 @@ void TestSearch::readingResultOpensFromTheRoutedFile()
     QVERIFY(m_log.shown.isEmpty()); // no name notice from a search result
 
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command12"), Qt::LeftButton);
-    QCOMPARE(m_log.texts(), QStringList{u16(u"入力文字が不正です。")});
+    QCOMPARE(m_log.texts(), QStringList{kReadingRefused});
 }
 
 // A result opens the record it was found in, whatever mode the menu has

@@ -56,6 +56,23 @@ bool backdate(const QString& path)
 const QString mincho = QStringLiteral("IPAPMincho");
 const QString gothic = QStringLiteral("IPAPGothic");
 
+// Text typed into a box as an input method commits it, at the cursor.
+void typeInto(QWidget* box, const QString& text)
+{
+    box->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
+
+QString buttonStates(QWidget* w)
+{
+    QString s;
+    for (const char* name : {"Command1", "Command15", "Command13", "Command14"})
+        s += child<QPushButton>(w, name)->isEnabled() ? u'1' : u'0';
+    return s;
+}
+
 } // namespace
 
 class TestWindow : public QObject
@@ -83,6 +100,10 @@ private slots:
     void failedColourWriteIsToldOnce();
     void noticeBox();
     void deleteQuestionKeepsThePersonOnEnter();
+    void typedCardAsksBeforeGivingWay_data();
+    void typedCardAsksBeforeGivingWay();
+    void writtenCardGivesWayUnasked_data();
+    void writtenCardGivesWayUnasked();
     void keyboard();
     void japaneseButtons();
     void sampleCardsFitTheirBoxes();
@@ -589,6 +610,162 @@ void TestWindow::deleteQuestionKeepsThePersonOnEnter()
     QTest::mouseClick(child<QPushButton>(&w, "Command13"), Qt::LeftButton);
     QCOMPARE(asked, QStringLiteral("乙 を削除しますか？"));
     QCOMPARE(readBytes(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt"))), file);
+}
+
+void TestWindow::typedCardAsksBeforeGivingWay_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QString>("namae"); // what the card shows once it gave way
+    QTest::addColumn<bool>("closes");
+
+    struct Way
+    {
+        const char* name;
+        const char16_t* namae;
+        bool closes;
+    };
+    const Way ways[] = {
+        {"List1 click", u"乙", false}, {"List1 key", u"乙", false}, {"List2 click", u"乙", false},
+        {"row button", u"", false},    {"新規", u"", false},        {"終了", u"", true},
+        {"close box", u"", true},
+    };
+    for (const Way& way : ways) {
+        for (const auto& [answer, said] : {std::pair{QMessageBox::Yes, "discard"}, {QMessageBox::No, "keep"}}) {
+            QTest::addRow("%s, %s", way.name, said)
+                << QString::fromUtf8(way.name) << answer << QString::fromUtf16(way.namae) << way.closes;
+        }
+    }
+}
+
+// 備考 typed into, then the card is to give way: the question comes first,
+// and only はい lets it go. いいえ (the default) keeps the card, the typing,
+// the choice in the list, the row and the window.
+void TestWindow::typedCardAsksBeforeGivingWay()
+{
+    QFETCH(QString, way);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QString, namae);
+    QFETCH(bool, closes);
+    writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"),
+                 {person(QStringLiteral("甲"), {{store::Field::Bikou, QStringLiteral("斉の人")}}),
+                  person(QStringLiteral("乙"))});
+    writeRowFile(m_dir->path(), QStringLiteral("か.txt"), {person(QStringLiteral("郭嘉"))});
+    auto w = openWindow(m_dir->path(), &m_log);
+    auto* list1 = child<QListView>(w.get(), "List1");
+    auto* list2 = child<QListView>(w.get(), "List2");
+    auto* bikou = child<QPlainTextEdit>(w.get(), "bikou");
+    clickRow(list1, 0);
+    typeInto(bikou, QStringLiteral("宰相、"));
+    const QString typed = bikou->toPlainText();
+    QVERIFY(typed.contains(QStringLiteral("宰相、")));
+    if (way == u"List2 click") {
+        // The search replaces the list, not the card: it asks nothing.
+        child<QAction>(w.get(), "mnunamae")->trigger();
+        child<QLineEdit>(w.get(), "kensaku")->setText(QStringLiteral("乙"));
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command12"), Qt::LeftButton);
+        QVERIFY(m_log.shown.isEmpty());
+        QCOMPARE(bikou->toPlainText(), typed);
+    }
+    const QString buttons = buttonStates(w.get());
+    m_log.answers = {answer};
+
+    if (way == u"List1 click") {
+        clickRow(list1, 1);
+    } else if (way == u"List1 key") {
+        list1->setFocus();
+        QTest::keyClick(list1, Qt::Key_Down);
+    } else if (way == u"List2 click") {
+        clickRow(list2, 0);
+    } else if (way == u"row button") {
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command3"), Qt::LeftButton);
+    } else if (way == u"新規") {
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command14"), Qt::LeftButton);
+    } else if (way == u"終了") {
+        child<QAction>(w.get(), "mnuend")->trigger();
+    } else {
+        w->close();
+    }
+
+    QCOMPARE(m_log.shown.size(), 1);
+    const DialogLog::Shown& asked = m_log.shown[0];
+    QCOMPARE(asked.title, window::kProgramTitle);
+    QVERIFY2(asked.text.startsWith(QStringLiteral("カードの変更はまだ保存していません。")), qPrintable(asked.text));
+    QCOMPARE(asked.icon, QMessageBox::Question);
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(asked.defaultButton, QMessageBox::No);
+    const QString settings = QDir(m_dir->path()).filePath(QStringLiteral("settei.txt"));
+
+    if (answer == QMessageBox::No) {
+        QVERIFY(w->isVisible());
+        QCOMPARE(bikou->toPlainText(), typed);
+        QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), QStringLiteral("甲"));
+        QCOMPARE(w->cardFile().fname(), QStringLiteral("あ行.txt"));
+        QCOMPARE(buttonStates(w.get()), buttons);
+        // The list chooses (and stands on) the entry whose card is kept.
+        QListView* list = way == u"List2 click" ? list2 : list1;
+        const QModelIndexList chosen = list->selectionModel()->selectedRows();
+        const QModelIndex kept = way == u"List2 click" ? QModelIndex() : list1->model()->index(0, 0);
+        QCOMPARE(chosen.isEmpty() ? QModelIndex() : chosen.first(), kept);
+        QCOMPARE(list->currentIndex(), kept);
+        QVERIFY(!QFileInfo::exists(settings));
+        return;
+    }
+    QCOMPARE(!w->isVisible(), closes);
+    QCOMPARE(QFileInfo::exists(settings), closes);
+    if (closes)
+        return;
+    QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), namae);
+    QCOMPARE(bikou->toPlainText(), QString());
+    if (way == u"row button")
+        QCOMPARE(w->cardFile().fname(), QStringLiteral("か.txt"));
+    if (way == u"List2 click") {
+        // A search result's card is for reading only: typing into it is never asked about.
+        typeInto(bikou, QStringLiteral("読むだけ"));
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command2"), Qt::LeftButton);
+        QCOMPARE(bikou->toPlainText(), QString());
+        QCOMPARE(m_log.shown.size(), 1);
+    }
+}
+
+void TestWindow::writtenCardGivesWayUnasked_data()
+{
+    QTest::addColumn<bool>("registered"); // 登録 of a new card, or 上書 of the card shown
+    QTest::newRow("上書") << false;
+    QTest::newRow("登録") << true;
+}
+
+// A card that 上書 or 登録 has written holds nothing unsaved: the next name
+// shows unasked. Typing into that card asks again.
+void TestWindow::writtenCardGivesWayUnasked()
+{
+    QFETCH(bool, registered);
+    writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"),
+                 {person(QStringLiteral("甲")), person(QStringLiteral("乙"))});
+    auto w = openWindow(m_dir->path(), &m_log);
+    auto* list1 = child<QListView>(w.get(), "List1");
+    clickRow(list1, 0);
+    if (registered) {
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command14"), Qt::LeftButton);
+        typeInto(child<QWidget>(w.get(), "namae"), QStringLiteral("丙"));
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command15"), Qt::LeftButton);
+    } else {
+        typeInto(child<QWidget>(w.get(), "bikou"), QStringLiteral("宰相"));
+        m_log.answers = {QMessageBox::Yes};
+        QTest::mouseClick(child<QPushButton>(w.get(), "Command1"), Qt::LeftButton);
+    }
+    QCOMPARE(m_log.beeps, 1);
+    const qsizetype shownBefore = m_log.shown.size();
+    clickRow(list1, 1); // 丙 comes right after 甲
+    QCOMPARE(m_log.shown.size(), shownBefore);
+    QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), registered ? QStringLiteral("丙") : QStringLiteral("乙"));
+
+    typeInto(child<QWidget>(w.get(), "siin"), QStringLiteral("病死"));
+    m_log.answers = {QMessageBox::Yes};
+    clickRow(list1, 0);
+    QCOMPARE(m_log.shown.size(), shownBefore + 1);
+    QVERIFY(m_log.shown.last().text.startsWith(QStringLiteral("カードの変更はまだ保存していません。")));
+    QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), QStringLiteral("甲"));
 }
 
 // Enter in the search box searches; Ctrl+Q ends the program as 終了 does.

@@ -27,6 +27,8 @@ BrowseHandler::BrowseHandler(const WindowParts& parts, NameList* nameList, NameM
 
 void BrowseHandler::onRowButton(int row)
 {
+    if (!m_parts.card.mayReplace(m_parts.dialogs))
+        return;
     m_nameList->setEnabled(true);
     m_parts.buttons.setState(EditingState::Idle);
     m_nameList->show();
@@ -36,14 +38,30 @@ void BrowseHandler::onRowButton(int row)
     offerFirstCard();
 }
 
-void BrowseHandler::onNameSelected()
+void BrowseHandler::onNameSelected(std::optional<int> previous)
 {
     const std::optional<qsizetype> entry = selectedEntry();
     if (!entry)
         return;
+    if (!m_parts.card.mayReplace(m_parts.dialogs)) {
+        m_nameList->restoreChoice(previous);
+        return;
+    }
+    show(*entry);
+}
+
+void BrowseHandler::onNameReselected()
+{
+    const std::optional<qsizetype> entry = selectedEntry();
+    if (entry && m_parts.card.mayReplace(m_parts.dialogs))
+        show(*entry);
+}
+
+void BrowseHandler::show(qsizetype entry)
+{
     m_parts.card.clear();
     m_parts.buttons.setState(EditingState::Selected);
-    const Showing showing = m_parts.cards.select(*entry);
+    const Showing showing = m_parts.cards.select(entry);
     for (const Problem& problem : showing.problems)
         m_parts.dialogs.showProblem(problem);
     if (!showing.card) {

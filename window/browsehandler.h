@@ -17,8 +17,14 @@ class BrowseHandler
 public:
     BrowseHandler(const WindowParts& parts, NameList* nameList, NameModel* nameModel, NameList* resultList);
 
+    // A card the user typed into gives way only when they say so: otherwise
+    // the row button does nothing, and the choice in the list goes back to
+    // `previous`, the entry chosen before.
     void onRowButton(int row);
-    void onNameSelected();
+    void onNameSelected(std::optional<int> previous);
+    // A click on the entry already chosen shows its card afresh, as stored
+    // (what was typed into it is let go only when the user says so).
+    void onNameReselected();
 
     // The list entry chosen, if any.
     std::optional<qsizetype> selectedEntry() const;
@@ -34,6 +40,9 @@ public:
     void setListEnabled(bool enabled);
 
 private:
+    // The card of the list entry chosen.
+    void show(qsizetype entry);
+
     WindowParts m_parts;
     NameList* m_nameList;
     NameModel* m_nameModel;

@@ -187,6 +187,8 @@ std::optional<Problem> CardFile::insertAfter(std::optional<qsizetype> entry, con
     fresh.unchanged.reset(); // a new record has no bytes of its own yet
     if (std::optional<Problem> refused = check(fresh))
         return refused;
+    if (card.texts[store::Field::Namae].isEmpty()) // a person is listed and found by name
+        return fileProblem(Problem::Kind::EmptyName, {});
     const store::RecordNumber after = entry ? m_entries.record(*entry) : 0;
     // The record to insert after must still be the one chosen: all of it
     // where its card was shown, its name at least otherwise.

@@ -98,7 +98,8 @@ public:
     // 上書: writes the card over the record shown, in place of the bytes shown.
     std::optional<Problem> overwrite(const edit::Card& card);
     // 登録: the card becomes a new record right after the record of `entry`,
-    // or first in the file with no entry.
+    // or first in the file with no entry. A card without a name is refused,
+    // as 上書 refuses it (a name of spaces is a name).
     std::optional<Problem> insertAfter(std::optional<qsizetype> entry, const edit::Card& card);
     // 削除: the record of `entry`, which must be the record shown, goes.
     std::optional<Problem> remove(qsizetype entry);

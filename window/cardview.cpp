@@ -1,6 +1,7 @@
 #include "window/cardview.h"
 
 #include "window/cardedit.h"
+#include "window/dialogs.h"
 
 #include <QLineEdit>
 
@@ -55,6 +56,34 @@ void CardView::rememberShown()
     for (const store::FieldInfo& info : store::kFields)
         shown[info.field] = text(info.field);
     m_shown = shown;
+    m_forReading = false;
+}
+
+void CardView::forgetShown()
+{
+    m_shown.reset();
+    m_forReading = false;
+}
+
+bool CardView::isEdited() const
+{
+    if (m_forReading)
+        return false;
+    for (const store::FieldInfo& info : store::kFields) {
+        if (text(info.field) != (m_shown ? (*m_shown)[info.field] : QString()))
+            return true;
+    }
+    return false;
+}
+
+bool CardView::mayReplace(Dialogs& dialogs) const
+{
+    if (!isEdited())
+        return true;
+    return dialogs.askYesNo(kProgramTitle,
+                            QStringLiteral("カードの変更はまだ保存していません。変更を捨てて続けますか？\n"
+                                           "「いいえ」を選ぶと、書きかけのカードがそのまま残ります。"),
+                            QMessageBox::No);
 }
 
 // The notice box keeps its text, so that ＨＰ always has something to show.
@@ -64,7 +93,7 @@ void CardView::clear()
         setText(info.field, QString());
     m_ageBox->clear();
     m_searchBox->clear();
-    m_shown.reset();
+    forgetShown();
 }
 
 void CardView::setReadOnly()

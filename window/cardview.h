@@ -14,6 +14,7 @@ class QWidget;
 namespace window {
 
 class CardTextEdit;
+class Dialogs;
 struct ShownCard;
 
 // The card on the window: the 22 record boxes and 享年, and what they showed
@@ -41,7 +42,18 @@ public:
     // their own form: 備考 turns a lone LF into CR LF).
     void rememberShown();
     // The boxes belong to no record now: every field counts as typed.
-    void forgetShown() { m_shown.reset(); }
+    void forgetShown();
+    // A search result's card, for reading only: nothing typed into it could
+    // ever be written, so it never counts as edited.
+    void markForReading() { m_forReading = true; }
+
+    // Whether any of the 22 boxes holds other than what was shown on it
+    // (nothing, on an emptied card): typing that no write has taken yet.
+    bool isEdited() const;
+    // Before the card gives way to another or the window closes: true when
+    // nothing typed would be lost, or the user chose to throw it away.
+    // Enter keeps the card.
+    bool mayReplace(Dialogs& dialogs) const;
 
     // Empties the card, 享年 and the search box.
     void clear();
@@ -56,6 +68,7 @@ private:
     QLineEdit* m_ageBox;
     QLineEdit* m_searchBox;
     std::optional<store::PersonRecord> m_shown;
+    bool m_forReading = false;
 };
 
 } // namespace window

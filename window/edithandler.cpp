@@ -38,9 +38,12 @@ bool EditHandler::fileUnderThisRow(const edit::Card& card, const QString& verb)
                                     QMessageBox::No);
 }
 
-// 新規: an empty card to type a new person into; 登録 is armed.
+// 新規: an empty card to type a new person into; 登録 is armed. A card the
+// user typed into is emptied only when they say so.
 void EditHandler::onNewClicked()
 {
+    if (!m_parts.card.mayReplace(m_parts.dialogs))
+        return;
     m_parts.card.clear();
     m_parts.cards.forgetShown();
     m_parts.buttons.setState(EditingState::NewEntry);

@@ -241,12 +241,20 @@ void MainWindow::makeHandlers()
                                                                        m_searchBox, m_searchPrompt, m_recordNumber});
 
     const auto handle = [this](auto step) { return [this, step] { runHandler(step); }; };
-    const auto nameSelected = handle([this] { m_browse->onNameSelected(); });
-    const auto resultSelected = handle([this] { m_search->onResultSelected(); });
-    connect(m_nameList->selectionModel(), &QItemSelectionModel::selectionChanged, this, nameSelected);
-    connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this, resultSelected);
-    connect(m_nameList, &NameList::reselected, this, nameSelected);
-    connect(m_resultList, &NameList::reselected, this, resultSelected);
+    // A list's handler learns which entry the new choice replaced, to go back to it.
+    const auto chosen = [this](auto step) {
+        return [this, step](const QItemSelection&, const QItemSelection& deselected) {
+            const std::optional<int> previous =
+                deselected.isEmpty() ? std::nullopt : std::optional<int>(deselected.indexes().first().row());
+            runHandler([step, previous] { step(previous); });
+        };
+    };
+    connect(m_nameList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            chosen([this](std::optional<int> previous) { m_browse->onNameSelected(previous); }));
+    connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            chosen([this](std::optional<int> previous) { m_search->onResultSelected(previous); }));
+    connect(m_nameList, &NameList::reselected, this, handle([this] { m_browse->onNameReselected(); }));
+    connect(m_resultList, &NameList::reselected, this, handle([this] { m_search->onResultReselected(); }));
     for (int row = 0; row < int(m_rowButtons.size()); ++row)
         connect(m_rowButtons[static_cast<size_t>(row)], &QPushButton::clicked, this,
                 handle([this, row] { m_browse->onRowButton(row); }));

@@ -108,6 +108,30 @@ void NameList::mousePressEvent(QMouseEvent* event)
         emit reselected();
 }
 
+// A key chooses its row twice over: Qt's view makes it current with the
+// choice, then chooses it again. Once the choice is taken back, the second
+// choosing is passed over, and the row the key went to stops being current.
+void NameList::keyPressEvent(QKeyEvent* event)
+{
+    m_handlingKey = true;
+    QListView::keyPressEvent(event);
+    m_handlingKey = false;
+    if (m_takenBack)
+        selectionModel()->setCurrentIndex(*m_takenBack, QItemSelectionModel::NoUpdate);
+    m_takenBack.reset();
+}
+
+void NameList::restoreChoice(std::optional<int> row)
+{
+    const QModelIndex index = row ? model()->index(*row, modelColumn(), rootIndex()) : QModelIndex();
+    if (index.isValid())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clear();
+    if (m_handlingKey)
+        m_takenBack = QPersistentModelIndex(index);
+}
+
 int NameList::rowCount() const
 {
     return model() ? model()->rowCount(rootIndex()) : 0;
@@ -252,6 +276,8 @@ QModelIndex NameList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 
 void NameList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
+    if (m_takenBack)
+        return;
     const QRect area = rect.normalized();
     const int height = rowSize().height();
     const int count = rowCount();

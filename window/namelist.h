@@ -4,6 +4,8 @@
 #include <QListView>
 #include <QMouseEvent>
 
+#include <optional>
+
 namespace window {
 
 // The name list and the result list: lists of single choice. Once a name is
@@ -30,6 +32,11 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void doItemsLayout() override;
 
+    // Chooses the entry at row again (none: nullopt), as it was before a
+    // click or key chose another: the user kept the card that would have
+    // given way. The current entry goes back with it.
+    void restoreChoice(std::optional<int> row);
+
 signals:
     void reselected();
 
@@ -37,6 +44,7 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -61,6 +69,9 @@ private:
     int contentsWidth() const;
 
     mutable QSize m_rowSize; // invalid until worked out for the present rows
+    bool m_handlingKey = false;
+    // The entry restoreChoice() went back to while a key was being handled.
+    std::optional<QPersistentModelIndex> m_takenBack;
 };
 
 } // namespace window

@@ -325,7 +325,8 @@ QString Problem::text() const
     case Kind::NothingFound:
         return notFoundText(mode);
     case Kind::ReadingRefused:
-        return QStringLiteral("入力文字が不正です。");
+        return QStringLiteral("入力文字が不正です。\n"
+                              "読み検索では、読みの最初の一文字をかなで書いてください。");
     case Kind::SearchOutOfMemory:
         return QStringLiteral("メモリが足りないため、検索できませんでした。");
     case Kind::SearchLeftOut:

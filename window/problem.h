@@ -21,7 +21,7 @@ struct Problem
 {
     enum class Kind {
         CardRefused,        // a text too long, or a character CP932 cannot hold
-        EmptyName,          // 上書 of a card without a name
+        EmptyName,          // 上書 or 登録 of a card without a name
         Unreadable,         // the row file could not be read
         Unsaveable,         // the row file could not be written; it keeps its old bytes
         Changed,            // the row file no longer holds what the user was shown

@@ -25,7 +25,8 @@ void SearchHandler::onSearchModeChosen(search::SearchMode mode)
 }
 
 // The result list takes the name list's place, the editing buttons go off,
-// and the search of the current mode lists who it finds. The card stays.
+// and the search of the current mode lists who it finds. The card stays, as
+// it was typed into: nothing is lost yet, so nothing is asked.
 void SearchHandler::onSearchClicked()
 {
     m_controls.nameList->hide();
@@ -38,15 +39,39 @@ void SearchHandler::onSearchClicked()
         m_parts.dialogs.showProblem(problem);
 }
 
-// The editing buttons stay as the search left them, disabled.
-void SearchHandler::onResultSelected()
+void SearchHandler::onResultSelected(std::optional<int> previous)
+{
+    const std::optional<int> result = selectedResult();
+    if (!result)
+        return;
+    if (!m_parts.card.mayReplace(m_parts.dialogs)) {
+        m_controls.resultList->restoreChoice(previous);
+        return;
+    }
+    show(*result);
+}
+
+void SearchHandler::onResultReselected()
+{
+    const std::optional<int> result = selectedResult();
+    if (result && m_parts.card.mayReplace(m_parts.dialogs))
+        show(*result);
+}
+
+std::optional<int> SearchHandler::selectedResult() const
 {
     const QModelIndexList rows = m_controls.resultList->selectionModel()->selectedRows();
     if (rows.isEmpty())
-        return;
+        return std::nullopt;
+    return rows.first().row();
+}
+
+// The editing buttons stay as the search left them, disabled.
+void SearchHandler::show(int result)
+{
     m_parts.card.clear();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // paint the emptied card before reading
-    const Showing showing = m_parts.cards.openResult(rows.first().row());
+    const Showing showing = m_parts.cards.openResult(result);
     for (const Problem& problem : showing.problems)
         m_parts.dialogs.showProblem(problem);
     if (!showing.card)
@@ -54,6 +79,7 @@ void SearchHandler::onResultSelected()
     m_parts.card.showTexts(showing.card->texts);
     m_controls.recordNumber->setText(QString::number(m_parts.cards.n()));
     m_parts.card.showAge(showing.card->age);
+    m_parts.card.markForReading();
 }
 
 } // namespace window

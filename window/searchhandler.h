@@ -3,6 +3,8 @@
 #include "search/searchmodes.h"
 #include "window/windowparts.h"
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 
@@ -31,9 +33,17 @@ public:
 
     void onSearchModeChosen(search::SearchMode mode);
     void onSearchClicked();
-    void onResultSelected();
+    // A result chosen shows its card, once a card the user typed into is let
+    // go; otherwise the choice goes back to `previous`, the result chosen
+    // before (none, after a new search).
+    void onResultSelected(std::optional<int> previous);
+    // A click on the result already chosen shows its card afresh.
+    void onResultReselected();
 
 private:
+    std::optional<int> selectedResult() const;
+    void show(int result);
+
     WindowParts m_parts;
     Controls m_controls;
 };

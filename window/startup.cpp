@@ -71,8 +71,13 @@ void MainWindow::startUp()
     m_card->focusName();
 }
 
+// A card the user typed into keeps the window open, unless they let it go.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!m_card->mayReplace(m_dialogs)) {
+        event->ignore();
+        return;
+    }
     saveBackColour();
     event->accept();
 }
@@ -120,8 +125,8 @@ void MainWindow::setFolderReadOnly(const store::Fault& why)
 
 void MainWindow::endProgram()
 {
-    close();
-    QCoreApplication::quit();
+    if (close())
+        QCoreApplication::quit();
 }
 
 // The notice that ＨＰ shows: one line across the top of the window. The
