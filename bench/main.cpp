@@ -830,7 +830,7 @@ private:
                   .arg(m_velunkaSaid.count('\n')));
 
         // The data as before for any figure after this one.
-        store::undoChange(m_data.dir, 1);
+        store::undoChange(m_data.dir, store::listChanges(m_data.dir).changes.front().version.sequence);
         if (readAll(path(suso)) != sosoBefore)
             fail(QStringLiteral("velunka undo did not bring すそ.txt back"));
     }

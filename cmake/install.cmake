@@ -23,17 +23,36 @@ foreach(file man/velunka.1 man/ja/velunka.1 changelog)
     VERBATIM)
   list(APPEND velunka_gzipped ${velunka_gen}/${file}.gz)
 endforeach()
-add_custom_target(velunka_dist ALL DEPENDS ${velunka_gzipped})
+
+# The usage guide that the desktop entry's action opens: the README's
+# sections on using the window and the command line, as one HTML page.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(velunka_guide_script ${PROJECT_SOURCE_DIR}/scripts/readme_guide.py)
+add_custom_command(OUTPUT ${velunka_gen}/guide.html
+  COMMAND Python3::Interpreter ${velunka_guide_script} ${PROJECT_SOURCE_DIR}/README.md ${velunka_gen}/guide.html
+          使い方 コマンドライン
+  DEPENDS ${velunka_guide_script} ${PROJECT_SOURCE_DIR}/README.md
+  VERBATIM)
+add_custom_target(velunka_dist ALL DEPENDS ${velunka_gzipped} ${velunka_gen}/guide.html)
 
 install(TARGETS velunka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS velunka_window LIBRARY DESTINATION ${VELUNKA_MODULE_DIR})
-install(FILES ${velunka_dist}/velunka.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry names the guide by its path, known only when installing:
+# the package's prefix (CPack) is not the build's.
+install(CODE "
+  file(READ [[${velunka_dist}/velunka.desktop]] entry)
+  string(REPLACE /usr/share/velunka/guide.html
+         \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/velunka/guide.html\" entry \"\${entry}\")
+  file(WRITE [[${velunka_gen}/installed/velunka.desktop]] \"\${entry}\")")
+install(FILES ${velunka_gen}/installed/velunka.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${velunka_dist}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${velunka_gen}/${VELUNKA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${velunka_gen}/man/velunka.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${velunka_gen}/man/ja/velunka.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 install(FILES ${velunka_sample_files} ${PROJECT_SOURCE_DIR}/data/sample/persons.tsv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/velunka/sample)
+# Beside the sample rather than under doc/, which minimal systems leave out.
+install(FILES ${velunka_gen}/guide.html DESTINATION ${CMAKE_INSTALL_DATADIR}/velunka)
 install(FILES ${velunka_dist}/copyright ${velunka_gen}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velunka)
 
@@ -58,4 +77,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not found by shlibdeps: the fonts the window asks for, and Qt's Japanese texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, fonts-ipafont-gothic, qt6-translations-l10n")
+# The desktop entry's guide opens in the browser through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

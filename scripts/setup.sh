@@ -16,6 +16,7 @@ packages=(
   fonts-ipafont-mincho fonts-ipafont-gothic fontconfig
   e2fsprogs util-linux
   desktop-file-utils appstream groff-base
+  python3
 )
 read -r -a extra <<<"${EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

@@ -10,6 +10,7 @@ enum class ChangeKind {
     Replace, // 上書
     Import,  // the ten row files from a table
     Undo,    // a change taken back
+    Sort,    // the records put in reading order
 };
 
 } // namespace store

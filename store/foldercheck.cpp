@@ -7,6 +7,7 @@
 #include "store/safefile.h"
 #include "text/cp932.h"
 #include "text/trim.h"
+#include "text/year.h"
 
 #include <QFile>
 
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -110,6 +112,26 @@ int routeOf(QByteArrayView yomi)
     char16_t first[4];
     const qsizetype length = text::decodeCp932(rest.first(std::min<qsizetype>(rest.size(), 2)), first);
     return readingRoute(QStringView(first, length));
+}
+
+// A year field's number, read as the card reads it for 享年.
+std::optional<double> yearOf(QByteArrayView record, Field field)
+{
+    constexpr qsizetype kWidth = fieldInfo(Field::Seinen).width;
+    static_assert(fieldInfo(Field::Botunen).width == kWidth);
+    char16_t text[2 * kWidth];
+    return text::yearNumber(QStringView(text, text::decodeCp932(fieldOf(record, field), text)));
+}
+
+// Whether both years are numbers and the person died before being born:
+// a year before the common era typed without its minus, most likely.
+bool diedBeforeBorn(QByteArrayView record)
+{
+    const std::optional<double> born = yearOf(record, Field::Seinen);
+    if (!born)
+        return false;
+    const std::optional<double> died = yearOf(record, Field::Botunen);
+    return died && *died < *born;
 }
 
 // What the records of a row file hold wrong, taken a block at a time as
@@ -283,9 +305,17 @@ private:
         }
         if (Finding* f = unread ? report(Finding::Kind::BadBytes) : nullptr)
             f->field = *unread;
-        const int route = routeOf(fieldOf(record, Field::Yomi));
+        const QByteArrayView yomi = fieldOf(record, Field::Yomi);
+        const int route = routeOf(yomi);
         if (Finding* f = route >= 0 && route != m_rowFile ? report(Finding::Kind::Misfiled) : nullptr)
             f->other = route;
+        // An empty reading is one not known yet, not one typed wrong.
+        const bool noRow = route < 0 && !text::cp932AfterLeadingSpaces(yomi).isEmpty();
+        if (Finding* f = noRow ? report(Finding::Kind::NoRowReading) : nullptr)
+            f->texts = {text::decodeTrimmed(yomi)};
+        if (Finding* f = diedBeforeBorn(record) ? report(Finding::Kind::DiedBeforeBorn) : nullptr)
+            f->texts = {text::decodeTrimmed(fieldOf(record, Field::Seinen)),
+                        text::decodeTrimmed(fieldOf(record, Field::Botunen))};
         if (stopsHere) {
             // Told once, where it begins, after what else the record holds wrong.
             Finding stop = finding(Finding::Kind::TooManyNames, m_rowFile, n);

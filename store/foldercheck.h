@@ -6,27 +6,30 @@
 #include <QDir>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 // What a look over a data folder finds wrong: anything that costs the user a
-// person the window cannot show or find, and what a killed save left behind.
-// It reads only.
+// person the window cannot show or find, years that cannot both be right,
+// and what a killed save left behind. It reads only.
 namespace store {
 
 struct Finding
 {
     enum class Kind : quint8 {
-        Unreadable,    // the row file could not be read (fault); rowFile -1: the history folder (name)
-        TornTail,      // the file ends inside record n (other: how many bytes of it are there)
-        EmptyName,     // record n has a name of spaces only
-        NulName,       // record n's name begins with a zero byte
-        BadBytes,      // record n has bytes CP932 cannot read in field
-        Misfiled,      // record n's reading belongs to row file other
-        DuplicateName, // record n has the name of record other: two persons, or one typed twice
-        Leftover,      // a temporary file a killed save left (name; in the history folder, after its name and /)
-        More,          // the row file has other findings of kind `of`, beyond those listed
-        TooManyNames,  // record n has one name more than are compared: from it on, names are not
+        Unreadable,     // the row file could not be read (fault); rowFile -1: the history folder (name)
+        TornTail,       // the file ends inside record n (other: how many bytes of it are there)
+        EmptyName,      // record n has a name of spaces only
+        NulName,        // record n's name begins with a zero byte
+        BadBytes,       // record n has bytes CP932 cannot read in field
+        Misfiled,       // record n's reading belongs to row file other
+        NoRowReading,   // record n's reading begins with a character no row file is for (texts: the reading)
+        DiedBeforeBorn, // record n's 没年 is a year before its 生年 (texts: 生年, 没年)
+        DuplicateName,  // record n has the name of record other: two persons, or one typed twice
+        Leftover,       // a temporary file a killed save left (name; in the history folder, after its name and /)
+        More,           // the row file has other findings of kind `of`, beyond those listed
+        TooManyNames,   // record n has one name more than are compared: from it on, names are not
     };
     Kind kind = Kind::Unreadable;
     Kind of = Kind::Unreadable; // More
@@ -37,6 +40,7 @@ struct Finding
     qint64 other = 0;           // Misfiled: a row file index; DuplicateName: a record number; TornTail: bytes;
                                 // More: how many; TooManyNames: how many names are compared
     Fault fault;                // Unreadable
+    QStringList texts;          // NoRowReading, DiedBeforeBorn: the fields told of, trimmed
 };
 
 // How much one look keeps of a row file, so that its memory does not grow

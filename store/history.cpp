@@ -27,7 +27,7 @@ namespace {
 HistoryLimits g_limits;
 
 // The kinds as version names spell them, in the order of ChangeKind.
-constexpr std::array<const char*, 6> kKindTags{{"other", "insert", "remove", "replace", "import", "undo"}};
+constexpr std::array<const char*, 7> kKindTags{{"other", "insert", "remove", "replace", "import", "undo", "sort"}};
 const QLatin1StringView kTimeFormat("yyyyMMdd'T'HHmmsszzz'Z'");
 
 QString historyPath(const QDir& dataDir)
@@ -35,11 +35,15 @@ QString historyPath(const QDir& dataDir)
     return dataDir.filePath(historyFolderName());
 }
 
-QString versionName(qint64 sequence, const QDateTime& time, ChangeKind kind, int rowFile)
+// An undo's tag names the change it takes back: "undo.12".
+QString versionName(qint64 sequence, const QDateTime& time, ChangeKind kind, qint64 undoes, int rowFile)
 {
+    QString tag = QLatin1StringView(kKindTags[size_t(kind)]);
+    if (kind == ChangeKind::Undo && undoes > 0)
+        tag += u'.' + QString::number(undoes);
     return QStringLiteral("%1-%2-%3-%4")
         .arg(sequence, 8, 10, QLatin1Char('0'))
-        .arg(time.toString(kTimeFormat), QLatin1StringView(kKindTags[size_t(kind)]), rowFileName(rowFile));
+        .arg(time.toString(kTimeFormat), tag, rowFileName(rowFile));
 }
 
 // A version name read back; nothing for any other name.
@@ -61,8 +65,15 @@ std::optional<Version> parseVersionName(const QString& name)
                        QTime::fromString(stamp.sliced(9, 9), QStringLiteral("HHmmsszzz")), Qt::UTC);
     if (!v.time.isValid())
         return std::nullopt;
+    QStringView kindTag = parts[2];
+    if (kindTag.startsWith(u"undo.")) {
+        v.undoes = kindTag.sliced(5).toLongLong(&ok);
+        if (!ok || v.undoes <= 0)
+            return std::nullopt;
+        kindTag = kindTag.first(4);
+    }
     const auto tag = std::find_if(kKindTags.begin(), kKindTags.end(),
-                                  [&](const char* t) { return parts[2] == QLatin1StringView(t); });
+                                  [&](const char* t) { return kindTag == QLatin1StringView(t); });
     if (tag == kKindTags.end())
         return std::nullopt;
     v.kind = ChangeKind(tag - kKindTags.begin());
@@ -559,7 +570,7 @@ void setHistoryLimits(const HistoryLimits& limits)
     g_limits = limits;
 }
 
-KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind)
+KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind, qint64 undoes)
 {
     const QString folder = historyPath(dataDir);
     const QByteArray nativeFolder = QFile::encodeName(folder);
@@ -600,7 +611,7 @@ KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target,
     const QDateTime now = QDateTime::currentDateTimeUtc();
     KeptVersion kept;
     for (int attempt = 0;; ++attempt) {
-        kept.path = folder + u'/' + versionName(++sequence, now, kind, rowFile);
+        kept.path = folder + u'/' + versionName(++sequence, now, kind, undoes, rowFile);
         const QByteArray to = QFile::encodeName(kept.path);
         int e = 0;
         if (!exists) { // nothing there yet: the version is an empty file
@@ -839,7 +850,7 @@ UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Ver
         return result;
     }
     ReplacementFile replacement(path);
-    replacement.setChange(ChangeKind::Undo);
+    replacement.setChange(ChangeKind::Undo, v.sequence);
     replacement.readFrom(current.handle());
     Fault fault;
     const bool copied = replacement.open(&fault) && copyTo(replacement.device(), earlier, &fault);
@@ -855,7 +866,18 @@ UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Ver
 
 } // namespace
 
-UndoResult undoChange(const QDir& dataDir, qsizetype number)
+qint64 undoneBy(const QList<Change>& changes, qint64 number)
+{
+    // Newest first: the newest undo of it that stands decides.
+    for (const Change& c : changes) {
+        if (c.version.kind == ChangeKind::Undo && c.version.undoes == number &&
+            undoneBy(changes, c.version.sequence) == 0)
+            return c.version.sequence;
+    }
+    return 0;
+}
+
+UndoResult undoChange(const QDir& dataDir, qint64 number)
 {
     UndoResult result;
     const ChangeList list = listChanges(dataDir);
@@ -864,11 +886,17 @@ UndoResult undoChange(const QDir& dataDir, qsizetype number)
         result.fault = list.fault;
         return result;
     }
-    if (number < 1 || number > list.changes.size()) {
+    const auto change = std::find_if(list.changes.begin(), list.changes.end(),
+                                     [number](const Change& c) { return c.version.sequence == number; });
+    if (change == list.changes.end()) {
         result.status = UndoStatus::NoSuchChange;
         return result;
     }
-    result.change = list.changes[number - 1];
+    result.change = *change;
+    if ((result.undoneBy = undoneBy(list.changes, number)) != 0) {
+        result.status = UndoStatus::AlreadyUndone;
+        return result;
+    }
     const RecordDifference& d = result.change.difference;
     const bool wholeRecords = d.before.size() == (d.before.isEmpty() ? 0 : kRecordSize) &&
                               d.after.size() == (d.after.isEmpty() ? 0 : kRecordSize);
@@ -923,7 +951,7 @@ UndoResult undoChange(const QDir& dataDir, qsizetype number)
         result.status = UndoStatus::RecordChanged;
         return result;
     }
-    result.rewrite = rewriteRowFile(path, edit, ChangeKind::Undo);
+    result.rewrite = rewriteRowFile(path, edit, ChangeKind::Undo, number);
     result.status = result.rewrite.ok() ? UndoStatus::Done : UndoStatus::Rewrite;
     return result;
 }

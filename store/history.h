@@ -50,7 +50,8 @@ struct KeptVersion
 // replace; an empty version when nothing is there yet) in the history of
 // dataDir, with the history folder synced, before a change of kind. What the
 // limits no longer keep is dropped first.
-KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind);
+// An undo names the change it takes back (undoes, its number).
+KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind, qint64 undoes = 0);
 
 // Makes a version that is a copy hold what the file open on source holds
 // now: another program wrote into the file after it was copied, at the very
@@ -69,9 +70,12 @@ void pruneHistory(const QDir& dataDir, const QDateTime& now = QDateTime::current
 // One version in the history.
 struct Version
 {
-    qint64 sequence = 0; // counts up, one for every version of the folder
-    QDateTime time;      // when the change was made (UTC)
+    // Counts up, one for every version of the folder: the number of the
+    // change the version was kept for, as long as it is listed.
+    qint64 sequence = 0;
+    QDateTime time; // when the change was made (UTC)
     ChangeKind kind = ChangeKind::Other;
+    qint64 undoes = 0; // an undo: the change it took back
     int rowFile = -1;
     QString path;
     qint64 size = 0;
@@ -137,6 +141,7 @@ enum class UndoStatus {
     NoSuchChange,  // no change has that number
     RecordChanged, // the record is no longer as the change left it (changed since, or gone)
     AlreadyThere,  // a removed record is in the row file again
+    AlreadyUndone, // an undo took the change back already (undoneBy), and stands
     FileChanged,   // a change of many records: the row file is no longer as it left it
     ReadFailed,    // the history or the row file could not be read (reason)
     Rewrite,       // the rewrite failed or ended with a doubt (see rewrite)
@@ -146,17 +151,24 @@ struct UndoResult
 {
     UndoStatus status = UndoStatus::Done;
     Change change;         // the change undone, when there is one
+    qint64 undoneBy = 0;   // AlreadyUndone: the number of the undo that took it back
     Fault fault;           // ReadFailed
     RewriteResult rewrite; // Done and Rewrite: how the row file was replaced
 };
 
-// Takes back change number (1 = the newest, as listChanges counts) for the
-// record it concerns, as long as that record is still as the change left it:
-// a record added goes, a record removed comes back after the record that was
-// in front of it, a record replaced gets its old bytes. A change of many
-// records is taken back only while the row file is still as it left it. The
-// undo is a change of its own, kept in the history. Call it with the folder
-// locked.
-UndoResult undoChange(const QDir& dataDir, qsizetype number);
+// Takes back change number (its version's sequence, which stays its own as
+// long as the change is listed) for the record it concerns, as long as that
+// record is still as the change left it: a record added goes, a record
+// removed comes back where it was among the records still there, a record
+// replaced gets its old bytes. A change of many records is taken back only
+// while the row file is still as it left it. A change an undo took back, as
+// long as that undo was not taken back in turn, is not taken back twice. The
+// undo is a change of its own, kept in the history with the number of the
+// change it took back. Call it with the folder locked.
+UndoResult undoChange(const QDir& dataDir, qint64 number);
+
+// The undo that took change number back and still stands (was not taken
+// back itself); 0 for none.
+qint64 undoneBy(const QList<Change>& changes, qint64 number);
 
 } // namespace store

@@ -87,6 +87,8 @@ RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, F
 // ChangedWhileSaving tell of a new content in place with a doubt. The old
 // content is kept in the history as the version before a change of kind
 // (by default, what edit does).
-RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::optional<ChangeKind> kind = {});
+// An undo names the change it takes back (undoes).
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::optional<ChangeKind> kind = {},
+                             qint64 undoes = 0);
 
 } // namespace store

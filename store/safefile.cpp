@@ -372,7 +372,7 @@ bool ReplacementFile::commit(Fault* fault)
     KeptVersion version;
     m_versionNotKept = {};
     if (rowFile >= 0) {
-        version = keepVersion(dataDir, rowFile, m_target, m_change);
+        version = keepVersion(dataDir, rowFile, m_target, m_change, m_undoes);
         m_versionNotKept = version.fault;
     }
     if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0) {

@@ -117,7 +117,12 @@ public:
     // row files, the old file is kept as a version just before the rename
     // (see store/history.h). A version that cannot be kept does not stop the
     // change; versionNotKept() then tells why.
-    void setChange(ChangeKind kind) { m_change = kind; }
+    // An undo names the change it takes back (its number).
+    void setChange(ChangeKind kind, qint64 undoes = 0)
+    {
+        m_change = kind;
+        m_undoes = undoes;
+    }
     Fault versionNotKept() const { return m_versionNotKept; }
 
     // Creates the temporary file with the permission bits (and, where allowed,
@@ -180,6 +185,7 @@ private:
     int m_source = -1;
     std::optional<Stamp> m_sourceStamp;
     ChangeKind m_change = ChangeKind::Other;
+    qint64 m_undoes = 0;
     Fault m_versionNotKept;
 };
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root as a package would, then checks that
 # every file a desktop needs is in place, that AppStream accepts the tree
-# offline, that the installed program answers --version with no display, and
-# that it loads the window's libraries only with the window's part.
+# offline, that the desktop entry's guide is there, that man finds the English
+# page by default and the Japanese one for Japanese, that the installed program
+# answers --version with no display, and that it loads the window's libraries
+# only with the window's part.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -18,6 +20,7 @@ expected=(
     usr/share/man/man1/velunka.1.gz
     usr/share/man/ja/man1/velunka.1.gz
     usr/share/velunka/sample/persons.tsv
+    usr/share/velunka/guide.html
     usr/share/doc/velunka/copyright
     usr/share/doc/velunka/changelog.gz
 )
@@ -46,6 +49,43 @@ done
 if ! gzip -t "$root"/usr/share/man/man1/velunka.1.gz "$root"/usr/share/man/ja/man1/velunka.1.gz; then
     status=1
 fi
+# man takes the page of the locale's language folder (ja) and otherwise the
+# one in man1, so that one is the English page.
+if ! zcat "$root"/usr/share/man/man1/velunka.1.gz | grep -q '^\.SH NAME$'; then
+    echo "the default manual page (man1) is not the English one"
+    status=1
+fi
+if ! zcat "$root"/usr/share/man/ja/man1/velunka.1.gz | grep -q '^\.SH 名前$'; then
+    echo "the manual page under ja/man1 is not the Japanese one"
+    status=1
+fi
+# The installed desktop entry, with the guide's path as installed; its actions
+# open files that are there.
+entry=$root/usr/share/applications/velunka.desktop
+if ! desktop-file-validate "$entry"; then
+    status=1
+fi
+while read -r opened; do
+    if [[ ! -s $root$opened ]]; then
+        echo "a desktop action opens $opened, which is not installed"
+        status=1
+    fi
+done < <(sed -n 's|^Exec=xdg-open ||p' "$entry")
+if ! grep -q '^Actions=Guide;' "$entry"; then
+    echo "the desktop entry has no guide action"
+    status=1
+fi
+guide=$root/usr/share/velunka/guide.html
+if ! python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$guide"; then
+    echo "the guide is not well-formed"
+    status=1
+fi
+for heading in '<h2>使い方</h2>' '<h2>コマンドライン</h2>' '<h3>表の形式</h3>'; do
+    if ! grep -qF "$heading" "$guide"; then
+        echo "the guide lacks $heading"
+        status=1
+    fi
+done
 if ! appstreamcli validate-tree --no-net --explain "$root"; then
     status=1
 fi

@@ -9,6 +9,7 @@
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfiles.h"
+#include "store/rowsort.h"
 #include "store/safefile.h"
 #include "support/files.h"
 #include "text/cp932.h"
@@ -17,6 +18,7 @@
 #include "window/commandline.h"
 #include "window/commands.h"
 #include "window/datafolder.h"
+#include "window/layout.h"
 #include "window/problem.h"
 
 #include <QBuffer>
@@ -114,8 +116,13 @@ private slots:
     void parse();
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
+    void helpDocumentsTheEscapes_data();
     void helpDocumentsTheEscapes();
     void wrongCommandLineExitsWithTwo();
+    void typosOfCommandsAreWrongCommandLines_data();
+    void typosOfCommandsAreWrongCommandLines();
+    void terminalTextsFollowTheLocale_data();
+    void terminalTextsFollowTheLocale();
     void exportAndImportNeedNoDisplay();
     void exportReportsAFullDisk();
     void exportReadsOldNames();
@@ -133,20 +140,28 @@ private slots:
     void importTellsWhatAFailingDiskLeft_data();
     void importTellsWhatAFailingDiskLeft();
     void historyListsTheWindowsChangesAndUndoTakesOneBack();
+    void historyShowsWhatAnOverwriteChanged();
     void historyStopsAtAFileItCannotRead_data();
     void historyStopsAtAFileItCannotRead();
-    void undoRefusesAFolderOpenInAWindow();
+    void writingCommandsRefuseAFolderOpenInAWindow_data();
+    void writingCommandsRefuseAFolderOpenInAWindow();
     void unreadableHistoryIsSaidSo_data();
     void unreadableHistoryIsSaidSo();
     void checkFindsWhatIsWrong();
     void checkNamesAFileItCannotRead_data();
     void checkNamesAFileItCannotRead();
     void checkSaysEachFindingInOneLine();
+    void checkListsAHundredOfAKind_data();
     void checkListsAHundredOfAKind();
     void namesReachTheTerminalEscaped_data();
     void namesReachTheTerminalEscaped();
     void undoWritesNothingItCouldNotRead_data();
     void undoWritesNothingItCouldNotRead();
+    void parseSort_data();
+    void parseSort();
+    void sortOrdersRowFilesAndUndoTakesItBack();
+    void sortTellsWhatAFailingDiskLeft_data();
+    void sortTellsWhatAFailingDiskLeft();
 };
 
 void TestCommands::parse_data()
@@ -232,8 +247,8 @@ void TestCommands::helpAndVersionNeedNoDisplay_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("says");
-    QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("使い方:");
-    QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("velunka export [フォルダー]");
+    QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("velunka export [");
+    QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("velunka import [--force] ");
     QTest::newRow("--version") << QStringLiteral("--version") << QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n");
     QTest::newRow("-v") << QStringLiteral("-v") << QStringLiteral("Velunka ");
 }
@@ -249,13 +264,31 @@ void TestCommands::helpAndVersionNeedNoDisplay()
     QVERIFY(run.err.isEmpty());
 }
 
+void TestCommands::helpDocumentsTheEscapes_data()
+{
+    QTest::addColumn<window::Language>("language");
+    QTest::addColumn<QStringList>("words"); // the language's own words, beside what both texts share
+    QTest::newRow("Japanese") << window::Language::Japanese
+                              << QStringList{QStringLiteral("使い方:"), QStringLiteral("行ファイル"),
+                                             QStringLiteral("velunka undo 番号"), QStringLiteral("30 日"),
+                                             QStringLiteral("100 版")};
+    QTest::newRow("English") << window::Language::English
+                             << QStringList{QStringLiteral("Usage:"), QStringLiteral("row file"),
+                                            QStringLiteral("velunka undo number"), QStringLiteral("30 days"),
+                                            QStringLiteral("100 newest versions")};
+}
+
 void TestCommands::helpDocumentsTheEscapes()
 {
-    const QString help = window::helpText();
-    for (const char* escape : {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "\"\" ", "--force", "--version", "--help",
-                               "XDG_DATA_HOME", "行ファイル", "velunka history", "velunka undo 番号", "velunka check",
-                               ".velunka-history", "30 日", "100 版", "1 GiB"})
+    QFETCH(window::Language, language);
+    QFETCH(QStringList, words);
+    const QString help = window::helpText(language);
+    for (const char* escape :
+         {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "\"\" ", "--force", "--version", "--help", "XDG_DATA_HOME",
+          "velunka history", "velunka check", "velunka sort", ".velunka-history", "1 GiB", "行ファイル"})
         QVERIFY2(help.contains(QString::fromUtf8(escape)), escape);
+    for (const QString& word : words)
+        QVERIFY2(help.contains(word), qPrintable(word));
     QCOMPARE(window::versionText(), QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n"));
 }
 
@@ -265,6 +298,109 @@ void TestCommands::wrongCommandLineExitsWithTwo()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(u"--bogus") && run.err.contains(u"--help"), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
+}
+
+// A word a letter or two off a command's name would open a window on a
+// folder that is not there: it is a wrong command line instead, unless a
+// file or folder of that name is there.
+void TestCommands::typosOfCommandsAreWrongCommandLines_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("exists");   // a folder of that name is in the current folder
+    QTest::addColumn<QString>("meant"); // the command suggested; empty: the word opens as a folder
+    QTest::newRow("exprot") << "exprot" << false << "export";
+    QTest::newRow("imoprt") << "imoprt" << false << "import";
+    QTest::newRow("hsitory") << "hsitory" << false << "history";
+    QTest::newRow("udno") << "udno" << false << "undo";
+    QTest::newRow("chek") << "chek" << false << "check";
+    QTest::newRow("srot") << "srot" << false << "sort";
+    QTest::newRow("capitals") << "EXPROT" << false << "export";
+    QTest::newRow("two edits") << "exprt0" << false << "export";
+    QTest::newRow("an existing folder") << "exprot" << true << "";
+    QTest::newRow("a path") << "./exprot" << false << "";
+    QTest::newRow("two edits off four letters") << "todo" << false << "";
+    QTest::newRow("three edits") << "exp" << false << "";
+}
+
+void TestCommands::typosOfCommandsAreWrongCommandLines()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, exists);
+    QFETCH(QString, meant);
+    QTemporaryDir dir;
+    if (exists)
+        QVERIFY(QDir(dir.path()).mkdir(word));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const CommandLine line = window::parseCommandLine({QStringLiteral("velunka"), word});
+    QVERIFY(QDir::setCurrent(before));
+    if (meant.isEmpty()) {
+        QCOMPARE(line.action, CommandLine::Action::Window);
+        QCOMPARE(line.folder, word);
+        return;
+    }
+    QCOMPARE(line.action, CommandLine::Action::Error);
+    QVERIFY2(line.error.contains(QStringLiteral("もしかして %1?").arg(meant)), qPrintable(line.error));
+}
+
+// --help, a wrong command line and a window with no display to open on speak
+// the user's language: Japanese in a Japanese locale, English elsewhere.
+// Without a display the program says so in one line and ends with 1, having
+// touched nothing (Qt would say it in English over several lines, and abort).
+void TestCommands::terminalTextsFollowTheLocale_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=value, over a terminal with no display and no locale
+    QTest::addColumn<QStringList>("arguments");   // none: the window on a copy of the sample
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says"); // on standard output when the exit code is 0, on standard error otherwise
+    const QStringList help{QStringLiteral("--help")};
+    const QStringList typo{QStringLiteral("exprot")};
+    const QString c = QStringLiteral("LANG=C.UTF-8");
+    const QString ja = QStringLiteral("LANG=ja_JP.UTF-8");
+    QTest::newRow("help, C") << QStringList{c} << help << 0 << "Usage:\n";
+    QTest::newRow("help, Japanese") << QStringList{ja} << help << 0 << "使い方:\n";
+    QTest::newRow("help, no locale") << QStringList{} << help << 0 << "Usage:\n";
+    QTest::newRow("help, LC_ALL over LANG")
+        << QStringList{c, QStringLiteral("LC_ALL=ja_JP.UTF-8")} << help << 0 << "使い方:\n";
+    QTest::newRow("help, LC_MESSAGES over LANG")
+        << QStringList{ja, QStringLiteral("LC_MESSAGES=en_GB.UTF-8")} << help << 0 << "Usage:\n";
+    QTest::newRow("typo, C") << QStringList{c} << typo << 2 << "Did you mean export?\nRun velunka --help";
+    QTest::newRow("typo, Japanese") << QStringList{ja} << typo << 2 << "もしかして export?\n使い方は velunka --help";
+    QTest::newRow("no display, C") << QStringList{c} << QStringList{} << 1
+                                   << "cannot open the window: there is no display";
+    QTest::newRow("no display, Japanese")
+        << QStringList{ja} << QStringList{} << 1 << "ディスプレイがないため、ウィンドウを開けません";
+    QTest::newRow("a display that does not answer")
+        << QStringList{ja, QStringLiteral("DISPLAY=:97")} << QStringList{} << 1
+        << "ディスプレイにつながらないため、ウィンドウを開けません（QT_QPA_PLATFORM=xcb、DISPLAY=:97）";
+}
+
+void TestCommands::terminalTextsFollowTheLocale()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QProcessEnvironment env = noDisplay();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString& variable : environment)
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    QTemporaryDir dir;
+    if (arguments.isEmpty()) {
+        write(dir.filePath(store::rowFileName(0)), sample(0));
+        arguments.append(dir.path());
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const Run run = velunka(arguments, QString(), env);
+    QCOMPARE(run.exitCode, exitCode);
+    const QString text = exitCode == 0 ? QString::fromUtf8(run.out) : run.err;
+    QVERIFY2(text.contains(says), qPrintable(text));
+    if (exitCode == 1) {
+        QCOMPARE(run.err.count(u'\n'), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
 }
 
 void TestCommands::exportAndImportNeedNoDisplay()
@@ -623,7 +759,9 @@ void makeTwoChanges(const QString& dir)
 } // namespace
 
 // 登録 in か and 削除 in すそ as the window makes them; then the history
-// names both, and the 削除 undone brings すそ.txt back byte for byte.
+// names both, each by a number that stays its own, and the 削除 undone
+// brings すそ.txt back byte for byte, once: an undo says what it did, and the
+// change it took back is not taken back twice.
 void TestCommands::historyListsTheWindowsChangesAndUndoTakesOneBack()
 {
     QTemporaryDir dir;
@@ -637,27 +775,68 @@ void TestCommands::historyListsTheWindowsChangesAndUndoTakesOneBack()
     QVERIFY2(history.exitCode == 0, qPrintable(history.err));
     QStringList lines = QString::fromUtf8(history.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0].startsWith(u"1  ") && lines[0].contains(QStringLiteral("すそ.txt  削除  ") + firstName(4)),
+    QVERIFY2(lines[0].startsWith(u"2  ") && lines[0].contains(QStringLiteral("すそ.txt  削除  ") + firstName(4)),
              qPrintable(lines[0]));
-    QVERIFY2(lines[1].startsWith(u"2  ") && lines[1].contains(QStringLiteral("か.txt  登録  甘寧")),
+    QVERIFY2(lines[1].startsWith(u"1  ") && lines[1].contains(QStringLiteral("か.txt  登録  甘寧")),
              qPrintable(lines[1]));
 
-    const Run undo = velunka({QStringLiteral("undo"), QStringLiteral("1"), dir.path()});
+    const Run undo = velunka({QStringLiteral("undo"), QStringLiteral("2"), dir.path()});
     QVERIFY2(undo.exitCode == 0, qPrintable(undo.err));
-    QVERIFY2(undo.err.contains(u"取り消しました"), qPrintable(undo.err));
+    QVERIFY2(undo.err.contains(
+                 QStringLiteral("変更 2（すそ.txt の削除 %1）を取り消しました: %1を戻しました。").arg(firstName(4))),
+             qPrintable(undo.err));
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), added);
 
+    // The numbers stay; the undo says what it did, the change that it is taken back.
     history = velunka({QStringLiteral("history"), dir.path()});
     lines = QString::fromUtf8(history.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QVERIFY2(lines[0].contains(QStringLiteral("すそ.txt  取り消し  ") + firstName(4)), qPrintable(lines[0]));
+    QVERIFY2(lines[0].startsWith(u"3  ") &&
+                 lines[0].contains(QStringLiteral("すそ.txt  取り消し  変更 2: %1を戻しました").arg(firstName(4))),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(u"2  ") && lines[1].endsWith(QStringLiteral("（変更 3 で取り消し済み）")),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(u"1  ") && lines[2].contains(QStringLiteral("か.txt  登録  甘寧")),
+             qPrintable(lines[2]));
 
-    // Undone once, the 削除 is no longer as it was: the person is back.
+    // The same number again is refused with the reason; the person is not removed again.
     const Run again = velunka({QStringLiteral("undo"), QStringLiteral("2"), dir.path()});
     QCOMPARE(again.exitCode, 1);
-    QVERIFY2(again.err.contains(u"何も書いていません"), qPrintable(again.err));
+    QVERIFY2(again.err.contains(QStringLiteral("変更 3 で取り消し済みです。何も書いていません。")),
+             qPrintable(again.err));
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("すそ.txt"))), sample(4));
+    QCOMPARE(velunka({QStringLiteral("history"), dir.path()}).out.count('\n'), 3);
+}
+
+// An 上書 line shows each field it changed, old → new, a long value cut
+// short; the undo of it says whom it put back.
+void TestCommands::historyShowsWhatAnOverwriteChanged()
+{
+    QTemporaryDir dir;
+    copySample(dir.path());
+    window::CardFile cards{QDir(dir.path())};
+    QVERIFY(!cards.loadRow(1));
+    const std::optional<window::ShownCard> shown = cards.select(0).card;
+    QVERIFY(shown);
+    edit::Card card;
+    card.texts = shown->texts;
+    card.texts[store::Field::Bikou] = QStringLiteral("字は伯符。父の孫堅の死後、袁術のもとから江東へ渡った");
+    card.texts[store::Field::Siin] = QString();
+    QVERIFY(!cards.overwrite(card));
+    const QString name = firstName(1);
+    const QString oldSiin = shown->texts[store::Field::Siin].trimmed();
+    QVERIFY(!oldSiin.isEmpty());
+
+    const QString line = QString::fromUtf8(velunka({QStringLiteral("history"), dir.path()}).out).trimmed();
+    QVERIFY2(line.startsWith(u"1  ") &&
+                 line.contains(QStringLiteral("か.txt  上書  %1（死因: %2 → （空）、備考: ").arg(name, oldSiin)) &&
+                 line.endsWith(QStringLiteral("… → 字は伯符。父の孫堅の死後…）")),
+             qPrintable(line));
+    const Run undo = velunka({QStringLiteral("undo"), QStringLiteral("1"), dir.path()});
+    QVERIFY2(undo.err.contains(QStringLiteral("を取り消しました: %1を上書の前に戻しました。").arg(name)),
+             qPrintable(undo.err));
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), sample(1));
 }
 
 // A version or row file that cannot be read ends the list with its name and
@@ -738,8 +917,19 @@ void TestCommands::unreadableHistoryIsSaidSo()
     QCOMPARE(readBytes(folder + QStringLiteral("/すそ.txt")), suso);
 }
 
-void TestCommands::undoRefusesAFolderOpenInAWindow()
+// The window cannot do what these commands do: they say to close it and
+// run the command again, not to use it, and write nothing.
+void TestCommands::writingCommandsRefuseAFolderOpenInAWindow_data()
 {
+    QTest::addColumn<QStringList>("arguments"); // before the folder
+    QTest::newRow("undo") << QStringList{QStringLiteral("undo"), QStringLiteral("1")};
+    QTest::newRow("import") << QStringList{QStringLiteral("import"), QStringLiteral("--force"), sampleTable()};
+    QTest::newRow("sort") << QStringList{QStringLiteral("sort")};
+}
+
+void TestCommands::writingCommandsRefuseAFolderOpenInAWindow()
+{
+    QFETCH(QStringList, arguments);
     QTemporaryDir dir;
     copySample(dir.path());
     QVERIFY(
@@ -747,8 +937,11 @@ void TestCommands::undoRefusesAFolderOpenInAWindow()
     const QByteArray before = readBytes(dir.filePath(QStringLiteral("か.txt")));
     store::FolderLock lock(dir.filePath(window::kLockFileName));
     QVERIFY(lock.isLocked());
-    const Run run = velunka({QStringLiteral("undo"), QStringLiteral("1"), dir.path()});
+    const Run run = velunka(arguments << dir.path());
     QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(u"ウィンドウを閉じてから") && run.err.contains(u"もう一度実行してください") &&
+                 !run.err.contains(u"使ってください"),
+             qPrintable(run.err));
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), before);
     QCOMPARE(store::listVersions(QDir(dir.path())).size(), 1);
 }
@@ -846,10 +1039,17 @@ void TestCommands::checkSaysEachFindingInOneLine()
     nul.replace(0, 4, QByteArray(4, '\0'));
     QByteArray bad = person(QStringLiteral("夏侯惇"), QStringLiteral("かこうとん"));
     bad[300] = char(0xFF); // in 備考
+    store::PersonRecord kanu;
+    kanu[store::Field::Namae] = QStringLiteral("関羽");
+    kanu[store::Field::Yomi] = QStringLiteral("かんう");
+    kanu[store::Field::Seinen] = QStringLiteral("220");
+    kanu[store::Field::Botunen] = QStringLiteral("160?");
     QTemporaryDir dir;
     write(dir.filePath(QStringLiteral("か.txt")), kaku + person(QString(), QStringLiteral("かく")) + nul + bad +
                                                       person(QStringLiteral("曹操"), QStringLiteral("そうそう")) +
-                                                      kaku + kaku.first(100));
+                                                      kaku +
+                                                      person(QStringLiteral("孫権"), QStringLiteral("ソンケン")) +
+                                                      *store::buildRecordForm(kanu) + kaku.first(100));
     write(dir.filePath(QStringLiteral(".か.txt.velunka-Ab12Cd")), "x");
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".velunka-history")));
     write(dir.filePath(QStringLiteral(".velunka-history/.copy-3kq9")), "x");
@@ -864,7 +1064,11 @@ void TestCommands::checkSaysEachFindingInOneLine()
             QStringLiteral("か.txt: 記録 5（曹操） の読みは すそ.txt のものです（読みで検索しても見つかりません）"),
             QStringLiteral("か.txt: 記録 6（郭嘉） と記録 1 の名前が同じです"
                            "（同じ名前の別の人物か、二度登録したものかを確かめてください）"),
-            QStringLiteral("か.txt: 記録 7 の途中で終わっています（最後の 100 バイトは一人分に足りません）"),
+            QStringLiteral("か.txt: 記録 7（孫権） の読み「ソンケン」は、どの行のかなでも始まっていません"
+                           "（読みで検索しても見つかりません）"),
+            QStringLiteral(
+                "か.txt: 記録 8（関羽） の没年「160?」が生年「220」より前です（紀元前の年には - を付けます）"),
+            QStringLiteral("か.txt: 記録 9 の途中で終わっています（最後の 100 バイトは一人分に足りません）"),
             QStringLiteral(".か.txt.velunka-Ab12Cd: 保存が途中で止まったときの一時ファイルです"),
             QStringLiteral(".velunka-history/.copy-3kq9: 保存が途中で止まったときの一時ファイルです"), QString()}));
 }
@@ -872,23 +1076,56 @@ void TestCommands::checkSaysEachFindingInOneLine()
 // A row file with more findings of one kind than are listed: the first
 // hundred of them, a finding of another kind in its place, then how many
 // more there are.
+void TestCommands::checkListsAHundredOfAKind_data()
+{
+    QTest::addColumn<QByteArray>("records"); // 1,103 with a finding of one kind each
+    QTest::addColumn<QString>("listed");     // each of the first hundred, %1 its number
+    QTest::addColumn<QString>("counted");    // the rest
+    // Records 1 to 1,103, each named 人 and its number, with these fields.
+    const auto many = [](QString yomi, QString seinen, QString botunen, bool named = true) {
+        QByteArray records;
+        for (int n = 1; n <= 1103; ++n) {
+            store::PersonRecord r;
+            r[store::Field::Namae] = named ? QStringLiteral("人%1").arg(n) : QString();
+            r[store::Field::Yomi] = yomi;
+            r[store::Field::Seinen] = seinen;
+            r[store::Field::Botunen] = botunen;
+            records += *store::buildRecordForm(r);
+        }
+        return records;
+    };
+    QTest::newRow("empty names") << many(QString(), QString(), QString(), false)
+                                 << QStringLiteral("記録 %1 の名前が空です（一覧では空の行になります）")
+                                 << QStringLiteral("名前が空の記録は、ほか 1,003 件あります");
+    QTest::newRow("readings no row is for")
+        << many(QStringLiteral("ソンケン"), QString(), QString())
+        << QStringLiteral("記録 %1（人%1） の読み「ソンケン」は、どの行のかなでも始まっていません"
+                          "（読みで検索しても見つかりません）")
+        << QStringLiteral("読みがどの行のかなでも始まっていない記録は、ほか 1,003 件あります");
+    QTest::newRow("died before born") << many(QStringLiteral("あ"), QStringLiteral("220"), QStringLiteral("160"))
+                                      << QStringLiteral("記録 %1（人%1） の没年「160」が生年「220」より前です"
+                                                        "（紀元前の年には - を付けます）")
+                                      << QStringLiteral("没年が生年より前の記録は、ほか 1,003 件あります");
+}
+
 void TestCommands::checkListsAHundredOfAKind()
 {
-    store::PersonRecord unnamed;
+    QFETCH(QByteArray, records);
+    QFETCH(QString, listed);
+    QFETCH(QString, counted);
     store::PersonRecord soso;
     soso[store::Field::Namae] = QStringLiteral("曹操");
     soso[store::Field::Yomi] = QStringLiteral("そうそう");
     QTemporaryDir dir;
-    write(dir.filePath(QStringLiteral("あ行.txt")),
-          store::buildRecordForm(unnamed)->repeated(1103) + *store::buildRecordForm(soso));
+    write(dir.filePath(QStringLiteral("あ行.txt")), records + *store::buildRecordForm(soso));
     const Run run = velunka({QStringLiteral("check"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QStringList expected;
     for (int n = 1; n <= 100; ++n)
-        expected.append(QStringLiteral("あ行.txt: 記録 %1 の名前が空です（一覧では空の行になります）").arg(n));
+        expected.append(QStringLiteral("あ行.txt: ") + listed.arg(n));
     expected +=
         {QStringLiteral("あ行.txt: 記録 1104（曹操） の読みは すそ.txt のものです（読みで検索しても見つかりません）"),
-         QStringLiteral("あ行.txt: 名前が空の記録は、ほか 1,003 件あります"), QString()};
+         QStringLiteral("あ行.txt: ") + counted, QString()};
     QCOMPARE(QString::fromUtf8(run.out).split(u'\n'), expected);
 }
 
@@ -991,7 +1228,8 @@ void TestCommands::undoWritesNothingItCouldNotRead()
         QProcessEnvironment env = failingCalls(QStringLiteral("read"), QStringLiteral("すそ.txt"),
                                                dir.filePath(QStringLiteral("faults.log")));
         env.insert(QStringLiteral("VELUNKA_FAULT_AFTER"), QString::number(after));
-        const Run run = velunka({QStringLiteral("undo"), QStringLiteral("1"), folder}, QString(), env);
+        const Run run =
+            velunka({QStringLiteral("undo"), many ? QStringLiteral("1") : QStringLiteral("2"), folder}, QString(), env);
         if (run.exitCode == 0)
             break;
         QCOMPARE(run.exitCode, 1);
@@ -1000,6 +1238,176 @@ void TestCommands::undoWritesNothingItCouldNotRead()
     }
     QVERIFY2(after > 0, "no read failed");
     QCOMPARE(readBytes(suso), sample(4));
+}
+
+void TestCommands::parseSort_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after sort
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QList<int>>("rows"); // empty: all ten; {-1}: refused
+    QTest::newRow("all") << QStringList{} << QString() << QList<int>{};
+    QTest::newRow("folder") << QStringList{QStringLiteral("d")} << QStringLiteral("d") << QList<int>{};
+    QTest::newRow("a file name and a caption")
+        << QStringList{QStringLiteral("d"), QStringLiteral("すそ.txt"), QStringLiteral("あお")} << QStringLiteral("d")
+        << QList<int>{0, 4};
+    QTest::newRow("a row, no folder") << QStringList{QStringLiteral("か")} << QString() << QList<int>{1};
+    QTest::newRow("a row twice") << QStringList{QStringLiteral("か.txt"), QStringLiteral("か")} << QString()
+                                 << QList<int>{1};
+    QTest::newRow("a folder named like a row")
+        << QStringList{QStringLiteral("./か")} << QStringLiteral("./か") << QList<int>{};
+    QTest::newRow("no row") << QStringList{QStringLiteral("d"), QStringLiteral("x")} << QString() << QList<int>{-1};
+    QTest::newRow("a file name cut short")
+        << QStringList{QStringLiteral("d"), QStringLiteral("あ行")} << QString() << QList<int>{-1};
+    QTest::newRow("the folder after a row")
+        << QStringList{QStringLiteral("か"), QStringLiteral("d")} << QString() << QList<int>{-1};
+    // Each row button's caption, as the window shows it.
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        const QString caption = QString::fromUtf16(window::layout::kRowButtons[size_t(i)].caption);
+        QTest::newRow(qPrintable(caption)) << QStringList{caption} << QString() << QList<int>{i};
+    }
+}
+
+void TestCommands::parseSort()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QFETCH(QList<int>, rows);
+    const CommandLine line =
+        window::parseCommandLine(QStringList{QStringLiteral("velunka"), QStringLiteral("sort")} + arguments);
+    if (rows == QList<int>{-1}) {
+        QCOMPARE(line.action, CommandLine::Action::Error);
+        QVERIFY2(line.error.contains(u"は行ではありません"), qPrintable(line.error));
+        return;
+    }
+    QCOMPARE(line.action, CommandLine::Action::Sort);
+    QCOMPARE(line.folder, folder);
+    QCOMPARE(line.rows, rows);
+}
+
+namespace {
+
+// A row file's whole records, one by one.
+QByteArrayList recordsOf(const QByteArray& bytes)
+{
+    QByteArrayList records;
+    for (qsizetype at = 0; at + store::kRecordSize <= bytes.size(); at += store::kRecordSize)
+        records.append(bytes.sliced(at, store::kRecordSize));
+    return records;
+}
+
+// The first column of the history line that ends with what.
+QString changeNumber(const QString& folder, const QString& what)
+{
+    const QStringList lines =
+        QString::fromUtf8(velunka({QStringLiteral("history"), folder}).out).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (line.contains(what))
+            return line.section(u' ', 0, 0);
+    }
+    return QStringLiteral("<none>");
+}
+
+} // namespace
+
+// The row files named come out in the order of their readings, the others
+// as they were; a second sort finds them in order and writes nothing; each
+// sort is a change in the history that undo takes back. A folder open in a
+// window is not sorted.
+void TestCommands::sortOrdersRowFilesAndUndoTakesItBack()
+{
+    QTemporaryDir dir;
+    copySample(dir.path());
+    const QString ka = dir.filePath(QStringLiteral("か.txt"));
+    {
+        store::FolderLock lock(dir.filePath(window::kLockFileName));
+        QVERIFY(lock.isLocked());
+        QCOMPARE(velunka({QStringLiteral("sort"), dir.path()}).exitCode, 1);
+        QCOMPARE(readBytes(ka), sample(1));
+    }
+    QCOMPARE(velunka({QStringLiteral("sort"), dir.path(), QStringLiteral("かきこ")}).exitCode, 2);
+
+    const Run run = velunka({QStringLiteral("sort"), dir.path(), QStringLiteral("すそ.txt"), QStringLiteral("か")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("か.txt、すそ.txt を読みと名前の順に並べ替えました")),
+             qPrintable(run.err));
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        const QByteArray now = readBytes(dir.filePath(store::rowFileName(i)));
+        if (i != 1 && i != 4) {
+            QCOMPARE(now, sample(i));
+            continue;
+        }
+        QByteArrayList records = recordsOf(now);
+        QStringList readings;
+        for (const QByteArray& record : records)
+            readings.append(text::decodeTrimmed(store::fieldBytes(record, store::Field::Yomi)));
+        QVERIFY2(std::is_sorted(readings.begin(), readings.end()), qPrintable(readings.join(u' ')));
+        QByteArrayList before = recordsOf(sample(i));
+        std::sort(records.begin(), records.end());
+        std::sort(before.begin(), before.end());
+        QCOMPARE(records, before);
+    }
+    const QByteArray sorted = readBytes(ka);
+    const store::FileIdentity file = store::identityOf(QFile::encodeName(ka));
+    const Run again = velunka({QStringLiteral("sort"), dir.path(), QStringLiteral("か")});
+    QVERIFY2(again.exitCode == 0 && again.err.contains(QStringLiteral("か.txt は、読みと名前の順に並んでいます")),
+             qPrintable(again.err));
+    QCOMPARE(store::identityOf(QFile::encodeName(ka)), file);
+
+    const QString number = changeNumber(dir.path(), QStringLiteral("  か.txt  並べ替え  "));
+    QCOMPARE(store::listChanges(QDir(dir.path())).changes.size(), 2);
+    const Run undo = velunka({QStringLiteral("undo"), number, dir.path()});
+    QVERIFY2(undo.exitCode == 0, qPrintable(undo.err));
+    QCOMPARE(readBytes(ka), sample(1));
+    QVERIFY(sorted != sample(1));
+}
+
+// A disk that fails part way through: the row files before the failing one
+// are sorted, it and those after it hold what they held, and the message
+// says which are which.
+void TestCommands::sortTellsWhatAFailingDiskLeft_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("failing");        // the row file whose calls fail; -1: the folder
+    QTest::addColumn<int>("firstUnchanged"); // the row files from here on keep their order
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("rename") << "rename" << 2 << 2
+                            << QStringList{QStringLiteral("きこ.txt を書けませんでした"),
+                                           QStringLiteral("並べ替えた行ファイルは あ行.txt、か.txt で、"
+                                                          "ほかの行ファイルは元のままです")};
+    QTest::newRow("write") << "write" << 0 << 0
+                           << QStringList{QStringLiteral("あ行.txt を書けませんでした"),
+                                          QStringLiteral("どの行ファイルも元のままです")};
+    QTest::newRow("folder sync") << "dirsync" << -1 << store::kRowFileCount
+                                 << QStringList{QStringLiteral("を読みと名前の順に並べ替えました"),
+                                                QStringLiteral("停電などがあると元の順に戻ることがあります")};
+}
+
+void TestCommands::sortTellsWhatAFailingDiskLeft()
+{
+    QFETCH(QString, call);
+    QFETCH(int, failing);
+    QFETCH(int, firstUnchanged);
+    QFETCH(QStringList, says);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    const QString sorted = dir.filePath(QStringLiteral("sorted"));
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(sorted));
+    copySample(folder);
+    copySample(sorted);
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        QVERIFY(!store::sortRowFile(sorted + u'/' + store::rowFileName(i)).inOrder);
+
+    const QProcessEnvironment env = failingCalls(call, failing < 0 ? folder : store::rowFileName(failing),
+                                                 dir.filePath(QStringLiteral("faults.log")));
+    const Run run = velunka({QStringLiteral("sort"), folder}, QString(), env);
+    QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("faults.log"))), "the fault was never made");
+    QCOMPARE(run.exitCode, 1);
+    for (const QString& text : says)
+        QVERIFY2(run.err.contains(text), qPrintable(run.err));
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        const QString name = u'/' + store::rowFileName(i);
+        QCOMPARE(readBytes(folder + name), i < firstUnchanged ? readBytes(sorted + name) : sample(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

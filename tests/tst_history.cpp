@@ -7,6 +7,7 @@
 #include "store/rowedit.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
+#include "store/rowsort.h"
 #include "support/files.h"
 #include "support/records.h"
 #include "window/problem.h"
@@ -103,6 +104,8 @@ private slots:
     void check();
     void checkEachRowFileAfresh();
     void checkKeepsToItsLimits();
+    void sort_data();
+    void sort();
 
 private:
     QString path(const QString& name = QStringLiteral("あ行.txt")) const { return m_dir->filePath(name); }
@@ -445,7 +448,7 @@ void TestHistory::undo()
     const QByteArray beforeUndo = readBytes(path());
     const qsizetype versions = store::listVersions(dir()).size();
 
-    const store::UndoResult undone = store::undoChange(dir(), then.isEmpty() ? 1 : 2);
+    const store::UndoResult undone = store::undoChange(dir(), 1);
     QCOMPARE(undone.status, status);
     QCOMPARE(readBytes(path()), contents(result));
     if (status == UndoStatus::Done) {
@@ -471,31 +474,48 @@ void TestHistory::undoOfManyRecords()
         QVERIFY(store::writeAll(file.device(), bytes));
         QVERIFY2(file.commit(&fault), qPrintable(window::reasonText(fault)));
     };
-    replaceWhole(contents(QStringLiteral("XYZW")));
-    rewrite(editOf(QStringLiteral("=1Q")));
-    QCOMPARE(store::undoChange(dir(), 2).status, UndoStatus::FileChanged);
+    replaceWhole(contents(QStringLiteral("XYZW"))); // change 1
+    rewrite(editOf(QStringLiteral("=1Q")));         // change 2
+    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::FileChanged);
     QCOMPARE(readBytes(path()), contents(QStringLiteral("QYZW")));
 
-    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done); // Q goes
-    const store::UndoResult whole = store::undoChange(dir(), 3);    // the import, now as it left the file
+    QCOMPARE(store::undoChange(dir(), 2).status, UndoStatus::Done); // Q goes
+    const store::UndoResult whole = store::undoChange(dir(), 1);    // the import, now as it left the file
     QCOMPARE(whole.status, UndoStatus::Done);
     QCOMPARE(whole.change.version.kind, ChangeKind::Import);
     QCOMPARE(readBytes(path()), contents(QStringLiteral("ABC")));
     QCOMPARE(store::undoChange(dir(), 99).status, UndoStatus::NoSuchChange);
 }
 
+// A change keeps its number. Taken back, it is not taken back twice while
+// that undo stands; the undo taken back in turn, it can be again.
 void TestHistory::undoIsUndone()
 {
     writeFile(path(), contents(QStringLiteral("ABC")));
-    rewrite(editOf(QStringLiteral("-2")));
+    rewrite(editOf(QStringLiteral("-2"))); // change 1
     QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done);
     QCOMPARE(readBytes(path()), contents(QStringLiteral("ABC")));
-    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done);
+    const store::UndoResult twice = store::undoChange(dir(), 1);
+    QCOMPARE(twice.status, UndoStatus::AlreadyUndone);
+    QCOMPARE(twice.undoneBy, 2);
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("ABC")));
+
+    QCOMPARE(store::undoChange(dir(), 2).status, UndoStatus::Done); // the undo taken back: B goes again
     QCOMPARE(readBytes(path()), contents(QStringLiteral("AC")));
+    QCOMPARE(store::undoChange(dir(), 1).status, UndoStatus::Done);
+    QCOMPARE(readBytes(path()), contents(QStringLiteral("ABC")));
     const store::ChangeList list = store::listChanges(dir());
-    QCOMPARE(list.changes.size(), 3);
-    QCOMPARE(list.changes[0].difference.shape, RecordDifference::Shape::Removed);
-    QCOMPARE(list.changes[1].difference.shape, RecordDifference::Shape::Inserted);
+    QList<qint64> numbers;
+    QList<qint64> undoes;
+    for (const store::Change& c : list.changes) {
+        numbers.append(c.version.sequence);
+        undoes.append(c.version.undoes);
+    }
+    QCOMPARE(numbers, (QList<qint64>{4, 3, 2, 1}));
+    QCOMPARE(undoes, (QList<qint64>{1, 2, 1, 0}));
+    QCOMPARE(list.changes[0].difference.shape, RecordDifference::Shape::Inserted);
+    QCOMPARE(store::undoneBy(list.changes, 1), 4);
+    QCOMPARE(store::undoneBy(list.changes, 2), 3);
 }
 
 void TestHistory::removalsComeBackInTheirOrder_data()
@@ -521,22 +541,16 @@ void TestHistory::removalsComeBackInTheirOrder()
     QFETCH(QString, left);
 
     writeFile(path(), contents(QStringLiteral("ABCD")));
-    QList<qint64> made; // the versions of the removals, oldest first
+    QList<qint64> made; // the numbers of the removals, oldest first
     for (qsizetype i = 0; i < removals.size(); i += 2) {
         rewrite(editOf(removals.mid(i, 2)));
-        made.append(store::listVersions(dir()).last().sequence);
+        made.append(made.size() + 1);
     }
     QCOMPARE(readBytes(path()), contents(left));
     if (newestFirst)
         std::reverse(made.begin(), made.end());
-    for (const qint64 sequence : made) {
-        // The number the change has now: undoes are changes too.
-        const QList<store::Change> changes = store::listChanges(dir()).changes;
-        const auto change = std::find_if(changes.begin(), changes.end(),
-                                         [&](const store::Change& c) { return c.version.sequence == sequence; });
-        QVERIFY(change != changes.end());
-        QCOMPARE(store::undoChange(dir(), change - changes.begin() + 1).status, UndoStatus::Done);
-    }
+    for (const qint64 number : made)
+        QCOMPARE(store::undoChange(dir(), number).status, UndoStatus::Done);
     QCOMPARE(readBytes(path()), contents(QStringLiteral("ABCD")));
 }
 
@@ -760,6 +774,32 @@ void TestHistory::check_data()
     necSign.replace(0, 2, "\x87\x90");
     QTest::newRow("a NEC code") << kaku + sign + necSign << "" << QList<K>{K::DuplicateName} << QList<RecordNumber>{3}
                                 << qint64(2) << QStringLiteral("≒郭嘉");
+    // Readings the reading search never finds: no row file is for their
+    // first character. A reading not typed yet is no mistake.
+    QTest::newRow("a reading in katakana")
+        << kaku + rec(QStringLiteral("曹操"), QStringLiteral("ソウソウ")) << "" << QList<K>{K::NoRowReading}
+        << QList<RecordNumber>{2} << qint64(0) << QStringLiteral("郭嘉");
+    QTest::newRow("a kanji after a space")
+        << rec(QStringLiteral("夏侯惇"), QStringLiteral("　元譲")) + kaku << "" << QList<K>{K::NoRowReading}
+        << QList<RecordNumber>{1} << qint64(0) << QStringLiteral("郭嘉");
+    QTest::newRow("a kana no row is for")
+        << kaku + rec(QStringLiteral("X"), QStringLiteral("ぢん")) << "" << QList<K>{K::NoRowReading}
+        << QList<RecordNumber>{2} << qint64(0) << QStringLiteral("郭嘉");
+    QTest::newRow("no reading yet") << kaku + rec(QStringLiteral("荀彧")) << "" << QList<K>{} << QList<RecordNumber>{}
+                                    << qint64(0) << QStringLiteral("郭嘉");
+    // The years as the card reads them for 享年.
+    const auto lived = [](const QString& seinen, const QString& botunen) {
+        return recordBytes(
+            person(QStringLiteral("孔子"),
+                   {{Field::Yomi, QStringLiteral("かうし")}, {Field::Seinen, seinen}, {Field::Botunen, botunen}}));
+    };
+    QTest::newRow("died before born") << kaku + lived(QStringLiteral("551?"), QStringLiteral("４７９")) << ""
+                                      << QList<K>{K::DiedBeforeBorn} << QList<RecordNumber>{2} << qint64(0)
+                                      << QStringLiteral("郭嘉");
+    QTest::newRow("before the common era") << lived(QStringLiteral("-551"), QStringLiteral("-479")) << "" << QList<K>{}
+                                           << QList<RecordNumber>{} << qint64(0) << QStringLiteral("郭嘉");
+    QTest::newRow("a year no number") << lived(QStringLiteral("?"), QStringLiteral("-479")) << "" << QList<K>{}
+                                      << QList<RecordNumber>{} << qint64(0) << QStringLiteral("郭嘉");
     QTest::newRow("leftover") << kaku << ".か.txt.velunka-Ab12Cd" << QList<K>{K::Leftover} << QList<RecordNumber>{0}
                               << qint64(0) << QStringLiteral("郭嘉");
     QTest::newRow("a history is no leftover") << kaku << ".velunka-history/00000001-x" << QList<K>{}
@@ -850,6 +890,70 @@ void TestHistory::checkKeepsToItsLimits()
     QCOMPARE(records, (QList<RecordNumber>{3, 4, 6, 7, 10, 0, 0, 13}));
     QCOMPARE(others, (QList<qint64>{0, 0, 1, 1, 3, 1, 1, 100}));
     QCOMPARE(of, (QList<K>{K::EmptyName, K::DuplicateName}));
+}
+
+void TestHistory::sort_data()
+{
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<QByteArray>("tail");  // a partial record at the end
+    QTest::addColumn<QList<int>>("order"); // the records' places after sorting
+
+    // A person from a reading, a name and a 備考.
+    const auto p = [](const char16_t* yomi, const char16_t* name, const char16_t* bikou = u"") {
+        return rec(QString::fromUtf16(name), QString::fromUtf16(yomi), QString::fromUtf16(bikou));
+    };
+    QTest::newRow("by reading") << QList<QByteArray>{p(u"かく", u"郭嘉"), p(u"あい", u"A"), p(u"そう", u"曹操")}
+                                << QByteArray() << QList<int>{1, 0, 2};
+    QTest::newRow("voiced kana beside plain ones")
+        << QList<QByteArray>{p(u"き", u"A"), p(u"が", u"B"), p(u"か", u"C")} << QByteArray() << QList<int>{2, 1, 0};
+    QTest::newRow("alike readings by name")
+        << QList<QByteArray>{p(u"そう", u"B"), p(u"そう", u"A")} << QByteArray() << QList<int>{1, 0};
+    QTest::newRow("alike records keep their order")
+        << QList<QByteArray>{p(u"そう", u"X", u"2"), p(u"あ", u"Y"), p(u"そう", u"X", u"1")} << QByteArray()
+        << QList<int>{1, 0, 2};
+    QTest::newRow("readings trimmed") << QList<QByteArray>{p(u" 　かく", u"B"), p(u"あい", u"A")} << QByteArray()
+                                      << QList<int>{1, 0};
+    QTest::newRow("no reading first, katakana last")
+        << QList<QByteArray>{p(u"ア", u"A"), p(u"", u"B"), p(u"ん", u"C")} << QByteArray() << QList<int>{1, 2, 0};
+    QTest::newRow("a partial record stays last")
+        << QList<QByteArray>{p(u"か", u"B"), p(u"あ", u"A")} << QByteArray(100, 'Z') << QList<int>{1, 0};
+    QTest::newRow("in order") << QList<QByteArray>{p(u"あ", u"A"), p(u"か", u"B")} << QByteArray(100, 'Z')
+                              << QList<int>{0, 1};
+    QTest::newRow("empty") << QList<QByteArray>{} << QByteArray() << QList<int>{};
+}
+
+// The records by reading, then name, alike ones in their order; the old
+// order is kept in the history and comes back with an undo. A file in order
+// is left as it is, not even replaced.
+void TestHistory::sort()
+{
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(QByteArray, tail);
+    QFETCH(QList<int>, order);
+    const QByteArray before = records.join() + tail;
+    writeFile(path(), before);
+    QByteArray sorted;
+    for (const int i : order)
+        sorted += records[i];
+    sorted += tail;
+    const bool inOrder = sorted == before;
+    const store::FileIdentity file = store::identityOf(QFile::encodeName(path()));
+
+    const store::SortResult result = store::sortRowFile(path());
+    QCOMPARE(result.inOrder, inOrder);
+    QVERIFY2(result.rewrite.ok() && result.rewrite.notKept.isNone(),
+             qPrintable(window::reasonText(result.rewrite.fault)));
+    QCOMPARE(readBytes(path()), sorted);
+    const store::ChangeList list = store::listChanges(dir());
+    if (inOrder) {
+        QCOMPARE(store::identityOf(QFile::encodeName(path())), file);
+        QCOMPARE(store::listVersions(dir()).size(), 0);
+        return;
+    }
+    QCOMPARE(list.changes.size(), 1);
+    QCOMPARE(list.changes[0].version.kind, ChangeKind::Sort);
+    QCOMPARE(store::undoChange(dir(), list.changes[0].version.sequence).status, UndoStatus::Done);
+    QCOMPARE(readBytes(path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

@@ -1,5 +1,6 @@
 #include "window/app.h"
 
+#include "window/commandline.h"
 #include "window/datafolder.h"
 #include "window/fonts.h"
 #include "window/launch.h"
@@ -11,7 +12,62 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
 namespace window {
+
+namespace {
+
+// What Qt says while the application connects to the display, held until it
+// has: when no display can be reached (none is set, the one set does not
+// answer, or Qt has no way to it), Qt says so in English over several lines
+// and aborts. Only Qt knows whether it can connect, so its fatal message is
+// the one sure sign; the environment alone cannot tell a display that is
+// gone from one that works.
+struct HeldMessage
+{
+    QtMsgType type;
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+// Qt's threads may speak while it connects, too.
+std::mutex heldLock;
+QList<HeldMessage> heldMessages;
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        // Nothing is open yet, so ending here loses nothing: one line in the
+        // user's language, and the exit code of a failure, not of a crash.
+        const QByteArray line = noDisplayText(userLanguage()).toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const std::lock_guard guard(heldLock);
+    heldMessages.append({type, context.file, context.line, context.function, context.category, text});
+}
+
+// Passes on what was held, now that the display is there.
+void releaseMessages(QtMessageHandler handler)
+{
+    qInstallMessageHandler(handler);
+    QList<HeldMessage> held;
+    {
+        const std::lock_guard guard(heldLock);
+        held.swap(heldMessages);
+    }
+    for (const HeldMessage& message : std::as_const(held))
+        handler(message.type, QMessageLogContext(message.file, message.line, message.function, message.category),
+                message.text);
+}
+
+} // namespace
 
 void setUpApplication(QApplication& app)
 {
@@ -42,7 +98,9 @@ void setUpApplication(QApplication& app)
 
 int runWindow(int& argc, char* argv[], const QString& given)
 {
+    const QtMessageHandler handler = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
+    releaseMessages(handler);
     setUpApplication(app);
     MessageBoxes messages;
     // Held until the window is gone: declared before it.

@@ -7,6 +7,7 @@
 #include "store/legacynames.h"
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
+#include "store/rowsort.h"
 #include "store/safefile.h"
 #include "text/cp932.h"
 #include "text/trim.h"
@@ -518,6 +519,8 @@ QString changeWord(const store::Change& change)
         return QStringLiteral("読み込み");
     case store::ChangeKind::Undo:
         return QStringLiteral("取り消し");
+    case store::ChangeKind::Sort:
+        return QStringLiteral("並べ替え");
     case store::ChangeKind::Other:
         break;
     }
@@ -535,7 +538,35 @@ QString changeWord(const store::Change& change)
     return QStringLiteral("変更");
 }
 
-// Whom a change concerns, and for a record replaced which fields changed.
+// A field's text in a record, trimmed, escaped for the terminal and cut
+// short where long: "呉の将…".
+QString shortFieldText(QByteArrayView record, store::Field field)
+{
+    constexpr qsizetype kMost = 12;
+    const store::FieldInfo& info = store::fieldInfo(field);
+    // 著作's own text is its first 60 bytes; the line break and spaces after them are the record's.
+    const qsizetype width = field == store::Field::Saku ? 60 : info.width;
+    if (record.size() < info.offset + width)
+        return QStringLiteral("（なし）");
+    const QString text = text::decodeTrimmed(record.sliced(info.offset, width));
+    if (text.isEmpty())
+        return QStringLiteral("（空）");
+    return terminalText(text.size() > kMost ? text.first(kMost) + u'…' : text);
+}
+
+// The fields a record replaced changed, old → new: "備考: 呉の将 → 呉の将軍、没年: 219 → 220".
+QString changedValues(const store::RecordDifference& d)
+{
+    QStringList fields;
+    for (const store::Field f : store::changedFields(d.before, d.after)) {
+        fields.append(QStringLiteral("%1: %2 → %3")
+                          .arg(QString::fromUtf16(store::fieldInfo(f).name), shortFieldText(d.before, f),
+                               shortFieldText(d.after, f)));
+    }
+    return fields.join(QStringLiteral("、"));
+}
+
+// Whom a change concerns, and for a record replaced which fields changed and how.
 QString changeSubject(const store::RecordDifference& d)
 {
     using Shape = store::RecordDifference::Shape;
@@ -545,13 +576,10 @@ QString changeSubject(const store::RecordDifference& d)
     case Shape::Removed:
         return nameOf(d.before);
     case Shape::Replaced: {
-        QStringList fields;
-        for (const store::Field f : store::changedFields(d.before, d.after))
-            fields.append(QString::fromUtf16(store::fieldInfo(f).name));
         const QString before = nameOf(d.before);
         const QString after = nameOf(d.after);
         const QString who = before == after ? after : QStringLiteral("%1 → %2").arg(before, after);
-        return QStringLiteral("%1（%2）").arg(who, fields.join(QStringLiteral("、")));
+        return QStringLiteral("%1（%2）").arg(who, changedValues(d));
     }
     case Shape::Many:
         return QStringLiteral("（記録 %1 件が %2 件に）").arg(d.earlierRecords).arg(d.laterRecords);
@@ -598,14 +626,77 @@ QString cannotBeUndone(const store::Fault& fault)
     return QStringLiteral("元の内容を履歴に残せなかったため（%1）、この変更は取り消せません。").arg(reasonText(fault));
 }
 
-QString undoText(const store::UndoResult& result, qsizetype number)
+// What an undo did, from the change it made: "王莽を戻しました".
+QString undoDeed(const store::Change& undo)
+{
+    using Shape = store::RecordDifference::Shape;
+    const store::RecordDifference& d = undo.difference;
+    const QString fileName = store::rowFileName(undo.version.rowFile);
+    switch (d.shape) {
+    case Shape::Inserted:
+        return QStringLiteral("%1を戻しました").arg(nameOf(d.after));
+    case Shape::Removed:
+        return QStringLiteral("%1を消しました").arg(nameOf(d.before));
+    case Shape::Replaced:
+        return QStringLiteral("%1を上書の前に戻しました（%2）").arg(nameOf(d.after), changedValues(d));
+    case Shape::Many:
+        return QStringLiteral("%1 を元に戻しました（記録 %2 件が %3 件に）")
+            .arg(fileName)
+            .arg(d.earlierRecords)
+            .arg(d.laterRecords);
+    case Shape::None:
+        break;
+    }
+    return {};
+}
+
+// What taking a change back does: "王莽を戻しました" for a 削除.
+QString takenBack(const store::Change& change)
+{
+    using Shape = store::RecordDifference::Shape;
+    const store::RecordDifference& d = change.difference;
+    switch (d.shape) {
+    case Shape::Inserted:
+        return QStringLiteral("%1を消しました").arg(nameOf(d.after));
+    case Shape::Removed:
+        return QStringLiteral("%1を戻しました").arg(nameOf(d.before));
+    case Shape::Replaced:
+        return QStringLiteral("%1を上書の前に戻しました").arg(nameOf(d.before));
+    case Shape::Many:
+        return QStringLiteral("%1 を元に戻しました").arg(store::rowFileName(change.version.rowFile));
+    case Shape::None:
+        break;
+    }
+    return {};
+}
+
+// A line of the history: its number, when, where, what and whom. An undo
+// says which change it took back and what it did; a change an undo took
+// back says so.
+QString historyLine(const store::Change& change, const QList<store::Change>& changes)
+{
+    QString what = change.version.kind == store::ChangeKind::Undo ? undoDeed(change) : changeSubject(change.difference);
+    if (change.version.kind == store::ChangeKind::Sort)
+        what = QStringLiteral("（記録 %1 件の並びが変わりました）").arg(change.difference.earlierRecords);
+    if (change.version.kind == store::ChangeKind::Undo && change.version.undoes > 0)
+        what = QStringLiteral("変更 %1: %2").arg(change.version.undoes).arg(what);
+    if (const qint64 by = store::undoneBy(changes, change.version.sequence))
+        what += QStringLiteral("（変更 %1 で取り消し済み）").arg(by);
+    return QStringLiteral("%1  %2  %3  %4  %5\n")
+        .arg(change.version.sequence)
+        .arg(change.version.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             store::rowFileName(change.version.rowFile), changeWord(change), what);
+}
+
+QString undoText(const store::UndoResult& result, qint64 number)
 {
     const store::Change& change = result.change;
     const QString fileName = change.version.rowFile >= 0 ? store::rowFileName(change.version.rowFile) : QString();
     const QString who = changeSubject(change.difference);
     switch (result.status) {
     case store::UndoStatus::Done: {
-        QString text = QStringLiteral("%1 の%2 %3 を取り消しました。").arg(fileName, changeWord(change), who);
+        QString text = QStringLiteral("変更 %1（%2 の%3 %4）を取り消しました: %5。")
+                           .arg(QString::number(number), fileName, changeWord(change), who, takenBack(change));
         if (!result.rewrite.notKept.isNone())
             text += cannotBeUndone(result.rewrite.notKept);
         return text;
@@ -620,6 +711,10 @@ QString undoText(const store::UndoResult& result, qsizetype number)
     case store::UndoStatus::AlreadyThere:
         return QStringLiteral("%1 の%2 %3 は取り消せません。この人物はもう %1 にいます。何も書いていません。")
             .arg(fileName, changeWord(change), who);
+    case store::UndoStatus::AlreadyUndone:
+        return QStringLiteral("変更 %1（%2 の%3 %4）は、変更 %5 で取り消し済みです。何も書いていません。"
+                              "もう一度その変更のとおりにするには、velunka undo %5 で取り消しを取り消してください。")
+            .arg(QString::number(number), fileName, changeWord(change), who, QString::number(result.undoneBy));
     case store::UndoStatus::FileChanged:
         return QStringLiteral("%1 の%2 %3 は取り消せません。%1 はその後にまた変わっています。何も書いていません。")
             .arg(fileName, changeWord(change), who);
@@ -640,15 +735,8 @@ int runHistory(const QString& given, const QDir& current, QIODevice& out, Messag
         return 1;
     const store::ChangeList list = store::listChanges(*dir);
     QByteArray lines;
-    for (qsizetype i = 0; i < list.changes.size(); ++i) {
-        const store::Change& change = list.changes[i];
-        lines +=
-            QStringLiteral("%1  %2  %3  %4  %5\n")
-                .arg(i + 1)
-                .arg(change.version.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                     store::rowFileName(change.version.rowFile), changeWord(change), changeSubject(change.difference))
-                .toUtf8();
-    }
+    for (const store::Change& change : list.changes)
+        lines += historyLine(change, list.changes).toUtf8();
     if (!printed(out, lines, messages))
         return 1;
     if (!list.ok()) {
@@ -666,23 +754,167 @@ int runHistory(const QString& given, const QDir& current, QIODevice& out, Messag
     return 0;
 }
 
+namespace {
+
+// The data folder a command that writes works on, held for this process and
+// cleared of what killed saves left in it; nothing after telling why.
+struct HeldFolder
+{
+    QDir dir;
+    std::unique_ptr<store::FolderLock> lock;
+};
+
+std::optional<HeldFolder> holdFolder(const QString& given, const QDir& current, Messages& messages)
+{
+    const std::optional<QDir> dir = existingFolder(given, current, messages);
+    if (!dir)
+        return std::nullopt;
+    std::unique_ptr<store::FolderLock> lock = lockDataFolder(*dir, messages);
+    if (!lock)
+        return std::nullopt;
+    store::removeLeftoverTemporaryFiles(*dir);
+    return HeldFolder{*dir, std::move(lock)};
+}
+
+} // namespace
+
 int runUndo(const CommandLine& line, const QDir& current, Messages& messages)
 {
-    const std::optional<QDir> dir = existingFolder(line.folder, current, messages);
-    if (!dir)
+    const std::optional<HeldFolder> held = holdFolder(line.folder, current, messages);
+    if (!held)
         return 1;
-    const std::unique_ptr<store::FolderLock> lock = lockDataFolder(*dir, messages);
-    if (!lock)
-        return 1;
-    store::removeLeftoverTemporaryFiles(*dir);
-    const store::UndoResult result = store::undoChange(*dir, line.change);
+    const store::UndoResult result = store::undoChange(held->dir, line.change);
     // An unfinished import this undo took back is over.
     store::Fault noteFault;
-    if (!store::readImportNote(*dir, &noteFault) && noteFault.isNone())
-        store::dropImportNote(*dir);
+    if (!store::readImportNote(held->dir, &noteFault) && noteFault.isNone())
+        store::dropImportNote(held->dir);
     const bool done = result.status == store::UndoStatus::Done;
     tell(messages, done ? QMessageBox::Information : QMessageBox::Critical, undoText(result, line.change));
     return done ? 0 : 1;
+}
+
+namespace {
+
+// Why a row file could not be sorted; it holds what it held.
+QString sortProblem(const QString& fileName, const store::RewriteResult& r)
+{
+    switch (r.status) {
+    case store::RewriteStatus::ReadFailed:
+        return QStringLiteral("%1 を読めませんでした（%2）。").arg(fileName, reasonText(r.fault));
+    case store::RewriteStatus::Changed:
+        return QStringLiteral("%1 は、並べ替えの間に他のプログラムに変えられました。").arg(fileName);
+    case store::RewriteStatus::OutOfMemory:
+        return QStringLiteral("メモリが足りないため、%1 を並べ替えられませんでした。").arg(fileName);
+    case store::RewriteStatus::DanglingLink:
+        return QStringLiteral("%1 はリンク先のないリンクです。").arg(fileName);
+    case store::RewriteStatus::LinkOutsideFolder:
+        return QStringLiteral("%1 はフォルダーの外にあるファイルへのリンクなので書き込みません。").arg(fileName);
+    case store::RewriteStatus::Done:
+    case store::RewriteStatus::WriteFailed:
+    case store::RewriteStatus::NotSynced:
+    case store::RewriteStatus::ChangedWhileSaving:
+        break;
+    }
+    return QStringLiteral("%1 を書けませんでした（%2）。").arg(fileName, reasonText(r.fault));
+}
+
+} // namespace
+
+int runSort(const CommandLine& line, const QDir& current, Messages& messages)
+{
+    const std::optional<HeldFolder> held = holdFolder(line.folder, current, messages);
+    if (!held)
+        return 1;
+    const QDir& dir = held->dir;
+    QList<int> rows = line.rows;
+    if (rows.isEmpty()) {
+        for (int i = 0; i < store::kRowFileCount; ++i)
+            rows.append(i);
+    }
+    QStringList named;
+    QStringList oldNames;
+    for (const int i : rows) {
+        named.append(store::rowFileName(i));
+        const store::RowFileNames names = store::rowFileNames(dir, i);
+        if (names == store::RowFileNames::Legacy || names == store::RowFileNames::Both)
+            oldNames.append(store::rowFileName(i));
+    }
+    if (!oldNames.isEmpty()) {
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("次の行ファイルは古い形式（Shift-JIS）の名前のものがあるため、何も並べ替えていません: %1\n"
+                            "先に velunka でフォルダーを開いて名前を直してください。")
+                 .arg(oldNames.join(QStringLiteral("、"))));
+        return 1;
+    }
+    QStringList sorted;
+    QStringList unsynced;
+    QString unsyncedError;
+    QStringList changedWhileSaving;
+    QStringList notKept;
+    store::Fault notKeptFault;
+    // What a sort that went ahead left in doubt, told after what it did.
+    const auto doubts = [&] {
+        QStringList said;
+        if (!unsynced.isEmpty())
+            said.append(QStringLiteral("%1 は、停電などがあると元の順に戻ることがあります（%2）。")
+                            .arg(unsynced.join(QStringLiteral("、")), unsyncedError));
+        if (!changedWhileSaving.isEmpty())
+            said.append(QStringLiteral("%1 は、並べ替えるその瞬間に他のプログラムにも書き込まれました。その書き込みは"
+                                       "並べ替えの前の内容とともに履歴に残っています（velunka history で「並べ替え」の"
+                                       "変更を確かめ、必要なら velunka undo 番号 で戻せます）。")
+                            .arg(changedWhileSaving.join(QStringLiteral("、"))));
+        if (!notKept.isEmpty())
+            said.append(QStringLiteral("%1 は元の順を履歴に残せなかったため（%2）、この並べ替えを取り消せません。")
+                            .arg(notKept.join(QStringLiteral("、")), reasonText(notKeptFault)));
+        return said;
+    };
+    for (const int i : rows) {
+        const QString name = store::rowFileName(i);
+        const store::SortResult result = store::sortRowFile(dir.filePath(name));
+        if (result.inOrder)
+            continue;
+        const store::RewriteResult& r = result.rewrite;
+        if (r.status == store::RewriteStatus::NotSynced) {
+            unsynced.append(name);
+            unsyncedError = reasonText(r.fault);
+        } else if (r.status == store::RewriteStatus::ChangedWhileSaving) {
+            changedWhileSaving.append(name);
+        } else if (r.status != store::RewriteStatus::Done) {
+            // Nothing was written to it, and the row files after it are not looked at.
+            const QString left = sorted.isEmpty()
+                                     ? QStringLiteral("どの行ファイルも元のままです。")
+                                     : QStringLiteral("並べ替えた行ファイルは %1 で、ほかの行ファイルは元のままです。")
+                                           .arg(sorted.join(QStringLiteral("、")));
+            tell(messages, QMessageBox::Critical, (QStringList{sortProblem(name, r) + left} + doubts()).join(u'\n'));
+            return 1;
+        }
+        sorted.append(name);
+        if (!r.notKept.isNone()) {
+            notKept.append(name);
+            notKeptFault = r.notKept;
+        }
+    }
+    const QString folder = displayPath(dir.path());
+    if (sorted.isEmpty()) {
+        tell(messages, QMessageBox::Information,
+             line.rows.isEmpty()
+                 ? QStringLiteral(
+                       "フォルダー「%1」の行ファイルは、どれも読みと名前の順に並んでいます。何も書いていません。")
+                       .arg(folder)
+                 : QStringLiteral("フォルダー「%1」の %2 は、読みと名前の順に並んでいます。何も書いていません。")
+                       .arg(folder, named.join(QStringLiteral("、"))));
+        return 0;
+    }
+    QString text = QStringLiteral("フォルダー「%1」の %2 を読みと名前の順に並べ替えました。")
+                       .arg(folder, sorted.join(QStringLiteral("、")));
+    if (sorted.size() < rows.size())
+        text += QStringLiteral("ほかは順に並んでいました。");
+    if (notKept.size() < sorted.size())
+        text += QStringLiteral("元の順には velunka undo で戻せます（番号は velunka history で確かめてください）。");
+    const QStringList said = doubts();
+    const bool sure = unsynced.isEmpty() && changedWhileSaving.isEmpty();
+    tell(messages, sure ? QMessageBox::Information : QMessageBox::Critical, (QStringList{text} + said).join(u'\n'));
+    return sure ? 0 : 1;
 }
 
 namespace {
@@ -701,6 +933,10 @@ QUtf8StringView unlistedRecords(store::Finding::Kind kind)
         return u8"Shift-JIS で読めないバイトのある記録";
     case Kind::Misfiled:
         return u8"読みが別の行ファイルのものである記録";
+    case Kind::NoRowReading:
+        return u8"読みがどの行のかなでも始まっていない記録";
+    case Kind::DiedBeforeBorn:
+        return u8"没年が生年より前の記録";
     case Kind::DuplicateName:
         return u8"名前が前の記録と同じ記録";
     case Kind::Unreadable:
@@ -722,11 +958,17 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
     using Kind = store::Finding::Kind;
     const QString reason = f.kind == Kind::Unreadable ? reasonText(f.fault) : QString();
     const QString name = terminalText(f.name);
+    QStringList fields; // the fields told of, as the name is
+    qsizetype textSize = name.size() + reason.size();
+    for (const QString& field : f.texts) {
+        fields.append(terminalText(field));
+        textSize += fields.back().size();
+    }
     // Every word of the program's, every number and a row file's name fit in
     // the first part; each UTF-16 unit of a text takes at most 3 bytes.
     constexpr qsizetype kFixedRoom = 1024;
     const qsizetype at = lines.size();
-    lines.resize(at + kFixedRoom + 3 * (name.size() + reason.size()));
+    lines.resize(at + kFixedRoom + 3 * textSize);
     char* end = lines.data() + at;
     QStringEncoder utf8(QStringEncoder::Utf8);
     const auto words = [&](QUtf8StringView text) {
@@ -803,6 +1045,20 @@ void appendFindingLine(const store::Finding& f, QByteArray& lines)
         words(u8" の読みは ");
         text(store::rowFileName(int(f.other)));
         words(u8" のものです（読みで検索しても見つかりません）");
+        break;
+    case Kind::NoRowReading:
+        person();
+        words(u8" の読み「");
+        text(fields.value(0));
+        words(u8"」は、どの行のかなでも始まっていません（読みで検索しても見つかりません）");
+        break;
+    case Kind::DiedBeforeBorn:
+        person();
+        words(u8" の没年「");
+        text(fields.value(1));
+        words(u8"」が生年「");
+        text(fields.value(0));
+        words(u8"」より前です（紀元前の年には - を付けます）");
         break;
     case Kind::DuplicateName:
         person();

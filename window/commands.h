@@ -41,6 +41,11 @@ int runHistory(const QString& given, const QDir& current, QIODevice& out, Messag
 // locked. Returns the exit code.
 int runUndo(const CommandLine& line, const QDir& current, Messages& messages);
 
+// velunka sort [folder] [rows]: puts the records of the row files named (all
+// ten when none is) in order by reading, then name, with the folder locked.
+// A row file in order already is not written. Returns the exit code.
+int runSort(const CommandLine& line, const QDir& current, Messages& messages);
+
 // velunka check [folder]: what is wrong in the folder, one line each, to out.
 // Changes nothing. Returns 0 when nothing was found, 1 otherwise.
 int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages& messages);

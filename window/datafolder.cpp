@@ -137,7 +137,12 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
     auto lock = std::make_unique<store::FolderLock>(dir.filePath(kLockFileName));
     if (lock->isLocked())
         return lock;
-    tellLockRefused(*lock, dir, messages);
+    // The window cannot do what the command does: the command is to be run
+    // again once the folder is free.
+    if (lock->outcome() == store::FolderLock::Outcome::Held)
+        tell(messages, {Problem::Kind::HeldAtCommand, dir.path(), {}});
+    else
+        tellLockRefused(*lock, dir, messages);
     return nullptr;
 }
 

@@ -37,8 +37,9 @@ struct FolderChoice
 };
 FolderChoice chooseDataFolder(const QString& given, const QDir& current);
 
-// Takes the folder for this process alone. A folder open in another Velunka,
-// one that cannot be written, or one with something other than a file at the
+// Takes the folder for a command that writes it (import, undo, sort). A folder
+// open in another Velunka (the command is run again once it is closed), one
+// that cannot be written, or one with something other than a file at the
 // lock file's name is refused after telling the user, and nothing in it is
 // touched. The lock is never taken over from a live holder, however old; one
 // left by a process that died, or on another machine, is.

@@ -77,16 +77,17 @@ int run(int& argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
-    const CommandLine line = parseCommandLine(arguments);
+    const Language language = userLanguage();
+    const CommandLine line = parseCommandLine(arguments, language);
     switch (line.action) {
     case CommandLine::Action::Help:
-        print(stdout, helpText());
+        print(stdout, helpText(language));
         return 0;
     case CommandLine::Action::Version:
         print(stdout, versionText());
         return 0;
     case CommandLine::Action::Error:
-        print(stderr, QStringLiteral("velunka: %1\n使い方は velunka --help で表示します。\n").arg(line.error));
+        print(stderr, usageErrorText(line.error, language));
         return 2;
     case CommandLine::Action::Export:
     case CommandLine::Action::History:
@@ -116,6 +117,11 @@ int run(int& argc, char* argv[])
         QCoreApplication app(argc, argv);
         TerminalMessages messages;
         return runUndo(line, QDir::current(), messages);
+    }
+    case CommandLine::Action::Sort: {
+        QCoreApplication app(argc, argv);
+        TerminalMessages messages;
+        return runSort(line, QDir::current(), messages);
     }
     case CommandLine::Action::Window:
         break;

@@ -274,6 +274,7 @@ QString Problem::title() const
     case Kind::ChangedWhileSaving:
     case Kind::NotKept:
     case Kind::FolderHeld:
+    case Kind::HeldAtCommand:
     case Kind::LockNotAFile:
     case Kind::LockFailed:
     case Kind::FolderNotMade:
@@ -337,6 +338,11 @@ QString Problem::text() const
     case Kind::FolderHeld:
         return QStringLiteral("フォルダー「%1」は、ほかの Velunka で既に開いています。\n"
                               "そちらのウィンドウを使ってください。この Velunka はファイルに触れずに終わります。")
+            .arg(displayPath(fileName));
+    case Kind::HeldAtCommand:
+        return QStringLiteral("フォルダー「%1」は、ほかの Velunka で開いているため、ファイルには何も書いていません。\n"
+                              "そのウィンドウを閉じてから（ウィンドウのない Velunka なら、それが終わってから）、"
+                              "このコマンドをもう一度実行してください。")
             .arg(displayPath(fileName));
     case Kind::LockNotAFile:
         return QStringLiteral("「%1」は、フォルダーを一つの Velunka だけが開くための印のファイルですが、"

@@ -40,6 +40,7 @@ struct Problem
         SearchOutOfMemory,  // too little memory to search
         // Start-up, before there is a window; fileName holds the folder's path.
         FolderHeld,      // another copy of the program has the folder open
+        HeldAtCommand,   // the same, met by a command that writes the folder: it is run again later
         LockNotAFile,    // something other than a regular file stands at the lock file's name (its path)
         LockFailed,      // the lock file (its path) could not be made (fault)
         FolderNotMade,   // the per-user data folder could not be made

@@ -170,8 +170,10 @@ Run TestCommandFaults::velunka(const QStringList& arguments, const QString& call
 
 QStringList TestCommandFaults::argumentsOf(const QString& command, const QString& folder) const
 {
-    if (command == u"undo many" || command == u"undo")
+    if (command == u"undo")
         return {QStringLiteral("undo"), QStringLiteral("1"), folder};
+    if (command == u"undo many")
+        return {QStringLiteral("undo"), QStringLiteral("3"), folder};
     if (command == u"undo one")
         return {QStringLiteral("undo"), QStringLiteral("2"), folder};
     if (command == u"import")
