@@ -7,6 +7,11 @@
 set -euo pipefail
 # The window needs the program alone: the tests are built by ./test.sh.
 BUILD_TARGETS=velunka
+# A first run compiles the program: say so before the wait begins.
+if [[ ! -x "${BUILD_DIR:-$(dirname "$0")/build}/velunka" ]]; then
+  echo "初めての実行なので、Velunka をビルドします（数分かかります。足りない Debian パッケージがあれば先に入れます）。" >&2
+  echo "This first run builds Velunka, which takes a few minutes." >&2
+fi
 source "$(dirname "$0")/scripts/setup.sh"
 # Started from the repository, which holds no row files: velunka does not take
 # the current folder for a data folder.

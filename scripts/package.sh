@@ -12,6 +12,10 @@ export CXXFLAGS="-g -O2 -fstack-protector-strong -fstack-clash-protection -fcf-p
 export LDFLAGS="-Wl,-z,relro -Wl,-z,now"
 # Only what the package holds: no tests, fuzz targets or benchmark.
 export CMAKE_ARGS="${CMAKE_ARGS:-} -DBUILD_TESTING=OFF"
+if [[ ! -d "$BUILD_DIR" ]]; then
+  echo "パッケージに入るものを初めてビルドします（数分かかります）。" >&2
+  echo "Building what the package holds for the first time takes a few minutes." >&2
+fi
 source "$(dirname "$0")/setup.sh"
 cd "$BUILD_DIR"
 rm -f velunka_*.deb
