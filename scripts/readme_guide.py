@@ -2,7 +2,7 @@
 """Writes the usage guide the package installs: the named sections of the
 README (## headings), as one HTML page. Knows the Markdown the README uses:
 headings, paragraphs, lists (with tables and paragraphs inside), tables,
-indented code, `code`, **bold**, [links](url) and backslash escapes.
+indented code, `code`, **bold**, [links](url), ![pictures](path) and backslash escapes.
 Usage: readme_guide.py README.md guide.html SECTION...
 The output depends on nothing but the README, so that builds agree."""
 
@@ -29,6 +29,12 @@ def inline(text):
     text = re.sub(r"`([^`]+)`", keep, text)
     text = html.escape(text, quote=False)
     text = re.sub(r"\*\*(.+?)\*\*", r"<strong>\1</strong>", text)
+    # A picture: installed beside the guide under the path the README gives.
+    text = re.sub(
+        r"!\[([^\]]+)\]\(([^)\s]+)\)",
+        lambda m: '<img src="%s" alt="%s"/>' % (html.escape(m.group(2)), m.group(1)),
+        text,
+    )
     text = re.sub(
         r"\[([^\]]+)\]\(([^)\s]+)\)",
         lambda m: '<a href="%s">%s</a>' % (html.escape(m.group(2)), m.group(1)),

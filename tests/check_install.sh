@@ -80,6 +80,13 @@ if ! python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])
     echo "the guide is not well-formed"
     status=1
 fi
+# Every picture the guide shows is installed where it points.
+for src in $(grep -o '<img src="[^"]*"' "$guide" | sed 's/<img src="//; s/"$//'); do
+    if [[ ! -f $(dirname "$guide")/$src ]]; then
+        echo "the guide shows $src, which is not installed"
+        status=1
+    fi
+done
 for heading in '<h2>使い方</h2>' '<h2>コマンドライン</h2>' '<h3>表の形式</h3>'; do
     if ! grep -qF "$heading" "$guide"; then
         echo "the guide lacks $heading"
