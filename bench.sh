@@ -8,5 +8,7 @@ export BUILD_TYPE=Release
 # where it is missing); only the benchmark wants it.
 export EXTRA_PACKAGES="${EXTRA_PACKAGES:-} ripgrep"
 export BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")" && pwd)/build-release}
+# Only what the benchmark runs: it, its probes and the program (its dependencies).
+export BUILD_TARGETS=velunka_bench
 source "$(dirname "$0")/scripts/setup.sh"
 exec "$BUILD_DIR/bench/velunka_bench" "$@"
