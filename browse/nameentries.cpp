@@ -4,6 +4,8 @@
 #include "store/rowwalk.h"
 #include "text/cp932.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 
@@ -54,30 +56,6 @@ void NameEntries::reserve(qsizetype count)
         m_names.resize(count * kNameWidth);
 }
 
-qsizetype NameEntries::addRead(store::RowFile& file, store::RecordNumber first, qsizetype count,
-                               store::ReadThreads threads)
-{
-    // Room for no more than the file holds.
-    count = qsizetype(std::clamp<qint64>(file.size() / store::kRecordSize - (first - 1), 0, count));
-    const qsizetype at = m_count * kNameWidth;
-    if (m_names.size() < at + count * kNameWidth)
-        m_names.resize(std::max(2 * m_names.size(), at + count * kNameWidth));
-    static constexpr store::Field kName[] = {store::Field::Namae};
-    const qsizetype read = file.copyFieldsRead(first, count, kName, m_names.data() + at, threads);
-    // The names stand in their places already, unless one that begins with
-    // a zero byte (no entry) came before them.
-    char* const names = m_names.data();
-    for (qsizetype i = 0; i < read; ++i) {
-        const char* const name = names + at + i * kNameWidth;
-        if (*name == '\0')
-            continue;
-        if (m_count * kNameWidth != at + i * kNameWidth)
-            std::memmove(names + m_count * kNameWidth, name, size_t(kNameWidth));
-        keep(first + i);
-    }
-    return read;
-}
-
 QByteArrayView NameEntries::nameBytes(qsizetype i) const
 {
     return QByteArrayView(m_names).sliced(i * kNameWidth, kNameWidth);
@@ -96,24 +74,17 @@ QString listedName(QByteArrayView nameField)
     return text::decodeCp932(nul < 0 ? nameField : nameField.first(nul));
 }
 
-NameListing readNameEntries(const QString& path, store::ReadThreads threads)
+NameListing readNameEntries(const QString& path)
 {
     NameListing listing;
-    store::RowFile file(path);
-    if (file.open()) {
-        // One entry for each record the file holds, in whole or in part.
-        listing.entries.reserve((file.size() + store::kRecordSize - 1) / store::kRecordSize);
-        // The whole records, only their names copied; then the rest as the
-        // file holds it now (the record it holds in part, what a read could
-        // not reach).
-        const store::RecordNumber n = 1 + listing.entries.addRead(file, 1, file.size() / store::kRecordSize, threads);
-        const auto add = [&](QByteArrayView record, store::RecordNumber number) {
-            listing.entries.add(store::fieldBytes(record, store::Field::Namae), number);
-            return false;
-        };
-        store::walkRecordsFrom(file, n, add, store::WalkReads::All);
-    }
-    store::closeWalked(file, &listing.fault);
+    // Room for one entry for each record the file holds, in whole or in part.
+    listing.entries.reserve((QFileInfo(path).size() + store::kRecordSize - 1) / store::kRecordSize);
+    static constexpr store::Field kName[] = {store::Field::Namae};
+    const auto add = [&](QByteArrayView name, store::RecordNumber number) {
+        listing.entries.add(name, number);
+        return false;
+    };
+    store::walkRowFileFields(path, kName, add, &listing.fault, store::WalkReads::All);
     return listing;
 }
 

@@ -25,11 +25,6 @@ public:
     // Room for `count` entries, so that a long file is listed without the
     // entries being copied as they grow.
     void reserve(qsizetype count);
-    // Adds the names of records first, first + 1, ... (at most count, whole
-    // records only), copied from the file's blocks straight into place
-    // (see RowFile::copyFieldsRead). Returns how many records were read.
-    qsizetype addRead(store::RowFile& file, store::RecordNumber first, qsizetype count,
-                      store::ReadThreads threads = store::ReadThreads::Two);
 
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
@@ -66,6 +61,6 @@ struct NameListing
     NameEntries entries;
     store::Fault fault; // why the file could not be read; none when it could
 };
-NameListing readNameEntries(const QString& path, store::ReadThreads threads = store::ReadThreads::Two);
+NameListing readNameEntries(const QString& path);
 
 } // namespace browse

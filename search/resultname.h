@@ -37,16 +37,6 @@ public:
         std::memcpy(m_bytes.data() + m_count * kWidth, nameField.data(), kWidth);
         ++m_count;
     }
-    // The names of other after these.
-    void append(const ResultNames& other)
-    {
-        const qsizetype at = m_count * kWidth;
-        const qsizetype more = other.m_count * kWidth;
-        if (m_bytes.size() < at + more)
-            m_bytes.resize(at + more);
-        std::memcpy(m_bytes.data() + at, other.m_bytes.constData(), size_t(more));
-        m_count += other.m_count;
-    }
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
     QByteArrayView bytes(qsizetype i) const { return QByteArrayView(m_bytes).sliced(i * kWidth, kWidth); }

@@ -1,13 +1,9 @@
 #include "search/rowsearch.h"
 
 #include "search/fieldtest.h"
-#include "store/bothends.h"
 #include "store/readingroute.h"
 #include "store/rowfiles.h"
 #include "store/rowwalk.h"
-
-#include <array>
-#include <optional>
 
 namespace search {
 namespace {
@@ -25,8 +21,8 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
     QList<store::Field> read{store::Field::Namae};
     for (const store::Field field : info.fields())
         read.append(field);
-    // One row file's persons into an outcome.
-    const auto searchRowFile = [&](int row, SearchOutcome& found) {
+    SearchOutcome found;
+    for (int row = 0; row < store::kRowFileCount; ++row) {
         const auto test = [&](QByteArrayView fields, store::RecordNumber n) {
             const QByteArrayView name = fields.first(kNameWidth);
             qsizetype at = kNameWidth;
@@ -44,24 +40,6 @@ SearchOutcome fieldSearch(const QDir& dir, SearchMode mode, const QString& text)
         store::Fault fault;
         if (!store::walkRowFileFields(store::rowFilePath(dir, fileName), read, test, &fault))
             found.unreadable.append({fileName, fault});
-    };
-    // Two row files are searched at once: the first ones straight into the
-    // outcome, in their order; the last ones, from the back, each into one
-    // of its own, which follow them.
-    SearchOutcome found;
-    std::array<std::optional<SearchOutcome>, store::kRowFileCount> fromBack;
-    store::fromBothEnds(store::kRowFileCount, [&](int row, bool fromFront) {
-        if (fromFront)
-            searchRowFile(row, found);
-        else
-            searchRowFile(row, fromBack[size_t(row)].emplace());
-    });
-    for (const std::optional<SearchOutcome>& part : fromBack) {
-        if (!part)
-            continue;
-        found.names.append(part->names);
-        found.hits += part->hits;
-        found.unreadable += part->unreadable;
     }
     return found;
 }

@@ -1,13 +1,10 @@
 #include "store/rowfile.h"
 
-#include "store/bothends.h"
 #include "store/recordform.h"
 #include "store/safefile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
-#include <vector>
 
 namespace store {
 
@@ -118,21 +115,23 @@ void RowFile::readAheadFrom(qint64 offset)
     }
 }
 
-namespace {
-
-// copyFieldsRead's work for one run of records, read through block.
-qsizetype copyFields(int fd, char* block, RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
+qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to)
 {
+    Q_ASSERT(first >= 1);
+    if (m_block.isEmpty())
+        m_block = QByteArray(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
+    m_blockFill = 0; // the block is this copy's now
+    if (!m_file.isOpen())
+        return 0;
     qsizetype copied = 0;
     while (copied < count) {
         const qsizetype want = std::min<qsizetype>(count - copied, kReadAheadRecords) * kRecordSize;
-        const qint64 offset = (first - 1 + copied) * kRecordSize;
-        const qsizetype got = readFully(fd, block, want, offset);
+        const qsizetype got = readFully(m_file.handle(), m_block.data(), want, (first - 1 + copied) * kRecordSize);
         const qsizetype records = got / kRecordSize;
         for (qsizetype i = 0; i < records; ++i) {
             for (const Field field : fields) {
                 const FieldInfo& info = fieldInfo(field);
-                copyField(to, block + i * kRecordSize + info.offset, info.width);
+                copyField(to, m_block.constData() + i * kRecordSize + info.offset, info.width);
                 to += info.width;
             }
         }
@@ -141,47 +140,6 @@ qsizetype copyFields(int fd, char* block, RecordNumber first, qsizetype count, s
             break;
     }
     return copied;
-}
-
-// A long run is read in pieces of this many records, two at a time.
-constexpr qsizetype kPieceRecords = 2 * kReadAheadRecords;
-
-} // namespace
-
-qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to,
-                                  ReadThreads threads)
-{
-    Q_ASSERT(first >= 1);
-    if (m_block.isEmpty())
-        m_block = QByteArray(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
-    m_blockFill = 0; // the block is this copy's now
-    if (!m_file.isOpen())
-        return 0;
-    const int fd = m_file.handle();
-    const qsizetype pieces = (count + kPieceRecords - 1) / kPieceRecords;
-    if (pieces < 4 || threads == ReadThreads::One)
-        return copyFields(fd, m_block.data(), first, count, fields, to);
-    // Most of a long run's time is the system copying the file's bytes out
-    // of its cache: two processors copy two pieces at once, each straight
-    // to its place, the second through a block of its own.
-    const qsizetype width = fieldsWidth(fields);
-    const auto length = [&](qsizetype piece) { return std::min(kPieceRecords, count - piece * kPieceRecords); };
-    QByteArray backBlock(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
-    std::vector<qsizetype> copied(size_t(pieces), 0);
-    fromBothEnds(int(pieces), [&](int piece, bool fromFront) {
-        const qsizetype start = piece * kPieceRecords;
-        copied[size_t(piece)] = copyFields(fd, fromFront ? m_block.data() : backBlock.data(), first + start,
-                                           length(piece), fields, to + start * width);
-    });
-    // The records up to the first piece that ended early, where the file
-    // ended or a read failed: those after it are no records.
-    qsizetype whole = 0;
-    for (qsizetype piece = 0; piece < pieces; ++piece) {
-        whole += copied[size_t(piece)];
-        if (copied[size_t(piece)] < length(piece))
-            break;
-    }
-    return whole;
 }
 
 bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault, ReplacementFile::Status* status)

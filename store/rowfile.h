@@ -15,11 +15,6 @@ namespace store {
 // How far a walk reads ahead: whole records, about 256 KiB.
 constexpr qsizetype kReadAheadRecords = 411;
 
-// How many threads a long read may take: two where there are two
-// processors, or only the one that asks, for a read in the background that
-// leaves the other processor to the work in the foreground.
-enum class ReadThreads { Two, One };
-
 // Record numbers count from 1. They are 64-bit, so a row file longer than
 // 32,767 records is read and written like any other.
 using RecordNumber = qint64;
@@ -65,12 +60,10 @@ public:
     // count of them, and only records the file holds whole) to `to`, each
     // record's fields one after the other in the order given. The file is
     // read a block at a time into the read-ahead block and only the fields'
-    // bytes are copied from there; a long run in pieces, two at a time where
-    // there are two processors. Returns fewer records than asked where
+    // bytes are copied from there. Returns fewer records than asked where
     // the file ends or a read failed; what remains is then read with
     // readRecordView, which takes the file as it is now and keeps the failure.
-    qsizetype copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to,
-                             ReadThreads threads = ReadThreads::Two);
+    qsizetype copyFieldsRead(RecordNumber first, qsizetype count, std::span<const Field> fields, char* to);
 
     // Set after a failed open or read.
     bool hasError() const { return !m_fault.isNone(); }

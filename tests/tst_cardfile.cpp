@@ -56,8 +56,6 @@ private slots:
 
     void entriesKeepRecordNumbers_data();
     void entriesKeepRecordNumbers();
-    void readAheadListsTheRowAsked_data();
-    void readAheadListsTheRowAsked();
     void select_data();
     void select();
     void selectAfterAnOutsideChange_data();
@@ -149,42 +147,6 @@ void TestCardFile::entriesKeepRecordNumbers()
     }
     QCOMPARE(cards.n(), 1);
     QCOMPARE(cards.fname(), kRowFile);
-}
-
-// Start-up reads あ行 ahead on another thread; whatever row is then listed,
-// its entries are that row's own.
-void TestCardFile::readAheadListsTheRowAsked_data()
-{
-    QTest::addColumn<int>("ahead");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QStringList>("names");
-    const QStringList a{QStringLiteral("劉備"), QStringLiteral("関羽")};
-    const QStringList ka{QStringLiteral("曹操")};
-    QTest::newRow("the row read ahead") << 0 << 0 << a;
-    QTest::newRow("another row") << 0 << 1 << ka;
-    QTest::newRow("a row that was read ahead later") << 1 << 0 << a;
-}
-
-void TestCardFile::readAheadListsTheRowAsked()
-{
-    QFETCH(int, ahead);
-    QFETCH(int, row);
-    QFETCH(QStringList, names);
-    write(joined({personBytes(QStringLiteral("劉備")), personBytes(QStringLiteral("関羽"))}));
-    QFile ka(QDir(m_dir->path()).filePath(store::rowFileName(1)));
-    QVERIFY(ka.open(QIODevice::WriteOnly));
-    QVERIFY(ka.write(personBytes(QStringLiteral("曹操"))) == store::kRecordSize);
-    ka.close();
-    CardFile cards(m_dir->path());
-    cards.readAhead(ahead);
-    QVERIFY(!cards.loadRow(row));
-    QCOMPARE(cards.fname(), store::rowFileName(row));
-    QStringList listed;
-    for (qsizetype i = 0; i < cards.entries().size(); ++i) {
-        listed.append(cards.entries().name(i).trimmed());
-        QCOMPARE(cards.entries().record(i), i + 1);
-    }
-    QCOMPARE(listed, names);
 }
 
 void TestCardFile::select_data()

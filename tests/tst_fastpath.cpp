@@ -65,7 +65,7 @@ private slots:
     void reading();
     void walkOverManyBlocks();
     void readsGoBackAndForth();
-    void nameListingOverManyPieces();
+    void nameListingOverManyBlocks();
     void nameListingWhileTheFileShrinks();
 
 private:
@@ -317,15 +317,15 @@ void TestFastPath::readsGoBackAndForth()
     QVERIFY(!file.atEnd());
 }
 
-// The name listing copies only the name bytes of the whole records, a piece
-// of the file at a time; the plain way reads every record.
-void TestFastPath::nameListingOverManyPieces()
+// The name listing copies only the name bytes of the whole records, a block
+// at a time; the plain way reads every record.
+void TestFastPath::nameListingOverManyBlocks()
 {
     QByteArray content;
     for (int i = 0; i < 2000; ++i)
         content.append(i == 900 ? QByteArray(kRecordSize, '\0') : numbered(i));
     content.append(numbered(2000).first(100));
-    const QString path = m_dir.filePath(QStringLiteral("pieces.txt"));
+    const QString path = m_dir.filePath(QStringLiteral("blocks.txt"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
     f.close();

@@ -57,7 +57,6 @@ private slots:
     void kaniListsOnePersonPerField_data();
     void kaniListsOnePersonPerField();
     void unreadableRowFileIsLeftOut();
-    void lastRowFileLeftOutIsNamed();
 
     void routeKey_data();
     void routeKey();
@@ -346,19 +345,6 @@ void TestSearch::unreadableRowFileIsLeftOut()
     QCOMPARE(m_log.shown.size(), 2);
     QVERIFY(m_log.shown[0].text.contains(u16(u"「か.txt」")));
     QCOMPARE(m_log.shown[1].text, u16(u"その名前の人物は見つかりません。"));
-}
-
-// The files are read two at a time, the last ones from the back: the last
-// file left out is named as the first ones are.
-void TestSearch::lastRowFileLeftOutIsNamed()
-{
-    write(u"あ行.txt", {person(u16(u"晏嬰"))});
-    QVERIFY(QDir(m_dir->path()).mkdir(u16(u"ら行.txt")));
-    open();
-    search("mnunamae", QString());
-    QCOMPARE(results(), QStringList{u16(u"晏嬰")});
-    QCOMPARE(m_log.shown.size(), 1);
-    QVERIFY(m_log.shown[0].text.contains(u16(u"「ら行.txt」")));
 }
 
 // ---- The reading search ----

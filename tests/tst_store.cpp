@@ -1,6 +1,5 @@
 #include "faults/journal.h"
 #include "faults/watchdog.h"
-#include "store/bothends.h"
 #include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
@@ -15,12 +14,10 @@
 
 #include <cerrno>
 #include <malloc.h>
-#include <mutex>
 #include <new>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace store;
@@ -208,7 +205,6 @@ private slots:
     void walk();
     void fieldCopies_data();
     void fieldCopies();
-    void fromBothEnds();
     void missingFileIsCreatedEmpty();
     void lineView();
     void replace();
@@ -379,15 +375,12 @@ void TestStore::fieldCopies_data()
     for (const FieldInfo& info : kFields)
         all.append(info.field);
     QList<Field> reversed(all.crbegin(), all.crend());
-    // 500: more than one read-ahead block; 5,000: so many that pieces of
-    // them are read two at a time.
+    // 500: more than one read-ahead block.
     QTest::newRow("the name") << QList<Field>{Field::Namae} << 500 << 501;
     QTest::newRow("name and 著作") << QList<Field>{Field::Namae, Field::Saku} << 500 << 501;
     QTest::newRow("name and reading") << QList<Field>{Field::Namae, Field::Yomi} << 500 << 501;
     QTest::newRow("every field, last first") << reversed << 500 << 501;
-    QTest::newRow("in pieces, the name") << QList<Field>{Field::Namae} << 5000 << 5001;
-    QTest::newRow("in pieces, every field") << reversed << 5000 << 5001;
-    QTest::newRow("in pieces, most after the end") << QList<Field>{Field::Namae, Field::Yomi} << 5000 << 20000;
+    QTest::newRow("many blocks, most after the end") << QList<Field>{Field::Namae, Field::Yomi} << 5000 << 20000;
 }
 
 void TestStore::fieldCopies()
@@ -416,42 +409,6 @@ void TestStore::fieldCopies()
     QCOMPARE(copied.first(expected.size()), expected);
     // Nothing written past them.
     QCOMPARE(copied.sliced(expected.size()), QByteArray(copied.size() - expected.size(), '\xFF'));
-}
-
-// Each piece of work is done once, whichever end takes it; those taken from
-// the front are the first ones, in order, on the calling thread. One that
-// throws stops none of the others, and what it threw reaches the caller.
-void TestStore::fromBothEnds()
-{
-    for (const int throwing : {-1, 0, 3, 9}) {
-        std::array<std::atomic<int>, kRowFileCount> done{};
-        std::mutex lock;
-        QList<int> front;
-        bool frontOnCaller = true;
-        const std::thread::id caller = std::this_thread::get_id();
-        const auto work = [&](int i, bool fromFront) {
-            ++done[size_t(i)];
-            if (fromFront) {
-                const std::lock_guard<std::mutex> hold(lock);
-                front.append(i);
-                frontOnCaller = frontOnCaller && std::this_thread::get_id() == caller;
-            }
-            if (i == throwing)
-                throw std::bad_alloc();
-        };
-        if (throwing < 0)
-            store::fromBothEnds(kRowFileCount, work);
-        else
-            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, store::fromBothEnds(kRowFileCount, work));
-        for (const std::atomic<int>& times : done)
-            QCOMPARE(times.load(), 1);
-        QVERIFY(frontOnCaller);
-        for (qsizetype k = 0; k < front.size(); ++k)
-            QCOMPARE(front[k], int(k));
-        // With a second processor, the last is the helper's, whenever it starts.
-        if (std::thread::hardware_concurrency() > 1)
-            QVERIFY(!front.contains(kRowFileCount - 1));
-    }
 }
 
 void TestStore::missingFileIsCreatedEmpty()

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <new>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace window {
 namespace {
@@ -61,23 +60,6 @@ ShownCard shownCard(QByteArrayView record, browse::ShownFrom from)
 
 CardFile::CardFile(const QDir& dataDir) : m_dataDir(dataDir), m_fname(store::rowFileName(0)) {}
 
-void CardFile::readAhead(int row)
-{
-    if (m_readAhead.valid())
-        m_readAhead.wait();
-    m_readAheadFile = store::rowFileName(row);
-    try {
-        // On one thread: the window is being built on the other processor.
-        m_readAhead =
-            std::async(std::launch::async, browse::readNameEntries, pathOf(m_readAheadFile), store::ReadThreads::One);
-    } catch (const std::system_error&) {
-        // No thread to be had: loadRow() reads the file itself.
-        m_readAhead = {};
-    } catch (const std::bad_alloc&) {
-        m_readAhead = {};
-    }
-}
-
 QString CardFile::pathOf(const QString& fileName) const
 {
     return store::rowFilePath(m_dataDir, fileName);
@@ -98,16 +80,7 @@ std::optional<Problem> CardFile::loadNames()
     m_listedFile = m_fname;
     m_n = 1;
     try {
-        // The reading started ahead, when it is of this file; any other is
-        // waited for, so that no two ever read at once.
-        std::optional<browse::NameListing> ahead;
-        if (m_readAhead.valid()) {
-            const bool same = m_readAheadFile == m_fname;
-            browse::NameListing read = m_readAhead.get();
-            if (same)
-                ahead = std::move(read);
-        }
-        browse::NameListing listing = ahead ? std::move(*ahead) : browse::readNameEntries(pathOf(m_fname));
+        browse::NameListing listing = browse::readNameEntries(pathOf(m_fname));
         m_entries = std::move(listing.entries);
         if (!listing.fault.isNone() && !missingForGood(pathOf(m_fname), listing.fault))
             return fileProblem(Problem::Kind::Unreadable, m_fname, listing.fault);

@@ -15,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <future>
 #include <optional>
 
 namespace window {
@@ -74,10 +73,6 @@ public:
     // Start-up and the row buttons: makes row file `row` (0 to 9) current and
     // lists its names. n is 1 afterwards.
     std::optional<Problem> loadRow(int row);
-    // Starts reading the names of row file `row` on a thread of its own, for
-    // the loadRow(row) that comes next: start-up builds the window meanwhile,
-    // on the other processor. Whatever comes first waits for the reading.
-    void readAhead(int row);
     // Lists the names of the current row file again. Nothing is shown then.
     std::optional<Problem> loadNames();
 
@@ -133,10 +128,6 @@ private:
     search::SearchMode m_searchMode = search::SearchMode::Reading;
 
     browse::NameEntries m_entries;
-    // A reading started by readAhead(): of which file, and what it found.
-    // (A future of std::async waits for its reading when it goes.)
-    QString m_readAheadFile;
-    std::future<browse::NameListing> m_readAhead;
     QString m_listedFile; // the row file the entries come from
     // Names this program wrote over records since the list was filled: the
     // list still shows the old name, the file holds this one.

@@ -100,7 +100,6 @@ NameList* makeList(QWidget* parent, const char* name, const QString& accessibleN
 MainWindow::MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent)
     : QMainWindow(parent), m_cardFile(dataDir), m_dialogs(this, std::move(messages))
 {
-    m_cardFile.readAhead(0);
     buildControls();
     buildMenu();
     startUp();
