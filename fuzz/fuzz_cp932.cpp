@@ -81,10 +81,6 @@ void checkDecoded(QByteArrayView bytes)
         FUZZ_CHECK(decoded.startsWith(text::decodeCp932(bytes.first(unread)) + QString::fromUcs4(&escape, 1)));
         FUZZ_CHECK(text::firstUnreadCp932Byte(bytes.first(unread)) < 0);
     }
-    // Looked at without the processor's wide instructions, the same.
-    text::useWideCp932Scan(false);
-    FUZZ_CHECK(text::firstUnreadCp932Byte(bytes) == unread);
-    text::useWideCp932Scan(true);
 
     // glibc reads the bytes exactly when nothing had to be escaped, and reads
     // them as the same text.

@@ -13,15 +13,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -144,13 +139,11 @@ public:
     explicit RecordCheck(const CheckLimits& limits) : m_limits(limits) {}
 
     // records: as many as the file holds when it is opened, and no more are
-    // read. The findings go into spare, emptied, which a list of findings let
-    // go of can give.
-    void start(int rowFile, qint64 records, QList<Finding>&& spare)
+    // read.
+    void start(int rowFile, qint64 records)
     {
         m_rowFile = rowFile;
         m_records = 0;
-        m_found = std::move(spare);
         m_found.clear();
         m_listed.fill(0);
         m_unlisted.fill(0);
@@ -194,13 +187,8 @@ public:
                 __builtin_prefetch(&m_slots[name.hash & mask]);
             }
         }
-        constexpr qsizetype kAhead = 8;
         auto unread = m_unread.cbegin();
         for (qsizetype i = 0; i < count; ++i) {
-            if (m_comparing && i + kAhead < count) {
-                if (const quint32 slot = m_slots[m_names[size_t(i + kAhead)].hash & mask])
-                    __builtin_prefetch(&m_firsts[slot - 1]);
-            }
             std::optional<Field> field;
             if (unread != m_unread.cend() && unread->first == i)
                 field = (unread++)->second;
@@ -287,9 +275,6 @@ private:
         QByteArray written;
         const bool plain = plainName(nameKey, unread != Field::Namae);
         if (!plain) {
-            // Rare; the encoder is one for the whole program.
-            static std::mutex encoder;
-            const std::lock_guard<std::mutex> hold(encoder);
             written = text::encodeCp932(text::decodeTrimmed(nameBytes)).bytes;
             nameKey = written;
         }
@@ -381,8 +366,7 @@ private:
 
 // What one row file holds wrong. It is read a block of records at a time
 // into block, whose memory serves one file after another.
-QList<Finding> checkRowFile(const QByteArray& path, int rowFile, RecordCheck& check, QByteArray& block,
-                            QList<Finding>&& room)
+QList<Finding> checkRowFile(const QByteArray& path, int rowFile, RecordCheck& check, QByteArray& block)
 {
     QFile file;
     Fault fault;
@@ -395,7 +379,7 @@ QList<Finding> checkRowFile(const QByteArray& path, int rowFile, RecordCheck& ch
         return unreadable();
     // What is there when it is opened; a file cut short meanwhile ends sooner.
     const qint64 size = file.size();
-    check.start(rowFile, size / kRecordSize, std::move(room));
+    check.start(rowFile, size / kRecordSize);
     qint64 read = 0;
     while (read < size) {
         int error = 0;
@@ -446,70 +430,15 @@ void checkHistoryFolder(const QDir& dir, QList<Finding>& found)
 
 void checkFolder(const QDir& dir, const std::function<bool(QList<Finding>&&)>& take, const CheckLimits& limits)
 {
-    std::array<QByteArray, kRowFileCount> paths;
+    RecordCheck check(limits);
+    QByteArray block(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
     for (int i = 0; i < kRowFileCount; ++i) {
+        QList<Finding> found;
         if (rowFileNames(dir, i) != RowFileNames::None)
-            paths[size_t(i)] = rowFileNativePath(dir, i);
+            found = checkRowFile(rowFileNativePath(dir, i), i, check, block);
+        if (!take(std::move(found)))
+            return;
     }
-    // The row files are read side by side, one on each processor, while this
-    // thread hands on what they found in their order. The lists handed on
-    // come back for the files after them: their memory is in place already,
-    // where new memory would be put in place a page at a time.
-    std::array<QList<Finding>, kRowFileCount> perFile;
-    std::array<bool, kRowFileCount> checked{};
-    std::vector<QList<Finding>> spare;
-    std::mutex lock;
-    std::condition_variable ready;
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        RecordCheck check(limits);
-        QByteArray block(kReadAheadRecords * kRecordSize, Qt::Uninitialized);
-        for (int i = next++; i < kRowFileCount; i = next++) {
-            QList<Finding> found;
-            if (!paths[size_t(i)].isEmpty()) {
-                QList<Finding> room;
-                {
-                    const std::lock_guard<std::mutex> hold(lock);
-                    if (!spare.empty()) {
-                        room = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                }
-                found = checkRowFile(paths[size_t(i)], i, check, block, std::move(room));
-            }
-            const std::lock_guard<std::mutex> hold(lock);
-            perFile[size_t(i)] = std::move(found);
-            checked[size_t(i)] = true;
-            ready.notify_all();
-        }
-    };
-    std::vector<std::thread> helpers;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned k = 0; k < std::min<unsigned>(processors, kRowFileCount); ++k) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had
-        }
-    }
-    if (helpers.empty())
-        work();
-    bool going = true;
-    for (int i = 0; i < kRowFileCount && going; ++i) {
-        std::unique_lock<std::mutex> hold(lock);
-        ready.wait(hold, [&] { return checked[size_t(i)]; });
-        QList<Finding> found = std::move(perFile[size_t(i)]);
-        hold.unlock();
-        going = take(std::move(found));
-        hold.lock();
-        spare.push_back(std::move(found));
-    }
-    // Told to stop: the files not yet begun are left.
-    next = kRowFileCount;
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (!going)
-        return;
     QList<Finding> leftovers;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (isTemporaryFileName(name)) {

@@ -848,9 +848,8 @@ void TestHistory::check()
     QCOMPARE(readBytes(path(QStringLiteral("か.txt"))), before);
 }
 
-// Every row file holds the same name twice, and more row files than there
-// are threads to look at them: each file's numbers and names are its own,
-// whichever file was looked at before it.
+// Every row file holds the same name twice: each file's numbers and names
+// are its own, whichever file was looked at before it.
 void TestHistory::checkEachRowFileAfresh()
 {
     const QByteArray twice = rec(QStringLiteral("郭嘉")) + rec(QStringLiteral("郭嘉"));

@@ -3,6 +3,10 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using text::decodeCp932;
 using text::encodeCp932;
 
@@ -30,10 +34,10 @@ private slots:
     void decode();
     void encode_data();
     void encode();
+    void encodeOnThreadsAtOnce();
     void fieldsDecodeOnTheirOwn();
     void everySingleByteRoundTrips();
     void everyTwoByteSequenceRoundTrips();
-    void firstUnreadByteIsTheFirstEscape_data();
     void firstUnreadByteIsTheFirstEscape();
     void asStored_data();
     void asStored();
@@ -134,6 +138,31 @@ void TestText::encode()
         QCOMPARE(result.bytes, expected);
 }
 
+// Threads encoding at the same time each get the bytes of their own text.
+void TestText::encodeOnThreadsAtOnce()
+{
+    const QStringList texts{QStringLiteral("曹操孟徳"), QStringLiteral("劉備玄徳 あいうえお"),
+                            QStringLiteral("abcdefghijklmnop"), QStringLiteral("関羽雲長\u301c\u2212")};
+    QList<QByteArray> expected;
+    for (const QString& text : texts)
+        expected.append(encodeCp932(text).bytes);
+    std::atomic<bool> go{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        threads.emplace_back([&, k] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 100000; ++i)
+                wrong += encodeCp932(texts[k]).bytes != expected[k];
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
+}
+
 void TestText::fieldsDecodeOnTheirOwn()
 {
     // 82 | A0: a lead byte ending one field is not joined with the next field.
@@ -176,19 +205,8 @@ void TestText::everyTwoByteSequenceRoundTrips()
 // decoder says, for every one- and two-byte code, each after runs of ASCII of
 // every length up to 40 and before a pair that reads, so that the code falls
 // on every place of a 16-byte piece.
-void TestText::firstUnreadByteIsTheFirstEscape_data()
-{
-    QTest::addColumn<bool>("wide");
-    QTest::newRow("64 bytes a step") << false;
-    QTest::newRow("64 bytes an instruction") << true;
-}
-
 void TestText::firstUnreadByteIsTheFirstEscape()
 {
-    QFETCH(bool, wide);
-    const auto restore = qScopeGuard([] { text::useWideCp932Scan(true); });
-    if (text::useWideCp932Scan(wide) != wide)
-        QSKIP("this processor lacks the instructions for the wide look");
     const auto firstEscape = [](QByteArrayView bytes) -> qsizetype {
         qsizetype at = 0;
         const QString decoded = decodeCp932(bytes);

@@ -1,18 +1,14 @@
 #include "text/cp932.h"
+#include "text/cp932_wide.h"
 
 #include <QVarLengthArray>
 #include <QtEndian>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define VELUNKA_WIDE_SCAN 1
 #endif
 #include <iconv.h>
 #include <vector>
@@ -21,11 +17,6 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the iconv calls below use UTF-16
 
 namespace text {
 namespace {
-
-constexpr bool isLeadByte(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 class Iconv
 {
@@ -202,7 +193,8 @@ QString decodeCp932(QByteArrayView bytes)
 
 Cp932Encoding encodeCp932(QStringView text)
 {
-    static Iconv cd("CP932", "UTF-16LE");
+    // A converter holds state while it converts: one for each thread.
+    thread_local Iconv cd("CP932", "UTF-16LE");
     Q_ASSERT(cd.valid());
 
     Cp932Encoding result;
@@ -396,39 +388,34 @@ quint64 highBytes(const unsigned char* data, qsizetype n)
 #endif
 }
 
-// For a byte and the one after it (0 at the end): how many bytes the
-// character there takes, or 0 where the first byte begins none that reads.
-// One lookup a character, taken from the decode tables.
-class CharacterSteps
+} // namespace
+
+const unsigned char* cp932CharacterSteps()
 {
-public:
-    CharacterSteps()
-    {
+    static const auto steps = [] {
+        std::array<unsigned char, 0x10000> table{};
         for (int b = 0; b < 0x100; ++b) {
             const auto first = static_cast<unsigned char>(b);
             for (int t = 0; t < 0x100; ++t) {
-                unsigned char step = 0;
                 if (!isLeadByte(first))
-                    step = first == 0 || decodeSingle(first) != 0 ? 1 : 0;
+                    table[size_t(b << 8 | t)] = first == 0 || decodeSingle(first) != 0 ? 1 : 0;
                 else
-                    step = decodePair(first, static_cast<unsigned char>(t)) != 0 ? 2 : 0;
-                m_steps[size_t(b << 8 | t)] = step;
+                    table[size_t(b << 8 | t)] = decodePair(first, static_cast<unsigned char>(t)) != 0 ? 2 : 0;
             }
         }
-    }
+        return table;
+    }();
+    return steps.data();
+}
 
-    unsigned char of(unsigned char b, unsigned char next) const { return m_steps[size_t(b << 8 | next)]; }
-
-private:
-    std::array<unsigned char, 0x10000> m_steps{};
-};
+namespace {
 
 // Every byte below 0x80 reads, so only the others are looked at, 64 bytes
 // at a time by a mask: most of a field is ASCII, spaces above all. pieceEnds
-// gives the bits of the 64 bytes from a multiple of 64 on that end a piece.
-template <typename PieceEnds> qsizetype firstUnread(QByteArrayView bytes, qsizetype from, PieceEnds pieceEnds)
+// null: the end of bytes is the only end of a piece.
+qsizetype firstUnread(QByteArrayView bytes, const quint64* pieceEnds, qsizetype from)
 {
-    static const CharacterSteps steps;
+    const unsigned char* steps = cp932CharacterSteps();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype taken = -1; // a trail byte that begins the next 64
@@ -444,7 +431,8 @@ template <typename PieceEnds> qsizetype firstUnread(QByteArrayView bytes, qsizet
             const int bit = qCountTrailingZeroBits(high);
             const qsizetype at = base + bit;
             high &= high - 1;
-            const unsigned char step = steps.of(data[at], at + 1 < size ? data[at + 1] : 0);
+            const size_t trail = at + 1 < size ? data[at + 1] : 0;
+            const unsigned char step = steps[size_t(data[at]) << 8 | trail];
             if (step == 0) {
                 unread = at;
                 break;
@@ -460,7 +448,7 @@ template <typename PieceEnds> qsizetype firstUnread(QByteArrayView bytes, qsizet
         }
         // A character whose lead byte ends a piece does not read, and is the
         // first that does not: what came after it was read out of step.
-        if (const quint64 cut = leads & pieceEnds(base))
+        if (const quint64 cut = pieceEnds ? leads & pieceEnds[base / 64] : 0)
             return base + qCountTrailingZeroBits(cut);
         if (unread >= 0)
             return unread;
@@ -468,169 +456,29 @@ template <typename PieceEnds> qsizetype firstUnread(QByteArrayView bytes, qsizet
     return -1;
 }
 
-#ifdef VELUNKA_WIDE_SCAN
-// What the wide look needs to know of each byte, from the decode tables.
-// Lead bytes fall into classes by the bytes that may follow them: the
-// commonest classes are checked 64 bytes at a time, the rest a character at
-// a time.
-class WideTables
-{
-public:
-    static constexpr int kClasses = 4;             // bits 0-3: the lead byte's class
-    static constexpr unsigned char kLookUp = 0x10; // a lead byte of no class: looked up alone
-    static constexpr unsigned char kAlone = 0x40;  // a byte 0x80 or above that reads alone
-
-    WideTables()
-    {
-        // The classes: the trail bytes of 0x89 (all the kanji rows), 0x81,
-        // 0x82 and 0x83 (kana and signs).
-        const unsigned char representatives[kClasses] = {0x89, 0x81, 0x82, 0x83};
-        for (int b = 0x80; b < 0x100; ++b) {
-            const auto byte = static_cast<unsigned char>(b);
-            unsigned char kind = 0;
-            if (!isLeadByte(byte)) {
-                kind = decodeSingle(byte) != 0 ? kAlone : 0;
-            } else {
-                kind = kLookUp;
-                for (int k = 0; k < kClasses; ++k) {
-                    if (sameTrails(byte, representatives[k])) {
-                        kind = static_cast<unsigned char>(1 << k);
-                        break;
-                    }
-                }
-            }
-            m_leadKinds[size_t(b - 0x80)] = kind;
-        }
-        for (int t = 0; t < 0x100; ++t) {
-            for (int k = 0; k < kClasses; ++k) {
-                if (decodePair(representatives[k], static_cast<unsigned char>(t)) != 0)
-                    m_trailFits[size_t(t)] |= static_cast<unsigned char>(1 << k);
-            }
-        }
-    }
-
-    const unsigned char* leadKinds() const { return m_leadKinds.data(); } // for bytes 0x80-0xFF
-    const unsigned char* trailFits() const { return m_trailFits.data(); } // for every byte
-
-private:
-    static bool sameTrails(unsigned char a, unsigned char b)
-    {
-        for (int t = 0; t < 0x100; ++t) {
-            const auto trail = static_cast<unsigned char>(t);
-            if ((decodePair(a, trail) != 0) != (decodePair(b, trail) != 0))
-                return false;
-        }
-        return true;
-    }
-
-    alignas(64) std::array<unsigned char, 0x80> m_leadKinds{};
-    alignas(64) std::array<unsigned char, 0x100> m_trailFits{};
-};
-
-// The same look as firstUnread, 64 bytes to an instruction: which bytes
-// lead, which trail, which read alone and which pairs read are all found
-// for the 64 at once, by table lookups in registers.
-template <typename PieceEnds>
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) qsizetype firstUnreadWide(QByteArrayView bytes, qsizetype from,
-                                                                                 PieceEnds pieceEnds)
-{
-    static const WideTables tables;
-    static const CharacterSteps steps;
-    constexpr quint64 kOddBits = 0xAAAAAAAAAAAAAAAA;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype size = bytes.size();
-    const unsigned char* kinds = tables.leadKinds();
-    const unsigned char* fits = tables.trailFits();
-    const __m512i kinds0 = _mm512_load_si512(kinds);
-    const __m512i kinds1 = _mm512_load_si512(kinds + 64);
-    const __m512i fits1 = _mm512_load_si512(fits + 64);
-    const __m512i fits2 = _mm512_load_si512(fits + 128);
-    const __m512i fits3 = _mm512_load_si512(fits + 192);
-    const __m512i leadLikeBits = _mm512_set1_epi8(char(0x1F));
-    const __m512i lookUpBit = _mm512_set1_epi8(char(WideTables::kLookUp));
-    const __m512i aloneBit = _mm512_set1_epi8(char(WideTables::kAlone));
-    const __m512i trailLow = _mm512_set1_epi8(0x40);
-    quint64 carried = 0; // 1: the first of these 64 is the trail byte of the lead before them
-    for (qsizetype base = from / 64 * 64; base < size; base += 64) {
-        // Bytes past the end read as 0, which reads and follows no lead.
-        const qsizetype left = size - base;
-        const __mmask64 here = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
-        const __mmask64 next = left >= 65 ? ~__mmask64(0) : (__mmask64(1) << (left - 1)) - 1;
-        const __m512i v = _mm512_maskz_loadu_epi8(here, data + base);
-        quint64 high = _mm512_movepi8_mask(v);
-        if (base < from)
-            high &= ~quint64(0) << (from - base);
-        if (high == 0) {
-            carried = 0;
-            continue;
-        }
-        const __m512i kind = _mm512_permutex2var_epi8(kinds0, v, kinds1);
-        const quint64 leadLike = _mm512_mask_test_epi8_mask(high, kind, leadLikeBits);
-        const quint64 starts = leadLike & ~carried;
-        const quint64 evenFromRunStart = (((starts << 1) | kOddBits) - starts) ^ kOddBits;
-        const quint64 leads = evenFromRunStart & starts;
-        const quint64 trails = (leads << 1) | carried;
-        carried = leads >> 63;
-        quint64 unread = leads & pieceEnds(base);
-        unread |= high & ~leads & ~trails & ~quint64(_mm512_test_epi8_mask(kind, aloneBit));
-        // The byte after each: which classes of lead byte it may follow.
-        const __m512i after = _mm512_maskz_loadu_epi8(next, data + base + 1);
-        const __mmask64 afterHigh = _mm512_movepi8_mask(after);
-        const __mmask64 afterLow = _mm512_cmpge_epu8_mask(after, trailLow) & ~afterHigh;
-        const __m512i fit = _mm512_mask_blend_epi8(afterHigh, _mm512_maskz_permutexvar_epi8(afterLow, after, fits1),
-                                                   _mm512_permutex2var_epi8(fits2, after, fits3));
-        const quint64 lookUp = leads & _mm512_test_epi8_mask(kind, lookUpBit);
-        unread |= leads & ~lookUp & ~quint64(_mm512_test_epi8_mask(kind, fit));
-        for (quint64 each = lookUp; each != 0; each &= each - 1) {
-            const int bit = qCountTrailingZeroBits(each);
-            const qsizetype at = base + bit;
-            unread |= quint64(steps.of(data[at], at + 1 < size ? data[at + 1] : 0) == 0) << bit;
-        }
-        if (unread != 0)
-            return base + qCountTrailingZeroBits(unread);
-    }
-    return -1;
-}
-
-bool wideScanUsable()
-{
-    static const bool usable =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-    return usable;
-}
-#endif
-
-std::atomic<bool> g_wideScanAllowed{true};
-
-template <typename PieceEnds> qsizetype firstUnreadAnyWay(QByteArrayView bytes, qsizetype from, PieceEnds pieceEnds)
+// The wide look where the processor has it, chosen once. VELUNKA_NO_WIDE_SCAN=1
+// in the environment chooses the portable one, so that it is tested on any
+// processor.
+qsizetype firstUnreadAnyWay(QByteArrayView bytes, const quint64* pieceEnds, qsizetype from)
 {
 #ifdef VELUNKA_WIDE_SCAN
-    if (g_wideScanAllowed.load(std::memory_order_relaxed) && wideScanUsable())
-        return firstUnreadWide(bytes, from, pieceEnds);
+    static const bool wide = qEnvironmentVariableIntValue("VELUNKA_NO_WIDE_SCAN") != 1 && wideCp932ScanUsable();
+    if (wide)
+        return firstUnreadCp932ByteWide(bytes, pieceEnds, from);
 #endif
-    return firstUnread(bytes, from, pieceEnds);
+    return firstUnread(bytes, pieceEnds, from);
 }
 
 } // namespace
 
 qsizetype firstUnreadCp932Byte(QByteArrayView bytes)
 {
-    return firstUnreadAnyWay(bytes, 0, [](qsizetype) { return quint64(0); });
-}
-
-bool useWideCp932Scan(bool allowed)
-{
-    g_wideScanAllowed = allowed;
-#ifdef VELUNKA_WIDE_SCAN
-    return allowed && wideScanUsable();
-#else
-    return false;
-#endif
+    return firstUnreadAnyWay(bytes, nullptr, 0);
 }
 
 qsizetype firstUnreadCp932Byte(QByteArrayView bytes, const quint64* pieceEnds, qsizetype from)
 {
-    return firstUnreadAnyWay(bytes, from, [pieceEnds](qsizetype base) { return pieceEnds[base / 64]; });
+    return firstUnreadAnyWay(bytes, pieceEnds, from);
 }
 
 QString asStored(QStringView text)

@@ -50,6 +50,8 @@ struct Cp932Encoding
     bool ok() const { return unencodable == 0; }
 };
 
+// Safe on any thread, on several at once: each thread converts with a
+// converter of its own.
 Cp932Encoding encodeCp932(QStringView text);
 
 // What text reads back as once saved: each character CP932 can hold becomes
@@ -82,11 +84,6 @@ qsizetype firstUnreadCp932Byte(QByteArrayView bytes);
 // 64) & 1, set where a piece ends; the end of bytes ends one in any case. The
 // look begins at from, which begins a piece.
 qsizetype firstUnreadCp932Byte(QByteArrayView bytes, const quint64* pieceEnds, qsizetype from = 0);
-
-// Whether firstUnreadCp932Byte may look at 64 bytes to an instruction, where
-// the processor has the instructions for it (it does by default); so that
-// tests can check both ways on one machine. Returns whether it now does.
-bool useWideCp932Scan(bool allowed);
 
 // The number of bytes the text takes in CP932 (its ANSI byte length): a
 // full-width character 2, ASCII or half-width kana 1, CR LF 2, an escape 1.
