@@ -376,13 +376,13 @@ void TestBrowse::nameModelKeepsTheModelRules()
     entries.add(recordBytes(person(QStringLiteral("甲"))), 1);
     entries.add(QByteArray(20, '\0'), 2); // left out: a name that begins with NUL
     entries.add(recordBytes(person(QStringLiteral("乙"))), 3);
-    model.setEntries(entries);
+    model.setNames(entries);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1, 0).data().toString().trimmed(), QStringLiteral("乙"));
     for (const auto& [row, column] : {std::pair{-1, 0}, {2, 0}, {0, 1}})
         QVERIFY(!model.index(row, column).isValid());
     QVERIFY(!model.index(0, 0, model.index(0, 0)).isValid());
-    model.setEntries({});
+    model.setNames(browse::NameEntries());
     QCOMPARE(model.rowCount(), 0);
 }
 

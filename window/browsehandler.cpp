@@ -92,7 +92,7 @@ std::optional<qsizetype> BrowseHandler::selectedEntry() const
 
 void BrowseHandler::showNames(const std::optional<Problem>& problem)
 {
-    m_nameModel->setEntries(m_parts.cards.entries());
+    m_nameModel->setNames(m_parts.cards.entries());
     if (problem)
         m_parts.dialogs.showProblem(*problem);
 }

@@ -174,7 +174,7 @@ void MainWindow::buildControls()
     }
 
     m_nameModel = new NameModel(this);
-    m_resultModel = new ResultModel(this);
+    m_resultModel = new NameModel(this);
     m_nameList =
         makeList(canvas, "List1", QStringLiteral("人物一覧"), layout::kNameList, layout::kPaleCream, m_nameModel);
     m_nameList->setFocusPolicy(Qt::ClickFocus);

@@ -27,7 +27,6 @@ class EditHandler;
 class Messages;
 class NameList;
 class NameModel;
-class ResultModel;
 class SearchHandler;
 
 // The program's one window. Its controls bear the names of the design
@@ -89,7 +88,7 @@ private:
     NameList* m_nameList = nullptr;     // List1
     NameList* m_resultList = nullptr;   // List2
     NameModel* m_nameModel = nullptr;
-    ResultModel* m_resultModel = nullptr;
+    NameModel* m_resultModel = nullptr;
     std::array<QPushButton*, 10> m_rowButtons{};
     EditingButtons m_editingButtons;       // Command1, Command15, Command13, Command14
     QPushButton* m_searchButton = nullptr; // Command12

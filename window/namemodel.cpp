@@ -60,19 +60,19 @@ QString listText(const QString& text, bool spoken)
 
 } // namespace
 
-QModelIndex BytesListModel::index(int row, int column, const QModelIndex& parent) const
+QModelIndex NameModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (row < 0 || row >= count() || column != 0 || parent.isValid())
         return {};
     return createIndex(row, column);
 }
 
-int BytesListModel::rowCount(const QModelIndex& parent) const
+int NameModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(count());
 }
 
-QVariant BytesListModel::data(const QModelIndex& index, int role) const
+QVariant NameModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
@@ -88,18 +88,28 @@ QVariant BytesListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void NameModel::setEntries(const browse::NameEntries& entries)
+void NameModel::setNames(const browse::NameEntries& entries)
 {
     beginResetModel();
-    m_entries = entries;
+    m_names = entries;
     endResetModel();
 }
 
-void ResultModel::setNames(const search::ResultNames& names)
+void NameModel::setNames(const search::ResultNames& found)
 {
     beginResetModel();
-    m_names = names;
+    m_names = found;
     endResetModel();
+}
+
+qsizetype NameModel::count() const
+{
+    return std::visit([](const auto& names) { return names.size(); }, m_names);
+}
+
+QString NameModel::text(qsizetype row) const
+{
+    return std::visit([row](const auto& names) { return names.name(row); }, m_names);
 }
 
 } // namespace window

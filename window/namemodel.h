@@ -5,16 +5,24 @@
 
 #include <QAbstractListModel>
 
+#include <variant>
+
 namespace window {
 
-// A list of names kept as the bytes the files hold: a row's text is decoded
-// only when the list asks for it, so filling a list makes no strings.
-class BytesListModel : public QAbstractListModel
+// The names a list shows, kept as the bytes the files hold: a row's text is
+// decoded only when the list asks for it, so filling a list makes no strings.
+// List1 shows a row file's entries untrimmed, List2 what a search found,
+// trimmed; the two lists differ in nothing else.
+class NameModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
     using QAbstractListModel::QAbstractListModel;
+
+    // Replaces every row in one go (the bytes are shared, not copied).
+    void setNames(const browse::NameEntries& entries);
+    void setNames(const search::ResultNames& found);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // The views ask for each row's index: answered without the round of
@@ -25,47 +33,11 @@ public:
     // it, also a byte that is no character in words (AccessibleTextRole).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-protected:
-    virtual qsizetype count() const = 0;
-    virtual QString text(qsizetype row) const = 0;
-};
-
-// The name list's entries as List1 shows them.
-class NameModel : public BytesListModel
-{
-    Q_OBJECT
-
-public:
-    using BytesListModel::BytesListModel;
-
-    // Replaces every entry in one go (the bytes are shared, not copied).
-    void setEntries(const browse::NameEntries& entries);
-
-protected:
-    qsizetype count() const override { return m_entries.size(); }
-    QString text(qsizetype row) const override { return m_entries.name(row); }
-
 private:
-    browse::NameEntries m_entries;
-};
+    qsizetype count() const;
+    QString text(qsizetype row) const;
 
-// What a search found, as List2 shows it: the names trimmed.
-class ResultModel : public BytesListModel
-{
-    Q_OBJECT
-
-public:
-    using BytesListModel::BytesListModel;
-
-    // Replaces every result in one go (the bytes are shared, not copied).
-    void setNames(const search::ResultNames& names);
-
-protected:
-    qsizetype count() const override { return m_names.size(); }
-    QString text(qsizetype row) const override { return m_names.name(row); }
-
-private:
-    search::ResultNames m_names;
+    std::variant<browse::NameEntries, search::ResultNames> m_names;
 };
 
 } // namespace window

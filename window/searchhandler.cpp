@@ -31,7 +31,7 @@ void SearchHandler::onSearchClicked()
 {
     m_controls.nameList->hide();
     m_controls.resultList->show();
-    m_controls.resultModel->setNames({});
+    m_controls.resultModel->setNames(search::ResultNames());
     m_parts.buttons.setState(EditingState::Idle);
     const SearchResult result = m_parts.cards.search(m_controls.searchBox->text());
     m_controls.resultModel->setNames(result.names);

@@ -11,7 +11,7 @@ class QLineEdit;
 namespace window {
 
 class NameList;
-class ResultModel;
+class NameModel;
 
 // The search menu, the search box and button, and the result list (List2):
 // a menu entry chooses what is searched, the button lists who is found, a
@@ -23,7 +23,7 @@ public:
     {
         NameList* nameList;
         NameList* resultList;
-        ResultModel* resultModel;
+        NameModel* resultModel;
         QLineEdit* searchBox;
         QLabel* prompt;
         QLabel* recordNumber; // num: the record number of the card opened from a search
