@@ -1,9 +1,10 @@
 include(GNUInstallDirs)
 
 # The command line, the commands and what comes before the window: the data
-# folder, its lock and its sample. It runs on QtCore alone. From the message
+# folder, its lock and its sample. It runs on QtCore alone, so that a command
+# run from a terminal does not load the window's libraries. From the message
 # seam it takes the names of QMessageBox's buttons and icons, which are all in
-# the header.
+# the header: the linker refuses anything more.
 add_library(velunka_cli STATIC
   window/commandline.cpp window/commandline.h
   window/commands.cpp window/commands.h
@@ -11,11 +12,22 @@ add_library(velunka_cli STATIC
   window/launch.cpp window/launch.h
   window/messages.h
 )
-target_link_libraries(velunka_cli PUBLIC velunka_core)
+target_link_libraries(velunka_cli PUBLIC velunka_core ${CMAKE_DL_LIBS})
 target_include_directories(velunka_cli PUBLIC
   $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_definitions(velunka_cli PRIVATE VELUNKA_VERSION="${PROJECT_VERSION}")
+# Where the window's part is installed: the program's own folder of the
+# machine's library folder (lib/x86_64-linux-gnu/velunka on Debian), and
+# where that is seen from the program.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(VELUNKA_MODULE_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/velunka)
+else()
+  set(VELUNKA_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/velunka)
+endif()
+file(RELATIVE_PATH velunka_window_from_program ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${VELUNKA_MODULE_DIR}/velunka-window.so)
+target_compile_definitions(velunka_cli PRIVATE VELUNKA_VERSION="${PROJECT_VERSION}"
+                           VELUNKA_WINDOW_MODULE_FROM_PROGRAM="${velunka_window_from_program}")
 
 # The window and its handlers, one for each part of the work.
 add_library(velunka_gui STATIC
@@ -50,5 +62,16 @@ list(TRANSFORM VELUNKA_ROW_FILES PREPEND ${PROJECT_SOURCE_DIR}/data/sample/ OUTP
 qt_add_resources(velunka_cli velunka_sample PREFIX /sample BASE ${PROJECT_SOURCE_DIR}/data/sample
                  FILES ${velunka_sample_files})
 
+# The window's part, loaded by the program when it opens the window. Its
+# references to itself stay within it.
+add_library(velunka_window MODULE window/windowmodule.cpp)
+set_target_properties(velunka_window PROPERTIES PREFIX "" OUTPUT_NAME velunka-window)
+target_link_libraries(velunka_window PRIVATE velunka_gui)
+target_link_options(velunka_window PRIVATE -Wl,-Bsymbolic)
+if(NOT VELUNKA_SANITIZE AND NOT VELUNKA_LIBFUZZER)
+  target_link_options(velunka_window PRIVATE -Wl,--no-undefined)
+endif()
+
 add_executable(velunka main.cpp)
-target_link_libraries(velunka PRIVATE velunka_gui)
+target_link_libraries(velunka PRIVATE velunka_cli)
+add_dependencies(velunka velunka_window)

@@ -36,6 +36,7 @@ add_custom_command(OUTPUT ${velunka_gen}/guide.html
 add_custom_target(velunka_dist ALL DEPENDS ${velunka_gzipped} ${velunka_gen}/guide.html)
 
 install(TARGETS velunka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velunka_window LIBRARY DESTINATION ${VELUNKA_MODULE_DIR})
 # The desktop entry names the guide by its path, known only when installing:
 # the package's prefix (CPack) is not the build's.
 install(CODE "

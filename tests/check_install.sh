@@ -96,6 +96,19 @@ done
 if ! appstreamcli validate-tree --no-net --explain "$root"; then
     status=1
 fi
+# The window's part goes where the program looks for it, seen from itself.
+module=$(cd "$root/usr" && find . -path '*/velunka/velunka-window.so' -printf '%P\n')
+if [[ $module != lib*/velunka/velunka-window.so ]]; then
+    echo "the window's part is not installed under /usr/lib: ${module:-nowhere}"
+    status=1
+elif ! readelf -d "$root/usr/$module" | grep -q 'NEEDED.*libQt6Widgets'; then
+    echo "the window's part does not bring the window's libraries"
+    status=1
+fi
+if readelf -d "$root/usr/bin/velunka" | grep -E 'NEEDED.*(libQt6Widgets|libQt6Gui)'; then
+    echo "velunka itself loads the window's libraries: the commands would start slowly"
+    status=1
+fi
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/velunka" --version)
 if [[ $version != "Velunka "* ]]; then
     echo "installed velunka --version printed: $version"

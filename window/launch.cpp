@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <cstdio>
+#include <dlfcn.h>
+#include <limits.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -32,9 +34,45 @@ void print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// Where the window's part of the program is: beside the program in a build,
+// in the program's own library folder once installed. Both are found from
+// where the program itself is, never from the environment.
+QByteArray windowModulePath()
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || length >= ssize_t(sizeof self))
+        return {};
+    QByteArray folder(self, length);
+    folder.truncate(folder.lastIndexOf('/') + 1);
+    const QByteArray beside = folder + "velunka-window.so";
+    return ::access(beside.constData(), R_OK) == 0 ? beside : folder + VELUNKA_WINDOW_MODULE_FROM_PROGRAM;
+}
+
+// The window and its libraries (Qt Widgets and Gui, fonts, the display
+// connection) are loaded only here: the commands run without them, and so
+// start in less than half the time. The window's part comes in the same
+// package as the program; where it is missing all the same, only a terminal
+// can be told.
+int openWindow(int& argc, char* argv[], const QString& folder)
+{
+    const QByteArray path = windowModulePath();
+    void* module = path.isEmpty() ? nullptr : ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    using RunWindow = int (*)(int*, char**, const char*);
+    const auto runWindow = module ? reinterpret_cast<RunWindow>(::dlsym(module, "velunka_run_window")) : nullptr;
+    if (!runWindow) {
+        const char* why = path.isEmpty() ? "/proc/self/exe" : ::dlerror();
+        print(stderr, QStringLiteral("velunka: ウィンドウを開く部品を読み込めません（%1）。\n"
+                                     "インストールし直してください。\n")
+                          .arg(QString::fromLocal8Bit(why ? why : path.constData())));
+        return 1;
+    }
+    return runWindow(&argc, argv, folder.toUtf8().constData());
+}
+
 } // namespace
 
-std::optional<int> runCommand(int& argc, char* argv[], QString* windowFolder)
+int run(int& argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -88,8 +126,7 @@ std::optional<int> runCommand(int& argc, char* argv[], QString* windowFolder)
     case CommandLine::Action::Window:
         break;
     }
-    *windowFolder = line.folder;
-    return std::nullopt;
+    return openWindow(argc, argv, line.folder);
 }
 
 } // namespace window
