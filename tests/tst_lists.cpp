@@ -159,6 +159,8 @@ class TestLists : public QObject
 private slots:
     void likeQtsList_data();
     void likeQtsList();
+    void paintedLikeQtsList_data();
+    void paintedLikeQtsList();
     void rowsAsWideAsTheList_data();
     void rowsAsWideAsTheList();
     void resultModelShowsTrimmedNames();
@@ -222,6 +224,78 @@ void TestLists::likeQtsList()
         compareLists(lists.ours, lists.qts, "click");
         QCOMPARE(lists.ours->selectionModel()->selectedRows().value(0).row(),
                  lists.qts->selectionModel()->selectedRows().value(0).row());
+    }
+}
+
+void TestLists::paintedLikeQtsList_data()
+{
+    QTest::addColumn<int>("chosen"); // the selected row, -1 for none
+    QTest::addColumn<bool>("focus");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("active"); // the lists' window
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("none chosen") << -1 << false << true << true << QString();
+    QTest::newRow("one chosen") << 2 << false << true << true << QString();
+    QTest::newRow("one chosen, with focus") << 2 << true << true << true << QString();
+    QTest::newRow("a name too long chosen") << 4 << false << true << true << QString();
+    QTest::newRow("disabled") << 1 << false << false << true << QString();
+    QTest::newRow("another window active") << 2 << false << true << false << QString();
+    QTest::newRow("a style sheet for rows")
+        << 2 << false << true << true << QStringLiteral("QListView::item { color: #804000; padding-left: 5px; }");
+}
+
+// Every row in the same pixels as Qt's list draws it, in the window's font:
+// names of every kind of character, letters the font kerns, bytes that do
+// not read, one too long for the row, an empty one.
+void TestLists::paintedLikeQtsList()
+{
+    QFETCH(int, chosen);
+    QFETCH(bool, focus);
+    QFETCH(bool, enabled);
+    QFETCH(bool, active);
+    QFETCH(QString, sheet);
+    window::installFontSubstitutions();
+    TwoLists lists(0);
+    QWidget other;
+    if (!active) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    lists.model.setStringList({QStringLiteral("曹操"), QStringLiteral("夏侯惇"), QStringLiteral("諸葛亮"),
+                               QStringLiteral("ｿｳｿｳ ABC xyz"), QStringLiteral("司馬懿仲達司馬懿仲達司馬懿仲達"),
+                               QString(), QStringLiteral("ぎょくせん"), QStringLiteral("鄧艾（士載）"),
+                               QStringLiteral("AVATAR To Wa"), QStringLiteral("ＡＶ「司馬」、"),
+                               QStringLiteral("\U000F0081\U000F0040字")});
+    QListView* const both[] = {lists.ours, lists.qts};
+    QImage images[2];
+    for (int i = 0; i < 2; ++i) {
+        QListView* list = both[i];
+        list->setFont(window::windowFont(window::kGothic, 9));
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE0));
+        palette.setColor(QPalette::Inactive, QPalette::Text, Qt::darkRed);
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::yellow);
+        list->setPalette(palette);
+        list->setEnabled(enabled);
+        list->setStyleSheet(sheet);
+        if (chosen >= 0)
+            list->selectionModel()->select(lists.model.index(chosen, 0), QItemSelectionModel::ClearAndSelect);
+        if (focus) { // one list at a time has it
+            list->setFocusPolicy(Qt::StrongFocus);
+            list->setFocus();
+            list->setCurrentIndex(lists.model.index(chosen, 0));
+        }
+        list->doItemsLayout();
+        QCoreApplication::processEvents();
+        images[i] = list->viewport()->grab().toImage();
+    }
+    const QImage& ours = images[0];
+    const QImage& qts = images[1];
+    QCOMPARE(ours.size(), qts.size());
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x)
+            QVERIFY2(ours.pixel(x, y) == qts.pixel(x, y), qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
     }
 }
 
