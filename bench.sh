@@ -4,8 +4,8 @@
 # the same run. Arguments go to the benchmark (--small, --help, ...).
 set -euo pipefail
 export BUILD_TYPE=Release
-# rg is timed for reference beside the name search (its rows are left out
-# where it is missing); only the benchmark wants it.
+# rg is figure 9b's baseline and timed for reference beside the name search
+# (its rows are left out where it is missing); only the benchmark wants it.
 export EXTRA_PACKAGES="${EXTRA_PACKAGES:-} ripgrep"
 export BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")" && pwd)/build-release}
 # Only what the benchmark runs: it, its probes and the program (its dependencies).
