@@ -9,13 +9,13 @@
 // table that reads back as the same files, and reading it in pieces of any
 // size must read as reading it whole.
 
+#include "core/problem.h"
 #include "fuzz/fuzzing.h"
 #include "store/exchange.h"
 #include "store/personrecord.h"
 #include "store/rowfiles.h"
 #include "tests/support/chunkydevice.h"
 #include "tests/support/spreadsheet.h"
-#include "window/problem.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +70,7 @@ void checkTableComesBack(QByteArrayView table)
     const store::ExchangeImport imported = store::readExchangeTable(table);
     FUZZ_CHECK(imported.errors.size() <= (store::kFieldCount + 1) * store::kListedErrorLines);
     for (const store::ExchangeError& error : imported.errors)
-        FUZZ_CHECK(window::exchangeErrorText(error).size() < 1000);
+        FUZZ_CHECK(core::exchangeErrorText(error).size() < 1000);
 
     const qint64 piece = 1 + (table.isEmpty() ? 0 : static_cast<unsigned char>(table.back()) % 13);
     ChunkyDevice device(table.toByteArray(), piece);
@@ -83,7 +83,7 @@ void checkTableComesBack(QByteArrayView table)
     FUZZ_CHECK(read.unlistedLines == imported.unlistedLines);
     FUZZ_CHECK(read.errors.size() == imported.errors.size());
     for (qsizetype i = 0; i < read.errors.size(); ++i)
-        FUZZ_CHECK(window::exchangeErrorText(read.errors[i]) == window::exchangeErrorText(imported.errors[i]));
+        FUZZ_CHECK(core::exchangeErrorText(read.errors[i]) == core::exchangeErrorText(imported.errors[i]));
     if (!imported.ok())
         return;
     FUZZ_CHECK(files == imported.files);

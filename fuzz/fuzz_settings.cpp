@@ -1,8 +1,8 @@
 // settei.txt: the back colour read from any content, compared with the rule
 // spelled out digit by digit.
 
+#include "core/settings.h"
 #include "fuzz/fuzzing.h"
-#include "window/settings.h"
 
 #include <QByteArray>
 
@@ -64,7 +64,7 @@ std::optional<qint32> referenceColour(QByteArrayView content)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView content(data, qsizetype(size));
-    const std::optional<qint32> colour = window::parseBackColour(content);
+    const std::optional<qint32> colour = core::parseBackColour(content);
     FUZZ_CHECK(colour == referenceColour(content));
     if (colour)
         FUZZ_CHECK(*colour >= 0 && *colour <= 0xFFFFFF);

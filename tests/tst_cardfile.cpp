@@ -1,18 +1,18 @@
 // The card file's verbs, without a window: which record each of them reads
 // and writes.
 
+#include "core/cardfile.h"
 #include "store/history.h"
 #include "store/recordform.h"
 #include "support/fsguard.h"
 #include "support/records.h"
 #include "support/selectioncases.h"
-#include "window/cardfile.h"
 
 #include <QtTest>
 
+using core::CardFile;
+using core::Problem;
 using store::Field;
-using window::CardFile;
-using window::Problem;
 
 namespace {
 
@@ -27,7 +27,7 @@ edit::Card card(const QString& name, const QString& siin = {})
 }
 
 // The card as select() showed it, with one field changed.
-edit::Card shownWith(const window::ShownCard& shown, Field field, const QString& text)
+edit::Card shownWith(const core::ShownCard& shown, Field field, const QString& text)
 {
     edit::Card c{shown.texts, {}};
     c.unchanged.set();
@@ -162,7 +162,7 @@ void TestCardFile::select()
     QFETCH(QString, name);
     QFETCH(QString, siin);
     CardFile cards = open(file);
-    const window::Showing showing = cards.select(entry);
+    const core::Showing showing = cards.select(entry);
     QVERIFY(showing.problems.isEmpty());
     QVERIFY(showing.card);
     QCOMPARE(showing.card->texts[Field::Namae], name);
@@ -190,7 +190,7 @@ void TestCardFile::selectAfterAnOutsideChange()
     CardFile cards =
         open(joined({personBytes(QStringLiteral("甲")), personBytes(QStringLiteral("乙")), personBytes(u"丙"_qs)}));
     write(changedOnDisk);
-    const window::Showing showing = cards.select(1);
+    const core::Showing showing = cards.select(1);
     QVERIFY(!showing.card);
     QCOMPARE(showing.problems.size(), 1);
     QCOMPARE(showing.problems[0].kind, Problem::Kind::ListOutdated);
@@ -230,7 +230,7 @@ void TestCardFile::overwrite()
     QFETCH(QByteArray, changedOnDisk);
     QFETCH(QByteArray, expected);
     CardFile cards = open(file);
-    const window::Showing showing = cards.select(entry);
+    const core::Showing showing = cards.select(entry);
     QVERIFY(showing.card);
     if (!changedOnDisk.isNull())
         write(changedOnDisk);
@@ -260,7 +260,7 @@ void TestCardFile::overwriteKeepsUneditedBytes()
     odd.replace(456, 2, QByteArray("\x80\xFF", 2)); // 区分: bytes CP932 does not decode
     odd.replace(616, 2, QByteArray("ab"));          // no line break where the record form has one
     CardFile cards = open(odd + personBytes(QStringLiteral("乙")));
-    const window::Showing showing = cards.select(0);
+    const core::Showing showing = cards.select(0);
     QVERIFY(showing.card);
     QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Siin, u"病死"_qs)));
     QByteArray expected = odd;
@@ -363,7 +363,7 @@ void TestCardFile::remove()
     QFETCH(QByteArray, changedOnDisk);
     QFETCH(QByteArray, expected);
     CardFile cards = open(file);
-    const window::Showing showing = cards.select(entry);
+    const core::Showing showing = cards.select(entry);
     QVERIFY(showing.card);
     if (!changedOnDisk.isNull())
         write(changedOnDisk);
@@ -388,7 +388,7 @@ void TestCardFile::removeAfterOverwriteOfTheName()
     const QByteArray first = personBytes(u"始"_qs), hei = personBytes(u"丙"_qs),
                      koTwo = personDying(u"甲"_qs, u"two"_qs);
     CardFile cards = open(joined({first, personDying(u"甲"_qs, u"one"_qs), hei, koTwo}));
-    window::Showing showing = cards.select(1);
+    core::Showing showing = cards.select(1);
     QVERIFY(showing.card);
     QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Namae, u"乙"_qs)));
     QCOMPARE(cards.entries().name(1).trimmed(), QStringLiteral("甲"));
@@ -425,7 +425,7 @@ void TestCardFile::writesCheckTheWholeRecord()
     QFETCH(int, verb);
     QFETCH(QByteArray, changedOnDisk);
     CardFile cards = open(joined({personBytes(u"甲"_qs), personDying(u"乙"_qs, u"元"_qs), personBytes(u"丙"_qs)}));
-    const window::Showing showing = cards.select(1);
+    const core::Showing showing = cards.select(1);
     QVERIFY(showing.card);
     write(changedOnDisk);
     std::optional<Problem> problem;
@@ -458,11 +458,11 @@ void TestCardFile::search()
     QVERIFY(!cards.loadRow(0));
 
     // The reading search makes the row file it read current.
-    window::SearchResult result = cards.search(QStringLiteral("そう"));
+    core::SearchResult result = cards.search(QStringLiteral("そう"));
     QCOMPARE(listed(result.names), QStringList{QStringLiteral("曹操")});
     QCOMPARE(cards.fname(), QStringLiteral("すそ.txt"));
     QVERIFY(!cards.hasShown());
-    window::Showing opened = cards.openResult(0);
+    core::Showing opened = cards.openResult(0);
     QVERIFY(opened.card);
     QCOMPARE(opened.card->texts[Field::Yomi], QStringLiteral("そうそう"));
     QCOMPARE(cards.n(), 1);
@@ -519,7 +519,7 @@ void TestCardFile::resultsOpenTheRecordFound()
     const QList<std::tuple<int, QString, QString, store::RecordNumber>> opened = {
         {0, kRowFile, u"一"_qs, 2}, {1, u"か.txt"_qs, u"二"_qs, 1}, {2, u"か.txt"_qs, u"三"_qs, 2}};
     for (const auto& [result, fileName, siin, n] : opened) {
-        const window::Showing showing = cards.openResult(result);
+        const core::Showing showing = cards.openResult(result);
         QVERIFY(showing.card);
         QCOMPARE(showing.card->texts[Field::Siin], siin);
         QCOMPARE(cards.fname(), fileName);
@@ -535,7 +535,7 @@ void TestCardFile::resultsOpenTheRecordFound()
     QVERIFY(other.open(QIODevice::WriteOnly) &&
             other.write(joined({yomiRec(u"二"_qs), personBytes(u"別人"_qs)})) == 2 * 638);
     other.close();
-    const window::Showing outdated = cards.openResult(1);
+    const core::Showing outdated = cards.openResult(1);
     QVERIFY(!outdated.card);
     QCOMPARE(outdated.problems.size(), 1);
     QCOMPARE(outdated.problems[0].kind, Problem::Kind::ResultOutdated);
@@ -593,7 +593,7 @@ void TestCardFile::linkedRowFile()
 
     QList<std::optional<Problem>> problems{cards.insertAfter(std::nullopt, card(QStringLiteral("新人")))};
     if (exists && refusal >= 0) {
-        const window::Showing shown = cards.select(0);
+        const core::Showing shown = cards.select(0);
         QVERIFY(shown.card);
         problems.append(cards.overwrite(shownWith(*shown.card, Field::Siin, QStringLiteral("病死"))));
         problems.append(cards.remove(0));

@@ -1,5 +1,7 @@
 // The command line and the commands that run without a window.
 
+#include "core/cardfile.h"
+#include "core/problem.h"
 #include "store/exchange.h"
 #include "store/folderlock.h"
 #include "store/history.h"
@@ -14,12 +16,10 @@
 #include "support/files.h"
 #include "text/cp932.h"
 #include "text/trim.h"
-#include "window/cardfile.h"
 #include "window/commandline.h"
 #include "window/commands.h"
 #include "window/datafolder.h"
 #include "window/layout.h"
-#include "window/problem.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -745,7 +745,7 @@ QString firstName(int rowFile)
 void makeTwoChanges(const QString& dir)
 {
     copySample(dir);
-    window::CardFile cards{QDir(dir)};
+    core::CardFile cards{QDir(dir)};
     QVERIFY(!cards.loadRow(1));
     edit::Card card;
     card.texts[store::Field::Namae] = QStringLiteral("甘寧");
@@ -815,9 +815,9 @@ void TestCommands::historyShowsWhatAnOverwriteChanged()
 {
     QTemporaryDir dir;
     copySample(dir.path());
-    window::CardFile cards{QDir(dir.path())};
+    core::CardFile cards{QDir(dir.path())};
     QVERIFY(!cards.loadRow(1));
-    const std::optional<window::ShownCard> shown = cards.select(0).card;
+    const std::optional<core::ShownCard> shown = cards.select(0).card;
     QVERIFY(shown);
     edit::Card card;
     card.texts = shown->texts;
@@ -868,7 +868,7 @@ void TestCommands::historyStopsAtAFileItCannotRead()
     QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("faults.log"))), "the fault was never made");
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(named), qPrintable(run.err));
-    QVERIFY2(run.err.contains(window::reasonText(store::Fault::system(EIO))), qPrintable(run.err));
+    QVERIFY2(run.err.contains(core::reasonText(store::Fault::system(EIO))), qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("履歴は途中までです")), qPrintable(run.err));
     // か.txt is compared before すそ.txt.
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
@@ -880,8 +880,8 @@ void TestCommands::unreadableHistoryIsSaidSo_data()
 {
     QTest::addColumn<QString>("what"); // what keeps the history folder from being read
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a plain file in its place") << "file" << window::reasonText({store::Fault::Kind::NotAFolder, 0});
-    QTest::newRow("no permission") << "EACCES" << window::reasonText(store::Fault::system(EACCES));
+    QTest::newRow("a plain file in its place") << "file" << core::reasonText({store::Fault::Kind::NotAFolder, 0});
+    QTest::newRow("no permission") << "EACCES" << core::reasonText(store::Fault::system(EACCES));
 }
 
 // A history that cannot be read is not an empty one: history and undo say
@@ -1019,7 +1019,7 @@ void TestCommands::checkNamesAFileItCannotRead()
     QCOMPARE(run.exitCode, 1);
     QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.takeAt(at), line.arg(window::reasonText(store::Fault::system(EIO))));
+    QCOMPARE(lines.takeAt(at), line.arg(core::reasonText(store::Fault::system(EIO))));
     QVERIFY2(lines[0].startsWith(u"か.txt: ") && lines[0].contains(u"曹操"), qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith(u"ら行.txt: ") && lines[1].contains(u"100 バイト"), qPrintable(lines[1]));
 }
@@ -1233,7 +1233,7 @@ void TestCommands::undoWritesNothingItCouldNotRead()
         if (run.exitCode == 0)
             break;
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(window::reasonText(store::Fault::system(EIO))), qPrintable(run.err));
+        QVERIFY2(run.err.contains(core::reasonText(store::Fault::system(EIO))), qPrintable(run.err));
         QCOMPARE(readBytes(suso), changed);
     }
     QVERIFY2(after > 0, "no read failed");

@@ -235,7 +235,7 @@ void TestDataFolder::aUsedUserFolderIsNotSeeded()
     QCOMPARE(snapshot(user).keys(), (QStringList{window::kLockFileName, QStringLiteral("settei.txt")}));
 
     write(user.filePath(store::rowFileName(4)), "mine");
-    const std::optional<window::Problem> refused = window::seedSampleData(user);
+    const std::optional<core::Problem> refused = window::seedSampleData(user);
     QVERIFY(refused);
     QVERIFY2(refused->text().contains(store::rowFileName(4)), qPrintable(refused->text()));
     QCOMPARE(readBytes(user.filePath(store::rowFileName(4))), QByteArray("mine"));
@@ -561,7 +561,7 @@ void TestDataFolder::readOnlyFolderBrowsesAndOffersNoWrites()
         const QString said = m_log.shown[0].text;
         // As root the folder without permission is immutable: EPERM, worded as EACCES is.
         QCOMPARE(opened->whyReadOnly.error, mount ? EROFS : ::geteuid() == 0 ? EPERM : EACCES);
-        QVERIFY2(said.contains(window::displayPath(folder)) && said.contains(window::reasonText(opened->whyReadOnly)) &&
+        QVERIFY2(said.contains(core::displayPath(folder)) && said.contains(core::reasonText(opened->whyReadOnly)) &&
                      said.contains(QStringLiteral("読み取り専用で開きました")) &&
                      said.contains(QStringLiteral("登録・上書・削除はできません")),
                  qPrintable(said));

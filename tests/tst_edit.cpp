@@ -325,7 +325,7 @@ void TestEdit::overwrite()
 
     QCOMPARE(m_log.texts(), shown);
     if (shown.size() > 1) {
-        QCOMPARE(m_log.shown[1].title, window::kProgramTitle);
+        QCOMPARE(m_log.shown[1].title, core::kProgramTitle);
         QCOMPARE(m_log.shown[1].buttons, QMessageBox::Ok);
     }
     const QByteArray changed = form(person(name, {{Field::Siin, QStringLiteral("病死")}}));
@@ -442,7 +442,7 @@ void TestEdit::registrationNeedsAName()
         return;
     }
     QCOMPARE(m_log.texts(), QStringList{QStringLiteral("名前が記入されていません。")});
-    QCOMPARE(m_log.shown[0].title, window::kProgramTitle);
+    QCOMPARE(m_log.shown[0].title, core::kProgramTitle);
     QCOMPARE(m_log.shown[0].buttons, QMessageBox::Ok);
     QCOMPARE(readBytes(path()), records[0]);
     QCOMPARE(box("bikou"), bikou);

@@ -1,3 +1,4 @@
+#include "core/problem.h"
 #include "store/exchange.h"
 #include "store/recordform.h"
 #include "store/rowfiles.h"
@@ -5,7 +6,6 @@
 #include "support/spreadsheet.h"
 #include "text/cp932.h"
 #include "text/trim.h"
-#include "window/problem.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -193,7 +193,7 @@ void TestExchange::oddRecordsRoundTrip()
     QFETCH(QByteArray, file);
     const QByteArray table = tableOf(3, file);
     const store::ExchangeImport imported = store::readExchangeTable(table);
-    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
+    QVERIFY2(imported.ok(), qPrintable(core::exchangeErrorText(imported.errors.value(0))));
     QCOMPARE(imported.files[3].toHex(' '), file.toHex(' '));
     for (int i = 0; i < store::kRowFileCount; ++i) {
         if (i != 3)
@@ -230,7 +230,7 @@ void TestExchange::randomBytesRoundTrip()
             file += normal.left(int(random.bounded(1, store::kRecordSize)));
         const store::ExchangeImport imported = store::readExchangeTable(tableOf(9, file));
         QVERIFY2(imported.ok(), qPrintable(QStringLiteral("round %1: ").arg(round) +
-                                           window::exchangeErrorText(imported.errors.value(0))));
+                                           core::exchangeErrorText(imported.errors.value(0))));
         QVERIFY2(imported.files[9] == file,
                  qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(file.toHex()))));
     }
@@ -256,7 +256,7 @@ void TestExchange::readingChoosesTheRowFile()
     const QByteArray table =
         header22() + f(u"曹操").toUtf8() + QByteArray(18, '\t') + f(u"そうそう").toUtf8() + QByteArray(3, '\t') + '\n';
     const store::ExchangeImport imported = store::readExchangeTable(table);
-    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
+    QVERIFY2(imported.ok(), qPrintable(core::exchangeErrorText(imported.errors.value(0))));
     QCOMPARE(imported.files[4], form(person(f(u"曹操"), f(u"そうそう"))));
 
     // With the column: an empty cell leaves it to the reading too.
@@ -272,7 +272,7 @@ void TestExchange::commentsAndBlankLinesAreSkipped()
     table += "# 呉\n\n" + store::exchangeRows(4, record);
     table.replace("\n", "\r\n"); // saved on Windows
     const store::ExchangeImport imported = store::readExchangeTable(table);
-    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
+    QVERIFY2(imported.ok(), qPrintable(core::exchangeErrorText(imported.errors.value(0))));
     QCOMPARE(imported.files[4], record);
 }
 
@@ -324,17 +324,17 @@ void TestExchange::refusals()
     QCOMPARE(imported.errors.size(), 1);
     QCOMPARE(imported.errors[0].line, 3);
     QCOMPARE(imported.errors[0].field, field);
-    QVERIFY2(window::exchangeErrorText(imported.errors[0]).contains(says),
-             qPrintable(window::exchangeErrorText(imported.errors[0])));
+    QVERIFY2(core::exchangeErrorText(imported.errors[0]).contains(says),
+             qPrintable(core::exchangeErrorText(imported.errors[0])));
     QVERIFY(!imported.ok());
 }
 
 void TestExchange::errorsNameLineAndField()
 {
     using What = store::ExchangeError::What;
-    QCOMPARE(window::exchangeErrorText({7, f(u"名前"), What::TooLong, {}, 30, 20}),
+    QCOMPARE(core::exchangeErrorText({7, f(u"名前"), What::TooLong, {}, 30, 20}),
              f(u"7 行目（名前）: 長すぎます（30 バイト。入るのは 20 バイトまでです）。"));
-    QCOMPARE(window::exchangeErrorText({2, QString(), What::NoHeader}), f(u"2 行目: 見出しの行がありません。"));
+    QCOMPARE(core::exchangeErrorText({2, QString(), What::NoHeader}), f(u"2 行目: 見出しの行がありません。"));
 
     const store::ExchangeImport noHeader = store::readExchangeTable("# nothing\n");
     QCOMPARE(noHeader.errors.size(), 1);
@@ -348,7 +348,7 @@ void TestExchange::errorsNameLineAndField()
     const store::ExchangeImport after = store::readExchangeTable(table);
     QCOMPARE(after.errors.size(), 1);
     QCOMPARE(after.errors[0].line, 3);
-    QVERIFY(window::exchangeErrorText(after.errors[0]).contains(u"2 行目"));
+    QVERIFY(core::exchangeErrorText(after.errors[0]).contains(u"2 行目"));
 }
 
 // What is wrong with the whole table, with a hint at the likely cause.
@@ -376,8 +376,8 @@ void TestExchange::wholeTableHints()
     const store::ExchangeImport imported = store::readExchangeTable(table);
     QCOMPARE(imported.errors.size(), 1);
     QCOMPARE(imported.errors[0].line, line);
-    QVERIFY2(window::exchangeErrorText(imported.errors[0]).contains(says),
-             qPrintable(window::exchangeErrorText(imported.errors[0])));
+    QVERIFY2(core::exchangeErrorText(imported.errors[0]).contains(says),
+             qPrintable(core::exchangeErrorText(imported.errors[0])));
 }
 
 // The errors of the first bad lines are told, the lines after them counted.
@@ -453,7 +453,7 @@ void TestExchange::readInPiecesReadsTheSame()
         QCOMPARE(files, whole.files);
         QCOMPARE(pieces.errors.size(), whole.errors.size());
         for (qsizetype i = 0; i < whole.errors.size(); ++i)
-            QCOMPARE(window::exchangeErrorText(pieces.errors[i]), window::exchangeErrorText(whole.errors[i]));
+            QCOMPARE(core::exchangeErrorText(pieces.errors[i]), core::exchangeErrorText(whole.errors[i]));
     }
     QCOMPARE(store::readExchangeTable(table).files[0], file.left(file.size() - 9));
     QCOMPARE(store::readExchangeTable(bad).errors.size(), 2);
@@ -486,7 +486,7 @@ void TestExchange::quotedCells()
     cells.back() = f(u"\"すそ.txt\"");
     const store::ExchangeImport imported =
         store::readExchangeTable(store::exchangeHeader() + cells.join(u'\t').toUtf8() + '\n');
-    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
+    QVERIFY2(imported.ok(), qPrintable(core::exchangeErrorText(imported.errors.value(0))));
     QCOMPARE(imported.files[4],
              form(person(f(u"曹操"), f(u"そうそう"), {{store::Field::Azana, text::decodeCp932(bytes)}})));
 }
@@ -529,11 +529,11 @@ void TestExchange::spreadsheetTablesReadAsThePlainOne()
     QCOMPARE(asSpreadsheetSaves(plain, quoteAllText), bySpreadsheet);
 
     const store::ExchangeImport expected = store::readExchangeTable(plain);
-    QVERIFY2(expected.ok(), qPrintable(window::exchangeErrorText(expected.errors.value(0))));
+    QVERIFY2(expected.ok(), qPrintable(core::exchangeErrorText(expected.errors.value(0))));
     QCOMPARE(text::trimSpaces(store::decodeField(expected.files[4], store::Field::Namae)), f(u"\"三国志\"の人"));
     QCOMPARE(text::trimSpaces(store::decodeField(expected.files[1], store::Field::Azana)), f(u"末尾\""));
     const store::ExchangeImport imported = store::readExchangeTable(bySpreadsheet);
-    QVERIFY2(imported.ok(), qPrintable(window::exchangeErrorText(imported.errors.value(0))));
+    QVERIFY2(imported.ok(), qPrintable(core::exchangeErrorText(imported.errors.value(0))));
     QCOMPARE(imported.files, expected.files);
 }
 

@@ -2,6 +2,7 @@
 // from the versions, what an undo writes and when it refuses, what pruning
 // drops, and what a look over a folder finds.
 
+#include "core/problem.h"
 #include "store/foldercheck.h"
 #include "store/history.h"
 #include "store/rowedit.h"
@@ -10,7 +11,6 @@
 #include "store/rowsort.h"
 #include "support/files.h"
 #include "support/records.h"
-#include "window/problem.h"
 
 #include <QtTest>
 
@@ -130,7 +130,7 @@ void TestHistory::cleanup()
 void TestHistory::rewrite(const RowEdit& edit, const QString& name)
 {
     const store::RewriteResult r = store::rewriteRowFile(path(name), edit);
-    QVERIFY2(r.ok() && r.notKept.isNone(), qPrintable(window::reasonText(r.fault) + window::reasonText(r.notKept)));
+    QVERIFY2(r.ok() && r.notKept.isNone(), qPrintable(core::reasonText(r.fault) + core::reasonText(r.notKept)));
 }
 
 void TestHistory::compareContents_data()
@@ -345,7 +345,7 @@ void TestHistory::longFilesCompared()
     rewrite({edit, n, kind == '-' ? QByteArray() : form, {}});
 
     const store::ChangeList list = store::listChanges(dir());
-    QVERIFY2(list.ok(), qPrintable(window::reasonText(list.fault)));
+    QVERIFY2(list.ok(), qPrintable(core::reasonText(list.fault)));
     QCOMPARE(list.changes.size(), 1);
     const RecordDifference fromFiles = list.changes.front().difference;
     const RecordDifference inMemory = store::compareContents(earlier, readBytes(path()));
@@ -472,7 +472,7 @@ void TestHistory::undoOfManyRecords()
         store::Fault fault;
         QVERIFY(file.open(&fault));
         QVERIFY(store::writeAll(file.device(), bytes));
-        QVERIFY2(file.commit(&fault), qPrintable(window::reasonText(fault)));
+        QVERIFY2(file.commit(&fault), qPrintable(core::reasonText(fault)));
     };
     replaceWhole(contents(QStringLiteral("XYZW"))); // change 1
     rewrite(editOf(QStringLiteral("=1Q")));         // change 2
@@ -941,7 +941,7 @@ void TestHistory::sort()
     const store::SortResult result = store::sortRowFile(path());
     QCOMPARE(result.inOrder, inOrder);
     QVERIFY2(result.rewrite.ok() && result.rewrite.notKept.isNone(),
-             qPrintable(window::reasonText(result.rewrite.fault)));
+             qPrintable(core::reasonText(result.rewrite.fault)));
     QCOMPARE(readBytes(path()), sorted);
     const store::ChangeList list = store::listChanges(dir());
     if (inOrder) {

@@ -1,22 +1,22 @@
+#include "core/settings.h"
 #include "faults/watchdog.h"
 #include "store/safefile.h"
 #include "support/fsguard.h"
-#include "window/settings.h"
 
 #include <QtTest>
 
 #include <sys/stat.h>
 
-using window::parseBackColour;
-using window::writeBackColour;
+using core::parseBackColour;
+using core::writeBackColour;
 
 namespace {
 
 // The colour start-up reads from the file at path, and why a file was not read.
 std::optional<qint32> readBackColour(const QString& path, store::Fault* fault = nullptr)
 {
-    const window::SettingsFile found = window::readSettingsFile(path);
-    if (fault && found.state != window::SettingsFile::State::Read)
+    const core::SettingsFile found = core::readSettingsFile(path);
+    if (fault && found.state != core::SettingsFile::State::Read)
         *fault = found.fault;
     return found.colour;
 }
@@ -209,7 +209,7 @@ void TestSettings::whenTheEndWrites_data()
     QTest::addColumn<int>("colour"); // the colour at the end
     QTest::addColumn<bool>("writes");
 
-    using State = window::SettingsFile::State;
+    using State = core::SettingsFile::State;
     const QString file = QStringLiteral("file");
     QTest::newRow("no file") << QStringLiteral("none") << QByteArray() << int(State::Missing) << 0 << true;
     QTest::newRow("dangling symlink") << QStringLiteral("link") << QByteArray() << int(State::Missing) << 0 << true;
@@ -241,11 +241,11 @@ void TestSettings::whenTheEndWrites()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
 
     std::optional<Watchdog> watchdog(std::in_place, 30);
-    const window::SettingsFile found = window::readSettingsFile(path);
+    const core::SettingsFile found = core::readSettingsFile(path);
     watchdog.reset();
     QCOMPARE(int(found.state), state);
-    QCOMPARE(found.fault.isNone(), found.state == window::SettingsFile::State::Read);
-    QCOMPARE(window::colourNeedsWriting(found, colour), writes);
+    QCOMPARE(found.fault.isNone(), found.state == core::SettingsFile::State::Read);
+    QCOMPARE(core::colourNeedsWriting(found, colour), writes);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,9 +1,9 @@
+#include "core/settings.h"
 #include "support/fsguard.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
 #include "window/layout.h"
 #include "window/picture.h"
-#include "window/settings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -528,8 +528,8 @@ void TestWindow::failedColourWriteIsToldOnce()
     ReadOnlyGuard guard(path);
     QVERIFY(guard.ok());
     store::Fault fault;
-    QVERIFY(!window::writeBackColour(path, 1, &fault));
-    const QString reason = window::reasonText(fault);
+    QVERIFY(!core::writeBackColour(path, 1, &fault));
+    const QString reason = core::reasonText(fault);
     QVERIFY(!reason.isEmpty());
 
     auto w = openWindow(m_dir->path(), &m_log);
@@ -689,7 +689,7 @@ void TestWindow::typedCardAsksBeforeGivingWay()
 
     QCOMPARE(m_log.shown.size(), 1);
     const DialogLog::Shown& asked = m_log.shown[0];
-    QCOMPARE(asked.title, window::kProgramTitle);
+    QCOMPARE(asked.title, core::kProgramTitle);
     QVERIFY2(asked.text.startsWith(QStringLiteral("カードの変更はまだ保存していません。")), qPrintable(asked.text));
     QCOMPARE(asked.icon, QMessageBox::Question);
     QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);

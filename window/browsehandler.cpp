@@ -61,14 +61,14 @@ void BrowseHandler::show(qsizetype entry)
 {
     m_parts.card.clear();
     m_parts.buttons.setState(EditingState::Selected);
-    const Showing showing = m_parts.cards.select(entry);
-    for (const Problem& problem : showing.problems)
+    const core::Showing showing = m_parts.cards.select(entry);
+    for (const core::Problem& problem : showing.problems)
         m_parts.dialogs.showProblem(problem);
     if (!showing.card) {
         // The file no longer holds the entry's person where it was listed:
         // the list is read again, and the user chooses anew.
         if (std::any_of(showing.problems.cbegin(), showing.problems.cend(),
-                        [](const Problem& p) { return p.kind == Problem::Kind::ListOutdated; }))
+                        [](const core::Problem& p) { return p.kind == core::Problem::Kind::ListOutdated; }))
             reloadNames();
         // Nothing of the file is on the card: nothing to overwrite or delete.
         m_parts.buttons.setState(EditingState::Blank);
@@ -76,7 +76,7 @@ void BrowseHandler::show(qsizetype entry)
     }
     m_parts.card.showTexts(showing.card->texts);
     if (m_parts.card.text(store::Field::Namae) == kNoticeName)
-        m_parts.dialogs.inform(kProgramTitle, m_parts.card.text(store::Field::Sigo), QMessageBox::NoIcon);
+        m_parts.dialogs.inform(core::kProgramTitle, m_parts.card.text(store::Field::Sigo), QMessageBox::NoIcon);
     m_parts.card.showAge(showing.card->age);
     m_parts.card.rememberShown();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -90,7 +90,7 @@ std::optional<qsizetype> BrowseHandler::selectedEntry() const
     return rows.first().row();
 }
 
-void BrowseHandler::showNames(const std::optional<Problem>& problem)
+void BrowseHandler::showNames(const std::optional<core::Problem>& problem)
 {
     m_nameModel->setNames(m_parts.cards.entries());
     if (problem)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/cardfile.h"
+#include "core/cardfile.h"
 #include "window/windowparts.h"
 
 #include <optional>
@@ -29,7 +29,7 @@ public:
     // The list entry chosen, if any.
     std::optional<qsizetype> selectedEntry() const;
     // The card file's list onto List1, and the problem reading it, if any.
-    void showNames(const std::optional<Problem>& problem);
+    void showNames(const std::optional<core::Problem>& problem);
     // The row file's list read again onto List1 (listload).
     void reloadNames();
     // After a write: the list read again, the card emptied, the list taking clicks.

@@ -80,7 +80,7 @@ bool CardView::mayReplace(Dialogs& dialogs) const
 {
     if (!isEdited())
         return true;
-    return dialogs.askYesNo(kProgramTitle,
+    return dialogs.askYesNo(core::kProgramTitle,
                             QStringLiteral("カードの変更はまだ保存していません。変更を捨てて続けますか？\n"
                                            "「いいえ」を選ぶと、書きかけのカードがそのまま残ります。"),
                             QMessageBox::No);

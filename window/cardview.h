@@ -11,11 +11,14 @@
 class QLineEdit;
 class QWidget;
 
+namespace core {
+struct ShownCard;
+}
+
 namespace window {
 
 class CardTextEdit;
 class Dialogs;
-struct ShownCard;
 
 // The card on the window: the 22 record boxes and 享年, and what they showed
 // when a record was put on them, so that a field left as it was shown is

@@ -78,7 +78,8 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
     const QDir dir(choice.path);
     if (!QFileInfo(choice.path).isDir()) {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」がありません。何も書き出していません。").arg(displayPath(choice.path)));
+             QStringLiteral("フォルダー「%1」がありません。何も書き出していません。")
+                 .arg(core::displayPath(choice.path)));
         return 1;
     }
     QStringList both;
@@ -97,7 +98,7 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
     store::Fault fault;
     auto writeFailed = [&] {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(reasonText(fault)));
+             QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(core::reasonText(fault)));
         return 1;
     };
     if (!store::writeAll(out, store::exchangeHeader(), &fault))
@@ -109,7 +110,7 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
         if (!store::openRegularFile(file, store::rowFileNativePath(dir, i), QIODevice::ReadOnly, false, &fault)) {
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
-                     .arg(store::rowFileName(i), reasonText(fault)));
+                     .arg(store::rowFileName(i), core::reasonText(fault)));
             return 1;
         }
         switch (exportRowFile(i, file, out, &fault)) {
@@ -118,7 +119,7 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, Message
         case Copy::ReadFailed:
             tell(messages, QMessageBox::Critical,
                  QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
-                     .arg(store::rowFileName(i), reasonText(fault)));
+                     .arg(store::rowFileName(i), core::reasonText(fault)));
             return 1;
         case Copy::WriteFailed:
             return writeFailed();
@@ -141,7 +142,7 @@ QIODevice* openTable(const QString& path, QFile& file, QIODevice& standardInput,
     const store::Fault fault = QFileInfo(path).isDir() ? store::Fault::system(EISDIR) : store::Fault::lastSystemError();
     tell(messages, QMessageBox::Critical,
          QStringLiteral("表「%1」を読めませんでした（%2）。何も書いていません。")
-             .arg(displayPath(path), reasonText(fault)));
+             .arg(core::displayPath(path), core::reasonText(fault)));
     return nullptr;
 }
 
@@ -149,15 +150,15 @@ QIODevice* openTable(const QString& path, QFile& file, QIODevice& standardInput,
 bool tableReadWell(const store::ExchangeErrors& read, Messages& messages)
 {
     if (!read.readError.isNone()) {
-        tell(
-            messages, QMessageBox::Critical,
-            QStringLiteral("表を最後まで読めませんでした（%1）。何も書いていません。").arg(reasonText(read.readError)));
+        tell(messages, QMessageBox::Critical,
+             QStringLiteral("表を最後まで読めませんでした（%1）。何も書いていません。")
+                 .arg(core::reasonText(read.readError)));
         return false;
     }
     if (read.ok())
         return true;
     for (const store::ExchangeError& error : read.errors)
-        tell(messages, QMessageBox::Critical, exchangeErrorText(error));
+        tell(messages, QMessageBox::Critical, core::exchangeErrorText(error));
     if (read.unlistedLines > 0) {
         tell(messages, QMessageBox::Critical,
              QStringLiteral("ほか %1 行にも誤りがあります。表に誤りがあるため、何も書いていません。")
@@ -214,7 +215,7 @@ public:
     qsizetype records() const { return m_records; }
     // The row file and the reason of the failure of open(), add() or writeRest().
     QString failedName() const { return m_failedName; }
-    QString error() const { return reasonText(m_fault); }
+    QString error() const { return core::reasonText(m_fault); }
 
 private:
     static constexpr qsizetype kBlockSize = 64 * 1024;
@@ -271,7 +272,7 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
     if (!store::writeImportNote(dir, plan, &noteFault)) {
         tell(messages, QMessageBox::Critical,
              QStringLiteral("読み込みの記録（%1）を書けませんでした（%2）。何も書いていません。")
-                 .arg(QString::fromUtf16(store::kImportNoteName), reasonText(noteFault)));
+                 .arg(QString::fromUtf16(store::kImportNoteName), core::reasonText(noteFault)));
         return 1;
     }
     QStringList replaced;
@@ -285,13 +286,13 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
         if (!notKept.isEmpty())
             tell(messages, QMessageBox::Warning,
                  QStringLiteral("%1 は元の内容を履歴に残せなかったため（%2）、この読み込みを取り消せません。")
-                     .arg(notKept.join(QStringLiteral("、")), reasonText(notKeptFault)));
+                     .arg(notKept.join(QStringLiteral("、")), core::reasonText(notKeptFault)));
     });
     for (int i = 0; i < store::kRowFileCount; ++i) {
         store::Fault fault;
         store::ReplacementFile& file = files.file(i);
         const bool committed = file.commit(&fault);
-        const QString error = reasonText(fault);
+        const QString error = core::reasonText(fault);
         if (file.replaced())
             replaced.append(store::rowFileName(i));
         if (file.replaced() && !file.versionNotKept().isNone()) {
@@ -316,7 +317,7 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
                 .arg(store::rowFileName(i), error, listOrNone(replaced), unchanged.join(QStringLiteral("、")));
         if (!unsynced.isEmpty())
             text += u'\n' + mayBeLost(unsynced, unsyncedError);
-        text += u'\n' + unfinishedImportAdvice();
+        text += u'\n' + core::unfinishedImportAdvice();
         tell(messages, QMessageBox::Critical, text);
         return 1;
     }
@@ -334,14 +335,14 @@ int commitRowFiles(NewRowFiles& files, const QDir& dir, Messages& messages)
     if (!unsynced.isEmpty()) {
         tell(messages, QMessageBox::Critical,
              QStringLiteral("フォルダー「%1」の十の行ファイルを表の内容（%2 人）に置き換えましたが、")
-                     .arg(displayPath(dir.path()))
+                     .arg(core::displayPath(dir.path()))
                      .arg(files.records()) +
                  mayBeLost(unsynced, unsyncedError));
         return 1;
     }
     tell(messages, QMessageBox::Information,
          QStringLiteral("フォルダー「%1」に十の行ファイル（%2 人）を書きました。")
-             .arg(displayPath(dir.path()))
+             .arg(core::displayPath(dir.path()))
              .arg(files.records()));
     return 0;
 }
@@ -390,7 +391,7 @@ int importInto(const QDir& dir, QIODevice& table, bool force, Messages& messages
              QStringLiteral("フォルダー「%1」の次の行ファイルがあるため、何も書いていません: %2\n"
                             "人物の入った行ファイルを置き換えてよければ --force を付けてください。"
                             "古い形式の名前のものは、先に velunka でフォルダーを開いて名前を直してください。")
-                 .arg(displayPath(dir.path()), inTheWay.join(QStringLiteral("、"))));
+                 .arg(core::displayPath(dir.path()), inTheWay.join(QStringLiteral("、"))));
         return 1;
     }
 
@@ -428,7 +429,8 @@ int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messa
     const bool made = !QFileInfo(dir.path()).isDir();
     if (made && !QDir().mkpath(dir.path())) {
         tell(messages, QMessageBox::Critical,
-             QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(displayPath(dir.path())));
+             QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。")
+                 .arg(core::displayPath(dir.path())));
         return 1;
     }
     const int code = importInto(dir, *table, line.force, messages);
@@ -453,7 +455,7 @@ bool printed(QIODevice& out, const QByteArray& lines, Messages& messages)
     store::Fault fault;
     if (store::writeAll(out, lines, &fault))
         return true;
-    tell(messages, QMessageBox::Critical, QStringLiteral("書き出せませんでした（%1）。").arg(reasonText(fault)));
+    tell(messages, QMessageBox::Critical, QStringLiteral("書き出せませんでした（%1）。").arg(core::reasonText(fault)));
     return false;
 }
 
@@ -464,7 +466,7 @@ std::optional<QDir> existingFolder(const QString& given, const QDir& current, Me
     if (QFileInfo(choice.path).isDir())
         return QDir(choice.path);
     tell(messages, QMessageBox::Critical,
-         QStringLiteral("フォルダー「%1」がありません。").arg(displayPath(choice.path)));
+         QStringLiteral("フォルダー「%1」がありません。").arg(core::displayPath(choice.path)));
     return std::nullopt;
 }
 
@@ -596,9 +598,11 @@ QString rewriteProblem(const QString& fileName, const store::RewriteResult& r)
     case store::RewriteStatus::Done:
         return {};
     case store::RewriteStatus::ReadFailed:
-        return QStringLiteral("%1 を読めませんでした（%2）。何も書いていません。").arg(fileName, reasonText(r.fault));
+        return QStringLiteral("%1 を読めませんでした（%2）。何も書いていません。")
+            .arg(fileName, core::reasonText(r.fault));
     case store::RewriteStatus::WriteFailed:
-        return QStringLiteral("%1 を書けませんでした（%2）。何も書いていません。").arg(fileName, reasonText(r.fault));
+        return QStringLiteral("%1 を書けませんでした（%2）。何も書いていません。")
+            .arg(fileName, core::reasonText(r.fault));
     case store::RewriteStatus::Changed:
         return QStringLiteral("%1 は、取り消しの間に他のプログラムに変えられました。何も書いていません。")
             .arg(fileName);
@@ -606,7 +610,7 @@ QString rewriteProblem(const QString& fileName, const store::RewriteResult& r)
         return QStringLiteral("メモリが足りないため、%1 に何も書いていません。").arg(fileName);
     case store::RewriteStatus::NotSynced:
         return QStringLiteral("%1 の変更を取り消しましたが、停電などがあると取り消しが失われることがあります（%2）。")
-            .arg(fileName, reasonText(r.fault));
+            .arg(fileName, core::reasonText(r.fault));
     case store::RewriteStatus::ChangedWhileSaving:
         return QStringLiteral("%1 の変更を取り消しましたが、その瞬間に他のプログラムも %1 に書き込みました。"
                               "その書き込みは取り消しの前の内容とともに履歴に残っています"
@@ -623,7 +627,8 @@ QString rewriteProblem(const QString& fileName, const store::RewriteResult& r)
 // The sentence added when a change went ahead without its old content kept.
 QString cannotBeUndone(const store::Fault& fault)
 {
-    return QStringLiteral("元の内容を履歴に残せなかったため（%1）、この変更は取り消せません。").arg(reasonText(fault));
+    return QStringLiteral("元の内容を履歴に残せなかったため（%1）、この変更は取り消せません。")
+        .arg(core::reasonText(fault));
 }
 
 // What an undo did, from the change it made: "王莽を戻しました".
@@ -719,7 +724,7 @@ QString undoText(const store::UndoResult& result, qint64 number)
         return QStringLiteral("%1 の%2 %3 は取り消せません。%1 はその後にまた変わっています。何も書いていません。")
             .arg(fileName, changeWord(change), who);
     case store::UndoStatus::ReadFailed:
-        return QStringLiteral("履歴を読めませんでした（%1）。何も書いていません。").arg(reasonText(result.fault));
+        return QStringLiteral("履歴を読めませんでした（%1）。何も書いていません。").arg(core::reasonText(result.fault));
     case store::UndoStatus::Rewrite:
         return rewriteProblem(fileName, result.rewrite);
     }
@@ -743,14 +748,14 @@ int runHistory(const QString& given, const QDir& current, QIODevice& out, Messag
         // A history that cannot be read is never shown as an empty one.
         tell(messages, QMessageBox::Critical,
              QStringLiteral("%1 を読めませんでした（%2）。%3")
-                 .arg(displayPath(list.failedPath), reasonText(list.fault),
+                 .arg(core::displayPath(list.failedPath), core::reasonText(list.fault),
                       list.changes.isEmpty() ? QStringLiteral("履歴を示せません。")
                                              : QStringLiteral("履歴は途中までです。")));
         return 1;
     }
     if (list.changes.isEmpty())
         tell(messages, QMessageBox::Information,
-             QStringLiteral("フォルダー「%1」の履歴には変更がありません。").arg(displayPath(dir->path())));
+             QStringLiteral("フォルダー「%1」の履歴には変更がありません。").arg(core::displayPath(dir->path())));
     return 0;
 }
 
@@ -800,7 +805,7 @@ QString sortProblem(const QString& fileName, const store::RewriteResult& r)
 {
     switch (r.status) {
     case store::RewriteStatus::ReadFailed:
-        return QStringLiteral("%1 を読めませんでした（%2）。").arg(fileName, reasonText(r.fault));
+        return QStringLiteral("%1 を読めませんでした（%2）。").arg(fileName, core::reasonText(r.fault));
     case store::RewriteStatus::Changed:
         return QStringLiteral("%1 は、並べ替えの間に他のプログラムに変えられました。").arg(fileName);
     case store::RewriteStatus::OutOfMemory:
@@ -815,7 +820,7 @@ QString sortProblem(const QString& fileName, const store::RewriteResult& r)
     case store::RewriteStatus::ChangedWhileSaving:
         break;
     }
-    return QStringLiteral("%1 を書けませんでした（%2）。").arg(fileName, reasonText(r.fault));
+    return QStringLiteral("%1 を書けませんでした（%2）。").arg(fileName, core::reasonText(r.fault));
 }
 
 } // namespace
@@ -865,7 +870,7 @@ int runSort(const CommandLine& line, const QDir& current, Messages& messages)
                             .arg(changedWhileSaving.join(QStringLiteral("、"))));
         if (!notKept.isEmpty())
             said.append(QStringLiteral("%1 は元の順を履歴に残せなかったため（%2）、この並べ替えを取り消せません。")
-                            .arg(notKept.join(QStringLiteral("、")), reasonText(notKeptFault)));
+                            .arg(notKept.join(QStringLiteral("、")), core::reasonText(notKeptFault)));
         return said;
     };
     for (const int i : rows) {
@@ -876,7 +881,7 @@ int runSort(const CommandLine& line, const QDir& current, Messages& messages)
         const store::RewriteResult& r = result.rewrite;
         if (r.status == store::RewriteStatus::NotSynced) {
             unsynced.append(name);
-            unsyncedError = reasonText(r.fault);
+            unsyncedError = core::reasonText(r.fault);
         } else if (r.status == store::RewriteStatus::ChangedWhileSaving) {
             changedWhileSaving.append(name);
         } else if (r.status != store::RewriteStatus::Done) {
@@ -894,7 +899,7 @@ int runSort(const CommandLine& line, const QDir& current, Messages& messages)
             notKeptFault = r.notKept;
         }
     }
-    const QString folder = displayPath(dir.path());
+    const QString folder = core::displayPath(dir.path());
     if (sorted.isEmpty()) {
         tell(messages, QMessageBox::Information,
              line.rows.isEmpty()
@@ -956,7 +961,7 @@ QUtf8StringView unlistedRecords(store::Finding::Kind kind)
 void appendFindingLine(const store::Finding& f, QByteArray& lines)
 {
     using Kind = store::Finding::Kind;
-    const QString reason = f.kind == Kind::Unreadable ? reasonText(f.fault) : QString();
+    const QString reason = f.kind == Kind::Unreadable ? core::reasonText(f.fault) : QString();
     const QString name = terminalText(f.name);
     QStringList fields; // the fields told of, as the name is
     qsizetype textSize = name.size() + reason.size();
@@ -1118,12 +1123,12 @@ int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages
     store::Fault noteFault;
     if (const std::optional<store::UnfinishedImport> unfinished = store::readImportNote(*dir, &noteFault)) {
         lines += (QString::fromUtf16(store::kImportNoteName) + QStringLiteral(": ") +
-                  unfinishedImportText(*unfinished) + u'\n')
+                  core::unfinishedImportText(*unfinished) + u'\n')
                      .toUtf8();
         any = true;
     } else if (!noteFault.isNone()) {
         lines += (QString::fromUtf16(store::kImportNoteName) +
-                  QStringLiteral(": 途中で止まった読み込みの記録を読めません（%1）\n").arg(reasonText(noteFault)))
+                  QStringLiteral(": 途中で止まった読み込みの記録を読めません（%1）\n").arg(core::reasonText(noteFault)))
                      .toUtf8();
         any = true;
     }
@@ -1131,7 +1136,7 @@ int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages
         return 1;
     if (!any)
         tell(messages, QMessageBox::Information,
-             QStringLiteral("フォルダー「%1」に問題は見つかりませんでした。").arg(displayPath(dir->path())));
+             QStringLiteral("フォルダー「%1」に問題は見つかりませんでした。").arg(core::displayPath(dir->path())));
     return any ? 1 : 0;
 }
 

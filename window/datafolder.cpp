@@ -59,14 +59,14 @@ bool createFile(const QString& path, const QByteArray& content, store::Fault* fa
 
 } // namespace
 
-QMessageBox::Icon iconOf(Problem::Severity severity)
+QMessageBox::Icon iconOf(core::Problem::Severity severity)
 {
     switch (severity) {
-    case Problem::Severity::Information:
+    case core::Problem::Severity::Information:
         return QMessageBox::Information;
-    case Problem::Severity::Warning:
+    case core::Problem::Severity::Warning:
         return QMessageBox::Warning;
-    case Problem::Severity::Critical:
+    case core::Problem::Severity::Critical:
         break;
     }
     return QMessageBox::Critical;
@@ -74,10 +74,10 @@ QMessageBox::Icon iconOf(Problem::Severity severity)
 
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text)
 {
-    messages.show(nullptr, icon, kProgramTitle, text, QMessageBox::Ok, QMessageBox::Ok);
+    messages.show(nullptr, icon, core::kProgramTitle, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void tell(Messages& messages, const Problem& problem)
+void tell(Messages& messages, const core::Problem& problem)
 {
     messages.show(nullptr, iconOf(problem.severity()), problem.title(), problem.text(), QMessageBox::Ok,
                   QMessageBox::Ok);
@@ -90,7 +90,7 @@ QString userDataFolder()
 
 bool isDataFolder(const QDir& dir)
 {
-    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(kSettingsFile));
+    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(core::kSettingsFile));
 }
 
 FolderChoice chooseDataFolder(const QString& given, const QDir& current)
@@ -110,7 +110,8 @@ namespace {
 // file entries are used up). Nothing could be saved there either way.
 bool folderUnwritable(const store::FolderLock& lock)
 {
-    return lock.outcome() == store::FolderLock::Outcome::Failed && isUnwritable(store::Fault::system(lock.error()));
+    return lock.outcome() == store::FolderLock::Outcome::Failed &&
+           core::isUnwritable(store::Fault::system(lock.error()));
 }
 
 void tellLockRefused(const store::FolderLock& lock, const QDir& dir, Messages& messages)
@@ -119,13 +120,13 @@ void tellLockRefused(const store::FolderLock& lock, const QDir& dir, Messages& m
     case store::FolderLock::Outcome::Locked:
         break;
     case store::FolderLock::Outcome::Held:
-        tell(messages, {Problem::Kind::FolderHeld, dir.path(), {}});
+        tell(messages, {core::Problem::Kind::FolderHeld, dir.path(), {}});
         break;
     case store::FolderLock::Outcome::NotARegularFile:
-        tell(messages, {Problem::Kind::LockNotAFile, lock.path(), {}});
+        tell(messages, {core::Problem::Kind::LockNotAFile, lock.path(), {}});
         break;
     case store::FolderLock::Outcome::Failed:
-        tell(messages, {Problem::Kind::LockFailed, lock.path(), store::Fault::system(lock.error())});
+        tell(messages, {core::Problem::Kind::LockFailed, lock.path(), store::Fault::system(lock.error())});
         break;
     }
 }
@@ -140,13 +141,13 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
     // The window cannot do what the command does: the command is to be run
     // again once the folder is free.
     if (lock->outcome() == store::FolderLock::Outcome::Held)
-        tell(messages, {Problem::Kind::HeldAtCommand, dir.path(), {}});
+        tell(messages, {core::Problem::Kind::HeldAtCommand, dir.path(), {}});
     else
         tellLockRefused(*lock, dir, messages);
     return nullptr;
 }
 
-std::optional<Problem> seedSampleData(const QDir& dir)
+std::optional<core::Problem> seedSampleData(const QDir& dir)
 {
     QStringList created;
     for (int i = 0; i < store::kRowFileCount; ++i) {
@@ -161,7 +162,7 @@ std::optional<Problem> seedSampleData(const QDir& dir)
             // Half a sample would make the folder look used: it is all or nothing.
             for (const QString& path : created)
                 QFile::remove(path);
-            Problem problem{Problem::Kind::SampleNotSeeded, dir.path(), {}};
+            core::Problem problem{core::Problem::Kind::SampleNotSeeded, dir.path(), {}};
             problem.leftOut.append({name, fault});
             return problem;
         }
@@ -189,7 +190,7 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
     }
     QStringList failures;
     for (const store::LegacyNameReport::Failure& failure : report.failed)
-        failures.append(failure.name + QStringLiteral(": ") + reasonText(store::Fault::system(failure.error)));
+        failures.append(failure.name + QStringLiteral(": ") + core::reasonText(store::Fault::system(failure.error)));
     if (!report.failed.isEmpty()) {
         paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前の次の行ファイルは、名前を直せませんでした。"
                                          "この行ファイルの人物は表示されません。") +
@@ -197,7 +198,8 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
     }
     const bool problem = !report.bothNames.isEmpty() || !report.failed.isEmpty();
     tell(messages, problem ? QMessageBox::Warning : QMessageBox::Information,
-         QStringLiteral("フォルダー「%1」\n\n").arg(displayPath(dir.path())) + paragraphs.join(QStringLiteral("\n\n")));
+         QStringLiteral("フォルダー「%1」\n\n").arg(core::displayPath(dir.path())) +
+             paragraphs.join(QStringLiteral("\n\n")));
 }
 
 std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages)
@@ -206,12 +208,14 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
     const QDir dir(choice.path);
     const QFileInfo info(choice.path);
     if (choice.perUser && !info.exists() && !QDir().mkpath(choice.path)) {
-        tell(messages, {Problem::Kind::FolderNotMade, dir.path(), {}});
+        tell(messages, {core::Problem::Kind::FolderNotMade, dir.path(), {}});
         return std::nullopt;
     }
     if (!QFileInfo(choice.path).isDir()) {
         tell(messages,
-             {QFileInfo::exists(choice.path) ? Problem::Kind::NotAFolder : Problem::Kind::NoFolder, dir.path(), {}});
+             {QFileInfo::exists(choice.path) ? core::Problem::Kind::NotAFolder : core::Problem::Kind::NoFolder,
+              dir.path(),
+              {}});
         return std::nullopt;
     }
 
@@ -236,12 +240,12 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
     // finished or taken back; once it is, its note goes.
     store::Fault noteFault;
     if (const std::optional<store::UnfinishedImport> unfinished = store::readImportNote(dir, &noteFault))
-        tell(messages, QMessageBox::Warning, unfinishedImportText(*unfinished));
+        tell(messages, QMessageBox::Warning, core::unfinishedImportText(*unfinished));
     else if (noteFault.isNone())
         store::dropImportNote(dir);
 
     if (choice.perUser && !isDataFolder(dir)) {
-        if (const std::optional<Problem> problem = seedSampleData(dir)) {
+        if (const std::optional<core::Problem> problem = seedSampleData(dir)) {
             tell(messages, *problem);
             return std::nullopt;
         }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/problem.h"
+#include "core/settings.h"
 #include "store/folderlock.h"
 #include "window/messages.h"
-#include "window/problem.h"
-#include "window/settings.h"
 
 #include <QDir>
 #include <QString>
@@ -47,7 +47,7 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
 
 // Writes the ten sample row files into a folder that holds none. Never
 // replaces a file. The problem, when not all ten could be written (then none is).
-std::optional<Problem> seedSampleData(const QDir& dir);
+std::optional<core::Problem> seedSampleData(const QDir& dir);
 
 // Tells the user, in one message, what giving the old row file names their
 // proper ones did. Says nothing when there was nothing to do.
@@ -71,10 +71,10 @@ struct OpenedFolder
 std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages);
 
 // The icon of a message box for a problem of this severity.
-QMessageBox::Icon iconOf(Problem::Severity severity);
+QMessageBox::Icon iconOf(core::Problem::Severity severity);
 
 // Shows a message about the program as a whole (no window yet).
 void tell(Messages& messages, QMessageBox::Icon icon, const QString& text);
-void tell(Messages& messages, const Problem& problem);
+void tell(Messages& messages, const core::Problem& problem);
 
 } // namespace window

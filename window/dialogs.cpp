@@ -29,7 +29,7 @@ void Dialogs::beep()
     m_messages->beep();
 }
 
-void Dialogs::showProblem(const Problem& problem)
+void Dialogs::showProblem(const core::Problem& problem)
 {
     inform(problem.title(), problem.text(), iconOf(problem.severity()));
 }

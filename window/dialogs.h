@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/cardfile.h"
+#include "core/cardfile.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -29,7 +29,7 @@ public:
                   QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
     void beep();
     // A problem with the title and icon its kind calls for.
-    void showProblem(const Problem& problem);
+    void showProblem(const core::Problem& problem);
 
 private:
     QWidget* m_parent;

@@ -58,12 +58,12 @@ void EditHandler::onRegisterClicked()
     // いいえ keeps the typed card and 登録 armed.
     if (!fileUnderThisRow(card, QStringLiteral("登録")))
         return;
-    const std::optional<Problem> problem = m_parts.cards.insertAfter(m_browse.selectedEntry(), card);
+    const std::optional<core::Problem> problem = m_parts.cards.insertAfter(m_browse.selectedEntry(), card);
     if (problem && !problem->saved()) {
         m_parts.dialogs.showProblem(*problem);
         // The card stays as typed and 登録 armed, to try again; where the
         // file changed, the list is read again and no one is chosen.
-        if (problem->kind == Problem::Kind::Changed)
+        if (problem->kind == core::Problem::Kind::Changed)
             m_browse.reloadNames();
         return;
     }
@@ -81,7 +81,7 @@ void EditHandler::onRegisterClicked()
 void EditHandler::onOverwriteClicked()
 {
     const edit::Card card = m_parts.card.card();
-    if (const std::optional<Problem> refused = m_parts.cards.check(card)) {
+    if (const std::optional<core::Problem> refused = m_parts.cards.check(card)) {
         m_parts.dialogs.showProblem(*refused);
         return;
     }
@@ -90,10 +90,10 @@ void EditHandler::onOverwriteClicked()
         return;
     if (!m_parts.dialogs.askYesNo(QStringLiteral("上書"), QStringLiteral("上書しますか？")))
         return;
-    const std::optional<Problem> problem = m_parts.cards.overwrite(card);
+    const std::optional<core::Problem> problem = m_parts.cards.overwrite(card);
     if (problem && !problem->saved()) {
         m_parts.dialogs.showProblem(*problem);
-        if (problem->kind == Problem::Kind::Changed) {
+        if (problem->kind == core::Problem::Kind::Changed) {
             // The typed card stays, to copy from; it belongs to no record now.
             m_browse.reloadNames();
             m_parts.card.forgetShown();
@@ -129,10 +129,10 @@ void EditHandler::onDeleteClicked()
         m_parts.buttons.setState(EditingState::Blank); // no one is chosen or shown now
         return;
     }
-    const std::optional<Problem> problem = m_parts.cards.remove(*entry);
+    const std::optional<core::Problem> problem = m_parts.cards.remove(*entry);
     if (problem && !problem->saved()) {
         m_parts.dialogs.showProblem(*problem);
-        if (problem->kind == Problem::Kind::Changed) {
+        if (problem->kind == core::Problem::Kind::Changed) {
             m_browse.refillNames();
             m_parts.buttons.setState(EditingState::Blank);
         }

@@ -1,5 +1,6 @@
 #include "window/mainwindow.h"
 
+#include "core/settings.h"
 #include "window/browsehandler.h"
 #include "window/canvas.h"
 #include "window/cardedit.h"
@@ -12,7 +13,6 @@
 #include "window/namemodel.h"
 #include "window/picture.h"
 #include "window/searchhandler.h"
-#include "window/settings.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>

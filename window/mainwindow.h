@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/cardfile.h"
+#include "core/settings.h"
 #include "store/personrecord.h"
-#include "window/cardfile.h"
 #include "window/dialogs.h"
 #include "window/editingbuttons.h"
-#include "window/settings.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -53,7 +53,7 @@ public:
     void setFolderReadOnly(const store::Fault& why);
 
     // The card file the window shows, readable for tests and the benchmark.
-    const CardFile& cardFile() const { return m_cardFile; }
+    const core::CardFile& cardFile() const { return m_cardFile; }
     qint32 backColour() const { return m_backColour; }
 
 protected:
@@ -74,11 +74,11 @@ private:
     // event cannot start a second handler halfway through it.
     void runHandler(const std::function<void()>& handler);
 
-    CardFile m_cardFile;
+    core::CardFile m_cardFile;
     Dialogs m_dialogs;
     bool m_handling = false;
     qint32 m_backColour = 0x404040;
-    SettingsFile m_settingsFound; // settei.txt as start-up found it
+    core::SettingsFile m_settingsFound; // settei.txt as start-up found it
     bool m_folderReadOnly = false;
 
     // Controls.

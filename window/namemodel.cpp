@@ -1,7 +1,7 @@
 #include "window/namemodel.h"
 
+#include "core/problem.h"
 #include "text/cp932.h"
-#include "window/problem.h"
 
 #include <algorithm>
 
@@ -44,7 +44,7 @@ QString listText(const QString& text, bool spoken)
             out += controlText(c);
             named = true;
         } else if (spoken && text::isEscape(c)) {
-            out += QStringLiteral("〔%1〕").arg(unreadableByteText(c));
+            out += QStringLiteral("〔%1〕").arg(core::unreadableByteText(c));
         } else {
             out += QString::fromUcs4(&c, 1);
         }

@@ -33,9 +33,9 @@ void SearchHandler::onSearchClicked()
     m_controls.resultList->show();
     m_controls.resultModel->setNames(search::ResultNames());
     m_parts.buttons.setState(EditingState::Idle);
-    const SearchResult result = m_parts.cards.search(m_controls.searchBox->text());
+    const core::SearchResult result = m_parts.cards.search(m_controls.searchBox->text());
     m_controls.resultModel->setNames(result.names);
-    for (const Problem& problem : result.problems)
+    for (const core::Problem& problem : result.problems)
         m_parts.dialogs.showProblem(problem);
 }
 
@@ -71,8 +71,8 @@ void SearchHandler::show(int result)
 {
     m_parts.card.clear();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // paint the emptied card before reading
-    const Showing showing = m_parts.cards.openResult(result);
-    for (const Problem& problem : showing.problems)
+    const core::Showing showing = m_parts.cards.openResult(result);
+    for (const core::Problem& problem : showing.problems)
         m_parts.dialogs.showProblem(problem);
     if (!showing.card)
         return; // the card stays empty

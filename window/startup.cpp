@@ -2,13 +2,13 @@
 
 #include "window/mainwindow.h"
 
+#include "core/settings.h"
 #include "window/browsehandler.h"
 #include "window/canvas.h"
 #include "window/cardview.h"
 #include "window/layout.h"
 #include "window/messages.h"
 #include "window/searchhandler.h"
-#include "window/settings.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -61,7 +61,7 @@ void MainWindow::startUp()
     m_browse->showNames(m_cardFile.loadRow(0));
     m_browse->offerFirstCard();
     m_cardFile.setSearchMode(search::SearchMode::Reading);
-    m_settingsFound = readSettingsFile(m_cardFile.dataDir().filePath(kSettingsFile));
+    m_settingsFound = core::readSettingsFile(m_cardFile.dataDir().filePath(core::kSettingsFile));
     if (const std::optional<qint32> colour = m_settingsFound.colour) {
         m_backColour = *colour;
         static_cast<Canvas*>(m_canvas)->setBackColour(layout::colour(quint32(m_backColour)));
@@ -88,17 +88,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
 // told; the program ends all the same.
 void MainWindow::saveBackColour()
 {
-    if (m_folderReadOnly || !colourNeedsWriting(m_settingsFound, m_backColour))
+    if (m_folderReadOnly || !core::colourNeedsWriting(m_settingsFound, m_backColour))
         return;
-    const QString path = m_cardFile.dataDir().absoluteFilePath(kSettingsFile);
+    const QString path = m_cardFile.dataDir().absoluteFilePath(core::kSettingsFile);
     store::Fault fault;
-    const bool written = writeBackColour(path, m_backColour, &fault);
+    const bool written = core::writeBackColour(path, m_backColour, &fault);
     // Written or not, a second close neither writes nor tells again.
-    m_settingsFound = SettingsFile{SettingsFile::State::Read, m_backColour, {}};
+    m_settingsFound = core::SettingsFile{core::SettingsFile::State::Read, m_backColour, {}};
     if (!written) {
-        m_dialogs.inform(kProgramTitle,
+        m_dialogs.inform(core::kProgramTitle,
                          QStringLiteral("背景色を「%1」に保存できませんでした（%2）。")
-                             .arg(QDir::toNativeSeparators(path), reasonText(fault)),
+                             .arg(QDir::toNativeSeparators(path), core::reasonText(fault)),
                          QMessageBox::Warning);
     }
 }
@@ -107,7 +107,7 @@ void MainWindow::saveBackColour()
 // hold: "~/.local/share/velunka — Velunka".
 void MainWindow::showTitle()
 {
-    QString title = displayPath(m_cardFile.dataDir().path()) + QStringLiteral(" — ") + kProgramTitle;
+    QString title = core::displayPath(m_cardFile.dataDir().path()) + QStringLiteral(" — ") + core::kProgramTitle;
     if (m_folderReadOnly)
         title += QStringLiteral("（読み取り専用）");
     setWindowTitle(title);
@@ -120,7 +120,7 @@ void MainWindow::setFolderReadOnly(const store::Fault& why)
     m_editingButtons.readOnly = true;
     m_editingButtons.setState(EditingState::Idle);
     m_card->setReadOnly();
-    m_dialogs.showProblem({Problem::Kind::FolderReadOnly, m_cardFile.dataDir().path(), why});
+    m_dialogs.showProblem({core::Problem::Kind::FolderReadOnly, m_cardFile.dataDir().path(), why});
 }
 
 void MainWindow::endProgram()

@@ -1,8 +1,11 @@
 #pragma once
 
+namespace core {
+class CardFile;
+}
+
 namespace window {
 
-class CardFile;
 class CardView;
 class Dialogs;
 struct EditingButtons;
@@ -11,7 +14,7 @@ struct EditingButtons;
 // card it shows results on, the message boxes and the editing buttons.
 struct WindowParts
 {
-    CardFile& cards;
+    core::CardFile& cards;
     CardView& card;
     Dialogs& dialogs;
     const EditingButtons& buttons;

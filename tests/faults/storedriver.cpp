@@ -17,12 +17,12 @@
 //
 // Exit status: 0 done, 1 failed (the reason on stderr), 2 Changed, 64 usage.
 
+#include "core/problem.h"
+#include "core/settings.h"
 #include "faults/journal.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfiles.h"
-#include "window/problem.h"
-#include "window/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,9 +79,9 @@ int rewrite(const QStringList& args)
     if (args.size() > 4)
         edit.expected = namedForm(args[4]).first(store::fieldInfo(store::Field::Namae).width);
     const store::RewriteResult result = store::rewriteRowFile(args[0], edit);
-    const int code = report(result.status, window::reasonText(result.fault));
+    const int code = report(result.status, core::reasonText(result.fault));
     if (!result.notKept.isNone())
-        QTextStream(stderr) << "NotKept: " << window::reasonText(result.notKept) << '\n';
+        QTextStream(stderr) << "NotKept: " << core::reasonText(result.notKept) << '\n';
     return code;
 }
 
@@ -119,7 +119,7 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
         if (!log.append(faults::endLine(seq, result.status)))
             return 1;
         if (result.status != store::RewriteStatus::Done && result.status != store::RewriteStatus::Changed)
-            return report(result.status, window::reasonText(result.fault));
+            return report(result.status, core::reasonText(result.fault));
     }
 }
 
@@ -131,7 +131,7 @@ int append(const QString& path, int count, int pauseMs)
         const QByteArray form = namedForm(QStringLiteral("a%1").arg(k));
         const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0 || ::write(fd, form.constData(), size_t(form.size())) != form.size() || ::close(fd) != 0)
-            return report(store::RewriteStatus::WriteFailed, window::reasonText(store::Fault::lastSystemError()));
+            return report(store::RewriteStatus::WriteFailed, core::reasonText(store::Fault::lastSystemError()));
         // Now and then a quiet spell, in which a save can get through.
         QThread::msleep(ulong(k % 20 == 0 ? 10 * pauseMs : pauseMs));
     }
@@ -150,12 +150,12 @@ int main(int argc, char** argv)
     if (command == u"replace" && args.size() == 3) {
         store::Fault fault;
         const bool ok = store::replaceRowFile(args[1], args[2].toUtf8(), &fault);
-        return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, window::reasonText(fault));
+        return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, core::reasonText(fault));
     }
     if (command == u"colour" && args.size() == 3) {
         store::Fault fault;
-        const bool ok = window::writeBackColour(args[1], args[2].toInt(), &fault);
-        return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, window::reasonText(fault));
+        const bool ok = core::writeBackColour(args[1], args[2].toInt(), &fault);
+        return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, core::reasonText(fault));
     }
     if (command == u"append" && args.size() == 4)
         return append(args[1], args[2].toInt(), args[3].toInt());

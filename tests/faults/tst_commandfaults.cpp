@@ -4,13 +4,13 @@
 // that says it wrote nothing has changed nothing; one that reads only never
 // changes a byte, and shows all of what it read or says it could not.
 
+#include "core/cardfile.h"
 #include "store/history.h"
 #include "store/personrecord.h"
 #include "store/recordform.h"
 #include "store/rowfiles.h"
 #include "store/safefile.h"
 #include "support/files.h"
-#include "window/cardfile.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -58,7 +58,7 @@ void makeFixture(const QString& folder)
     QVERIFY(QDir().mkpath(folder));
     for (int i = 0; i < store::kRowFileCount; ++i)
         QVERIFY(QFile::copy(sampleFile(store::rowFileName(i)), folder + u'/' + store::rowFileName(i)));
-    window::CardFile cards{QDir(folder)};
+    core::CardFile cards{QDir(folder)};
     QVERIFY(!cards.loadRow(1));
     edit::Card card;
     card.texts[store::Field::Namae] = QStringLiteral("甘寧");

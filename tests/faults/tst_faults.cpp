@@ -2,12 +2,12 @@
 // library preloaded, which fails one call for one file; the save must report
 // the failure, keep the old bytes and leave no temporary file.
 
+#include "core/problem.h"
 #include "faults/journal.h"
 #include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/safefile.h"
-#include "window/problem.h"
 
 #include <QtTest>
 
@@ -261,7 +261,7 @@ void TestFaults::failingCallKeepsOldFile()
     QVERIFY2(run.errors.startsWith(status), qPrintable(run.errors));
     // The reason is the system's.
     const store::Fault fault = store::Fault::system(error == u"ENOSPC" ? ENOSPC : EIO);
-    QVERIFY2(run.errors.contains(window::reasonText(fault)), qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(core::reasonText(fault)), qPrintable(run.errors));
     QCOMPARE(readFile(file), oldRows());
     QCOMPARE(entries(dir), QStringList{QStringLiteral("あ行.txt")});
     QCOMPARE(versions(dir), QStringList{}); // no change, no version
@@ -427,7 +427,7 @@ void TestFaults::searchTellsAFileItCannotRead()
     said.erase(firstName, said.end());
     QVERIFY2(!said.isEmpty(), qPrintable(run.errors));
     QVERIFY2(said.front().contains(QStringLiteral("「か.txt」")) &&
-                 said.front().contains(window::reasonText(store::Fault::system(EIO))),
+                 said.front().contains(core::reasonText(store::Fault::system(EIO))),
              qPrintable(said.front()));
     QVERIFY2(!said.join(u'\n').contains(QStringLiteral("さし.txt")), qPrintable(said.join(u'\n')));
     QCOMPARE(names, found);
@@ -514,7 +514,7 @@ void TestFaults::shortWriteKeepsItsReason()
                   dir + QStringLiteral(".log"), program);
     QVERIFY2(run.log.startsWith("shortwrite\n"), run.log.constData());
     const QString said = window ? run.output.value(0) : run.errors;
-    QVERIFY2(said.contains(window::reasonText(store::Fault::system(ENOSPC))), qPrintable(said));
+    QVERIFY2(said.contains(core::reasonText(store::Fault::system(ENOSPC))), qPrintable(said));
     if (window)
         QVERIFY2(said.contains(QStringLiteral("「あ行.txt」を保存できませんでした")), qPrintable(said));
     else
@@ -560,7 +560,7 @@ void TestFaults::outsideAppendsAreNeverLostSilently()
             break;
         default:
             QFAIL(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(faults::statusName(result.status)),
-                                                          window::reasonText(result.fault))));
+                                                          core::reasonText(result.fault))));
         }
         appender.waitForFinished(0);
     }
@@ -696,7 +696,7 @@ void TestFaults::versionNotKept()
         QCOMPARE(readFile(dir + u'/' + store::historyFolderName() + u'/' + left.front()), old);
     } else {
         const int e = error == u"ENOSPC" ? ENOSPC : error == u"EACCES" ? EACCES : EIO;
-        QCOMPARE(run.errors, QStringLiteral("Done\nNotKept: ") + window::reasonText(store::Fault::system(e)) + u'\n');
+        QCOMPARE(run.errors, QStringLiteral("Done\nNotKept: ") + core::reasonText(store::Fault::system(e)) + u'\n');
         QCOMPARE(left, QStringList{});
     }
 }

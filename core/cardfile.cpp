@@ -1,4 +1,4 @@
-#include "window/cardfile.h"
+#include "core/cardfile.h"
 
 #include "browse/cardtexts.h"
 #include "search/resultname.h"
@@ -11,7 +11,7 @@
 #include <new>
 #include <sys/stat.h>
 
-namespace window {
+namespace core {
 namespace {
 
 Problem fileProblem(Problem::Kind kind, const QString& fileName, store::Fault fault = {})
@@ -290,4 +290,4 @@ Showing CardFile::openResult(qsizetype result)
     return showing;
 }
 
-} // namespace window
+} // namespace core

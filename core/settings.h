@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace window {
+namespace core {
 
 // settei.txt: the window's back colour, 0x00BBGGRR, as a decimal line.
 extern const QString kSettingsFile;
@@ -49,4 +49,4 @@ bool colourNeedsWriting(const SettingsFile& found, qint32 colour);
 // the reason in *fault when given.
 bool writeBackColour(const QString& path, qint32 colour, store::Fault* fault = nullptr);
 
-} // namespace window
+} // namespace core

@@ -1,4 +1,4 @@
-#include "window/settings.h"
+#include "core/settings.h"
 
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace window {
+namespace core {
 
 const QString kSettingsFile = QString::fromUtf16(store::kSettingsFileName);
 
@@ -68,4 +68,4 @@ bool writeBackColour(const QString& path, qint32 colour, store::Fault* fault)
     return store::replaceRowFile(path, QByteArray::number(colour) + "\r\n", fault);
 }
 
-} // namespace window
+} // namespace core

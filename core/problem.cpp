@@ -1,4 +1,4 @@
-#include "window/problem.h"
+#include "core/problem.h"
 
 #include "text/cp932.h"
 
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace window {
+namespace core {
 
 const QString kProgramTitle = QStringLiteral("Velunka");
 
@@ -438,4 +438,4 @@ QString unfinishedImportAdvice()
                           "読み込みを終えるには同じ表でもう一度 velunka import --force を実行してください。");
 }
 
-} // namespace window
+} // namespace core

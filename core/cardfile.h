@@ -1,13 +1,13 @@
 #pragma once
 
 #include "browse/nameentries.h"
+#include "core/problem.h"
 #include "edit/cardcheck.h"
 #include "search/rowsearch.h"
 #include "search/searchmodes.h"
 #include "store/personrecord.h"
 #include "store/rowedit.h"
 #include "store/rowfile.h"
-#include "window/problem.h"
 
 #include <QDir>
 #include <QHash>
@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace window {
+namespace core {
 
 // A record to show on the card: its 22 texts as the card shows them, and the
 // age worked out from its years.
@@ -140,4 +140,4 @@ private:
     QList<search::Hit> m_hits; // for each result, where it was found
 };
 
-} // namespace window
+} // namespace core

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-namespace window {
+namespace core {
 
 // The program's name: the window's title and the title of its own messages.
 extern const QString kProgramTitle;
@@ -97,4 +97,4 @@ QString unfinishedImportText(const store::UnfinishedImport& unfinished);
 // How to go back from an import that stopped part way, or finish it.
 QString unfinishedImportAdvice();
 
-} // namespace window
+} // namespace core
