@@ -1,6 +1,6 @@
-#include "window/launch.h"
+#include "cli/launch.h"
 
 int main(int argc, char* argv[])
 {
-    return window::run(argc, argv);
+    return cli::run(argc, argv);
 }

@@ -1,21 +1,14 @@
 include(GNUInstallDirs)
 
-# The command line, the commands and what comes before the window: the data
-# folder, its lock and its sample. It runs on QtCore alone, so that a command
-# run from a terminal does not load the window's libraries. From the message
-# seam it takes the names of QMessageBox's buttons and icons, which are all in
-# the header: the linker refuses anything more.
+# The command line, the commands and the start that picks a command or the
+# window. It runs on QtCore alone, so that a command run from a terminal does
+# not load the window's libraries.
 add_library(velunka_cli STATIC
-  window/commandline.cpp window/commandline.h
-  window/commands.cpp window/commands.h
-  window/datafolder.cpp window/datafolder.h
-  window/launch.cpp window/launch.h
-  window/messages.h
+  cli/commandline.cpp cli/commandline.h
+  cli/commands.cpp cli/commands.h
+  cli/launch.cpp cli/launch.h
 )
 target_link_libraries(velunka_cli PUBLIC velunka_core ${CMAKE_DL_LIBS})
-target_include_directories(velunka_cli PUBLIC
-  $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
-  $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
 # Where the window's part is installed: the program's own folder of the
 # machine's library folder (lib/x86_64-linux-gnu/velunka on Debian), and
 # where that is seen from the program.
@@ -42,7 +35,7 @@ add_library(velunka_gui STATIC
   window/fonts.cpp window/fonts.h
   window/layout.h
   window/mainwindow.cpp window/mainwindow.h
-  window/messages.cpp
+  window/messages.cpp window/messages.h
   window/namelist.cpp window/namelist.h
   window/namemodel.cpp window/namemodel.h
   window/picture.cpp window/picture.h
@@ -51,7 +44,7 @@ add_library(velunka_gui STATIC
   window/windowparts.h
   resources/resources.qrc
 )
-target_link_libraries(velunka_gui PUBLIC velunka_cli Qt6::Widgets)
+target_link_libraries(velunka_gui PUBLIC velunka_core Qt6::Widgets)
 target_compile_definitions(velunka_gui PRIVATE VELUNKA_VERSION="${PROJECT_VERSION}")
 
 # The sample persons that fill a new per-user data folder. Built in, so that
@@ -59,7 +52,7 @@ target_compile_definitions(velunka_gui PRIVATE VELUNKA_VERSION="${PROJECT_VERSIO
 # installed package, with no installed copy to look for.
 set(VELUNKA_ROW_FILES あ行.txt か.txt きこ.txt さし.txt すそ.txt たち.txt つの.txt は行.txt まよ.txt ら行.txt)
 list(TRANSFORM VELUNKA_ROW_FILES PREPEND ${PROJECT_SOURCE_DIR}/data/sample/ OUTPUT_VARIABLE velunka_sample_files)
-qt_add_resources(velunka_cli velunka_sample PREFIX /sample BASE ${PROJECT_SOURCE_DIR}/data/sample
+qt_add_resources(velunka_core velunka_sample PREFIX /sample BASE ${PROJECT_SOURCE_DIR}/data/sample
                  FILES ${velunka_sample_files})
 
 # The window's part, loaded by the program when it opens the window. Its

@@ -193,30 +193,7 @@ QByteArray CardFile::nameAt(qsizetype entry) const
 
 std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::RowEdit& edit)
 {
-    const store::RewriteResult result = store::rewriteRowFile(pathOf(fileName), edit);
-    switch (result.status) {
-    case store::RewriteStatus::Done:
-        if (!result.notKept.isNone())
-            return fileProblem(Problem::Kind::NotKept, fileName, result.notKept);
-        return std::nullopt;
-    case store::RewriteStatus::ReadFailed:
-        return fileProblem(Problem::Kind::Unreadable, fileName, result.fault);
-    case store::RewriteStatus::WriteFailed:
-        return fileProblem(Problem::Kind::Unsaveable, fileName, result.fault);
-    case store::RewriteStatus::Changed:
-        return fileProblem(Problem::Kind::Changed, fileName);
-    case store::RewriteStatus::OutOfMemory:
-        return fileProblem(Problem::Kind::OutOfMemory, fileName);
-    case store::RewriteStatus::NotSynced:
-        return fileProblem(Problem::Kind::NotSynced, fileName, result.fault);
-    case store::RewriteStatus::ChangedWhileSaving:
-        return fileProblem(Problem::Kind::ChangedWhileSaving, fileName, result.notKept);
-    case store::RewriteStatus::DanglingLink:
-        return fileProblem(Problem::Kind::DanglingLink, fileName);
-    case store::RewriteStatus::LinkOutsideFolder:
-        return fileProblem(Problem::Kind::LinkOutsideFolder, fileName);
-    }
-    Q_UNREACHABLE();
+    return problemOf(store::rewriteRowFile(pathOf(fileName), edit), fileName);
 }
 
 SearchResult CardFile::search(const QString& text)

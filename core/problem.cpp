@@ -1,5 +1,6 @@
 #include "core/problem.h"
 
+#include "core/changetexts.h"
 #include "text/cp932.h"
 
 #include <QDir>
@@ -22,6 +23,41 @@ QString characterText(char32_t c)
     if (c >= 0xD800 && c <= 0xDFFF)
         return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
     return QString::fromUcs4(&c, 1);
+}
+
+QString bulleted(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += QStringLiteral("\n・") + line;
+    return text;
+}
+
+QString legacyNamesText(const QString& folder, const store::LegacyNameReport& report)
+{
+    QStringList paragraphs;
+    if (!report.renamed.isEmpty()) {
+        paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前だった次の行ファイルを、今の名前に直しました。"
+                                         "中の人物はそのままです。") +
+                          bulleted(report.renamed));
+    }
+    if (!report.bothNames.isEmpty()) {
+        paragraphs.append(
+            QStringLiteral("次の行ファイルは、古い形式（Shift-JIS）の名前のものと今の名前のものの両方があるため、"
+                           "どちらにも手を付けていません。今の名前の方を開きます。") +
+            bulleted(report.bothNames) +
+            QStringLiteral("\n古い名前の方を使うには、Velunka を終えてから今の名前の方を別のフォルダーへ移し、"
+                           "もう一度起動してください。"));
+    }
+    QStringList failures;
+    for (const store::LegacyNameReport::Failure& failure : report.failed)
+        failures.append(failure.name + QStringLiteral(": ") + reasonText(store::Fault::system(failure.error)));
+    if (!report.failed.isEmpty()) {
+        paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前の次の行ファイルは、名前を直せませんでした。"
+                                         "この行ファイルの人物は表示されません。") +
+                          bulleted(failures));
+    }
+    return QStringLiteral("フォルダー「%1」\n\n").arg(displayPath(folder)) + paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString cardRefusedText(const edit::CardProblem& card)
@@ -201,6 +237,302 @@ QString exchangeMessage(const store::ExchangeError& error)
 
 } // namespace
 
+namespace {
+
+QString listed(const QStringList& names)
+{
+    return names.join(QStringLiteral("、"));
+}
+
+QString listOrNone(const QStringList& names)
+{
+    return names.isEmpty() ? QStringLiteral("なし") : listed(names);
+}
+
+// What a folder that could not be synced after an import's renames leaves uncertain.
+QString mayBeLost(const Problem::Files& files)
+{
+    return QStringLiteral("%1 は、停電などがあると表の内容が失われることがあります（%2）。")
+        .arg(listed(files.names), reasonText(files.fault));
+}
+
+// The sentence added when a change went ahead without its old content kept.
+QString cannotBeUndone(const store::Fault& fault)
+{
+    return QStringLiteral("元の内容を履歴に残せなかったため（%1）、この変更は取り消せません。").arg(reasonText(fault));
+}
+
+QString inTheWayText(const std::pair<QString, Problem::InTheWay>& file)
+{
+    switch (file.second) {
+    case Problem::InTheWay::OldName:
+        return file.first + QStringLiteral("（古い形式の名前のものがあります）");
+    case Problem::InTheWay::NotAFile:
+        return file.first + QStringLiteral("（ファイルではありません）");
+    case Problem::InTheWay::HoldsPersons:
+        break;
+    }
+    return file.first + QStringLiteral("（人物が入っています）");
+}
+
+// What a sort that went ahead left in doubt, a line each.
+QStringList sortDoubts(const Problem& p)
+{
+    QStringList said;
+    if (!p.unsynced.names.isEmpty())
+        said.append(QStringLiteral("%1 は、停電などがあると元の順に戻ることがあります（%2）。")
+                        .arg(listed(p.unsynced.names), reasonText(p.unsynced.fault)));
+    if (!p.changedWhileSaving.names.isEmpty())
+        said.append(QStringLiteral("%1 は、並べ替えるその瞬間に他のプログラムにも書き込まれました。その書き込みは"
+                                   "並べ替えの前の内容とともに履歴に残っています（velunka history で「並べ替え」の"
+                                   "変更を確かめ、必要なら velunka undo 番号 で戻せます）。")
+                        .arg(listed(p.changedWhileSaving.names)));
+    if (!p.notKept.names.isEmpty())
+        said.append(QStringLiteral("%1 は元の順を履歴に残せなかったため（%2）、この並べ替えを取り消せません。")
+                        .arg(listed(p.notKept.names), reasonText(p.notKept.fault)));
+    return said;
+}
+
+// Why a row file could not be sorted; it holds what it held.
+QString sortProblemText(const Problem& p)
+{
+    const QString& fileName = p.fileName;
+    switch (p.kind) {
+    case Problem::Kind::Unreadable:
+        return QStringLiteral("%1 を読めませんでした（%2）。").arg(fileName, reasonText(p.fault));
+    case Problem::Kind::Changed:
+        return QStringLiteral("%1 は、並べ替えの間に他のプログラムに変えられました。").arg(fileName);
+    case Problem::Kind::OutOfMemory:
+        return QStringLiteral("メモリが足りないため、%1 を並べ替えられませんでした。").arg(fileName);
+    case Problem::Kind::DanglingLink:
+        return QStringLiteral("%1 はリンク先のないリンクです。").arg(fileName);
+    case Problem::Kind::LinkOutsideFolder:
+        return QStringLiteral("%1 はフォルダーの外にあるファイルへのリンクなので書き込みません。").arg(fileName);
+    default:
+        break;
+    }
+    return QStringLiteral("%1 を書けませんでした（%2）。").arg(fileName, reasonText(p.fault));
+}
+
+QString sortText(const Problem& p)
+{
+    const QString folder = displayPath(p.fileName);
+    QString text;
+    switch (p.kind) {
+    case Problem::Kind::NoFolder:
+        return QStringLiteral("フォルダー「%1」がありません。").arg(folder);
+    case Problem::Kind::OldNames:
+        return QStringLiteral(
+                   "次の行ファイルは古い形式（Shift-JIS）の名前のものがあるため、何も並べ替えていません: %1\n"
+                   "先に velunka でフォルダーを開いて名前を直してください。")
+            .arg(listed(p.names));
+    case Problem::Kind::InOrder:
+        if (p.names.isEmpty())
+            return QStringLiteral(
+                       "フォルダー「%1」の行ファイルは、どれも読みと名前の順に並んでいます。何も書いていません。")
+                .arg(folder);
+        return QStringLiteral("フォルダー「%1」の %2 は、読みと名前の順に並んでいます。何も書いていません。")
+            .arg(folder, listed(p.names));
+    case Problem::Kind::SortDone:
+        text = QStringLiteral("フォルダー「%1」の %2 を読みと名前の順に並べ替えました。").arg(folder, listed(p.names));
+        if (p.names.size() < p.number)
+            text += QStringLiteral("ほかは順に並んでいました。");
+        if (p.notKept.names.size() < p.names.size())
+            text += QStringLiteral("元の順には velunka undo で戻せます（番号は velunka history で確かめてください）。");
+        break;
+    default:
+        // A row file that could not be sorted; the row files after it are not looked at.
+        text = sortProblemText(p) +
+               (p.names.isEmpty() ? QStringLiteral("どの行ファイルも元のままです。")
+                                  : QStringLiteral("並べ替えた行ファイルは %1 で、ほかの行ファイルは元のままです。")
+                                        .arg(listed(p.names)));
+        break;
+    }
+    return (QStringList{text} + sortDoubts(p)).join(u'\n');
+}
+
+QString undoText(const Problem& p)
+{
+    const store::Change& change = p.change;
+    const QString& fileName = p.fileName;
+    const QString number = QString::number(p.number);
+    const QString who = changeSubject(change.difference);
+    switch (p.kind) {
+    case Problem::Kind::UndoDone: {
+        QString text = QStringLiteral("変更 %1（%2 の%3 %4）を取り消しました: %5。")
+                           .arg(number, fileName, changeWord(change), who, takenBack(change));
+        if (!p.fault.isNone())
+            text += cannotBeUndone(p.fault);
+        return text;
+    }
+    case Problem::Kind::NoSuchChange:
+        return QStringLiteral("番号 %1 の変更は履歴にありません。velunka history で番号を確かめてください。")
+            .arg(number);
+    case Problem::Kind::RecordChanged:
+        return QStringLiteral("%1 の%2 %3 は取り消せません。この人物の記録はその後に変わったか、なくなっています。"
+                              "何も書いていません。")
+            .arg(fileName, changeWord(change), who);
+    case Problem::Kind::AlreadyThere:
+        return QStringLiteral("%1 の%2 %3 は取り消せません。この人物はもう %1 にいます。何も書いていません。")
+            .arg(fileName, changeWord(change), who);
+    case Problem::Kind::AlreadyUndone:
+        return QStringLiteral("変更 %1（%2 の%3 %4）は、変更 %5 で取り消し済みです。何も書いていません。"
+                              "もう一度その変更のとおりにするには、velunka undo %5 で取り消しを取り消してください。")
+            .arg(number, fileName, changeWord(change), who, QString::number(p.undoneBy));
+    case Problem::Kind::FileChanged:
+        return QStringLiteral("%1 の%2 %3 は取り消せません。%1 はその後にまた変わっています。何も書いていません。")
+            .arg(fileName, changeWord(change), who);
+    case Problem::Kind::HistoryUnreadable:
+        return QStringLiteral("履歴を読めませんでした（%1）。何も書いていません。").arg(reasonText(p.fault));
+    case Problem::Kind::NoFolder:
+        return QStringLiteral("フォルダー「%1」がありません。").arg(displayPath(fileName));
+    case Problem::Kind::Unreadable:
+        return QStringLiteral("%1 を読めませんでした（%2）。何も書いていません。").arg(fileName, reasonText(p.fault));
+    case Problem::Kind::Unsaveable:
+        return QStringLiteral("%1 を書けませんでした（%2）。何も書いていません。").arg(fileName, reasonText(p.fault));
+    case Problem::Kind::Changed:
+        return QStringLiteral("%1 は、取り消しの間に他のプログラムに変えられました。何も書いていません。")
+            .arg(fileName);
+    case Problem::Kind::OutOfMemory:
+        return QStringLiteral("メモリが足りないため、%1 に何も書いていません。").arg(fileName);
+    case Problem::Kind::NotSynced:
+        return QStringLiteral("%1 の変更を取り消しましたが、停電などがあると取り消しが失われることがあります（%2）。")
+            .arg(fileName, reasonText(p.fault));
+    case Problem::Kind::ChangedWhileSaving:
+        return QStringLiteral("%1 の変更を取り消しましたが、その瞬間に他のプログラムも %1 に書き込みました。"
+                              "その書き込みは取り消しの前の内容とともに履歴に残っています"
+                              "（velunka history の「取り消し」の変更。velunka undo 番号 で戻せます）。")
+            .arg(fileName);
+    case Problem::Kind::DanglingLink:
+        return QStringLiteral("%1 はリンク先のないリンクです。何も書いていません。").arg(fileName);
+    case Problem::Kind::LinkOutsideFolder:
+        return QStringLiteral("%1 はフォルダーの外にあるファイルへのリンクなので書き込みません。").arg(fileName);
+    default:
+        return {};
+    }
+}
+
+QString importText(const Problem& p)
+{
+    const QString folder = displayPath(p.fileName);
+    switch (p.kind) {
+    case Problem::Kind::TableUnreadable:
+        return QStringLiteral("表「%1」を読めませんでした（%2）。何も書いていません。")
+            .arg(folder, reasonText(p.fault));
+    case Problem::Kind::TableReadFailed:
+        return QStringLiteral("表を最後まで読めませんでした（%1）。何も書いていません。").arg(reasonText(p.fault));
+    case Problem::Kind::TableLine:
+        return exchangeErrorText(p.tableError);
+    case Problem::Kind::TableMoreErrors:
+        return QStringLiteral("ほか %1 行にも誤りがあります。表に誤りがあるため、何も書いていません。").arg(p.number);
+    case Problem::Kind::TableErrors:
+        return QStringLiteral("表に誤りが %1 か所あるため、何も書いていません。").arg(p.number);
+    case Problem::Kind::FolderNotMade:
+        return QStringLiteral("フォルダー「%1」を作れませんでした。何も書いていません。").arg(folder);
+    case Problem::Kind::RowFilesInTheWay: {
+        QStringList files;
+        for (const auto& file : p.inTheWay)
+            files.append(inTheWayText(file));
+        return QStringLiteral("フォルダー「%1」の次の行ファイルがあるため、何も書いていません: %2\n"
+                              "人物の入った行ファイルを置き換えてよければ --force を付けてください。"
+                              "古い形式の名前のものは、先に velunka でフォルダーを開いて名前を直してください。")
+            .arg(folder, listed(files));
+    }
+    case Problem::Kind::ImportNotStarted:
+        return QStringLiteral("%1 を書き始められませんでした（%2）。何も書いていません。")
+            .arg(p.fileName, reasonText(p.fault));
+    case Problem::Kind::Unsaveable:
+        return QStringLiteral("%1 を書けませんでした（%2）。何も書いていません。").arg(p.fileName, reasonText(p.fault));
+    case Problem::Kind::ImportNoteNotWritten:
+        return QStringLiteral("読み込みの記録（%1）を書けませんでした（%2）。何も書いていません。")
+            .arg(QString::fromUtf16(store::kImportNoteName), reasonText(p.fault));
+    case Problem::Kind::NotKept:
+        return QStringLiteral("%1 は元の内容を履歴に残せなかったため（%2）、この読み込みを取り消せません。")
+            .arg(listed(p.notKept.names), reasonText(p.notKept.fault));
+    case Problem::Kind::ImportStopped: {
+        QString text =
+            QStringLiteral(
+                "%1 を書けませんでした（%2）。表の内容になった行ファイルは %3、元のままの行ファイルは %4 です。")
+                .arg(p.fileName, reasonText(p.fault), listOrNone(p.names), listed(p.others));
+        if (!p.unsynced.names.isEmpty())
+            text += u'\n' + mayBeLost(p.unsynced);
+        return text + u'\n' + unfinishedImportAdvice();
+    }
+    case Problem::Kind::ChangedWhileSaving:
+        return QStringLiteral(
+                   "%1 は、置き換えるその瞬間に他のプログラムにも書き込まれました。その書き込みは"
+                   "置き換えた前の内容とともに履歴に残っています（velunka history で「読み込み」の変更を確かめ、"
+                   "必要なら velunka undo 番号 で戻せます）。")
+            .arg(listed(p.changedWhileSaving.names));
+    case Problem::Kind::NotSynced:
+        return QStringLiteral("フォルダー「%1」の十の行ファイルを表の内容（%2 人）に置き換えましたが、")
+                   .arg(folder)
+                   .arg(p.number) +
+               mayBeLost(p.unsynced);
+    case Problem::Kind::ImportDone:
+        return QStringLiteral("フォルダー「%1」に十の行ファイル（%2 人）を書きました。").arg(folder).arg(p.number);
+    default:
+        return {};
+    }
+}
+
+// What a command says, in its own terms; empty for a problem the window
+// words the same way.
+QString commandText(const Problem& p)
+{
+    const QString folder = displayPath(p.fileName);
+    switch (p.work) {
+    case Problem::Work::Window:
+    case Problem::Work::Start:
+        break;
+    case Problem::Work::Import:
+        return importText(p);
+    case Problem::Work::Undo:
+        return undoText(p);
+    case Problem::Work::Sort:
+        return sortText(p);
+    case Problem::Work::Export:
+        switch (p.kind) {
+        case Problem::Kind::NoFolder:
+            return QStringLiteral("フォルダー「%1」がありません。何も書き出していません。").arg(folder);
+        case Problem::Kind::BothNames:
+            return QStringLiteral(
+                       "次の行ファイルは、古い形式（Shift-JIS）の名前のものと今の名前のものの両方があります。"
+                       "どちらを書き出すか決められないため、何も書き出していません。"
+                       "使わない方を別のフォルダーへ移してください: %1")
+                .arg(listed(p.names));
+        case Problem::Kind::OutputFailed:
+            return QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(reasonText(p.fault));
+        case Problem::Kind::Unreadable:
+            return QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
+                .arg(p.fileName, reasonText(p.fault));
+        default:
+            return {};
+        }
+    case Problem::Work::History:
+    case Problem::Work::Check:
+        switch (p.kind) {
+        case Problem::Kind::NoFolder:
+            return QStringLiteral("フォルダー「%1」がありません。").arg(folder);
+        case Problem::Kind::OutputFailed:
+            return QStringLiteral("書き出せませんでした（%1）。").arg(reasonText(p.fault));
+        case Problem::Kind::HistoryUnreadable:
+            return QStringLiteral("%1 を読めませんでした（%2）。%3")
+                .arg(folder, reasonText(p.fault),
+                     p.number == 0 ? QStringLiteral("履歴を示せません。") : QStringLiteral("履歴は途中までです。"));
+        case Problem::Kind::NoChanges:
+            return QStringLiteral("フォルダー「%1」の履歴には変更がありません。").arg(folder);
+        case Problem::Kind::NoFindings:
+            return QStringLiteral("フォルダー「%1」に問題は見つかりませんでした。").arg(folder);
+        default:
+            return {};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 bool isUnwritable(const store::Fault& fault)
 {
     if (fault.kind != store::Fault::Kind::System)
@@ -282,6 +614,8 @@ QString Problem::title() const
     case Kind::NoFolder:
     case Kind::SampleNotSeeded:
     case Kind::FolderReadOnly:
+    case Kind::LegacyNames:
+    case Kind::ImportUnfinished:
         return kProgramTitle;
     case Kind::SearchLeftOut:
     case Kind::NothingFound:
@@ -298,6 +632,12 @@ Problem::Severity Problem::severity() const
     switch (kind) {
     case Kind::NothingFound:
     case Kind::ReadingRefused:
+    case Kind::ImportDone:
+    case Kind::NoChanges:
+    case Kind::UndoDone:
+    case Kind::SortDone:
+    case Kind::InOrder:
+    case Kind::NoFindings:
         return Severity::Information;
     case Kind::EmptyName:
     case Kind::CardRefused:
@@ -307,7 +647,10 @@ Problem::Severity Problem::severity() const
     case Kind::SearchLeftOut:
     case Kind::SearchOutOfMemory:
     case Kind::FolderHeld:
+    case Kind::ImportUnfinished:
         return Severity::Warning;
+    case Kind::LegacyNames:
+        return legacy.bothNames.isEmpty() && legacy.failed.isEmpty() ? Severity::Information : Severity::Warning;
     case Kind::FolderReadOnly: // a disk that is full is a problem; a CD is not
         return isNoRoom(fault) ? Severity::Warning : Severity::Information;
     default:
@@ -317,6 +660,8 @@ Problem::Severity Problem::severity() const
 
 QString Problem::text() const
 {
+    if (const QString said = commandText(*this); !said.isEmpty())
+        return said;
     QString message;
     switch (kind) {
     case Kind::CardRefused:
@@ -369,6 +714,40 @@ QString Problem::text() const
             .arg(displayPath(fileName), leftOut.value(0).fileName, reasonText(leftOut.value(0).fault));
     case Kind::FolderReadOnly:
         return folderReadOnlyText(fileName, fault);
+    case Kind::LegacyNames:
+        return legacyNamesText(fileName, legacy);
+    case Kind::ImportUnfinished:
+        return unfinishedImportText(unfinished);
+    case Kind::StandardOutput:
+        return QStringLiteral("標準出力に書けません。");
+    case Kind::WindowPartMissing:
+        return QStringLiteral("ウィンドウを開く部品を読み込めません（%1）。\nインストールし直してください。")
+            .arg(fileName);
+    case Kind::BothNames:
+    case Kind::OutputFailed:
+    case Kind::TableUnreadable:
+    case Kind::TableReadFailed:
+    case Kind::TableLine:
+    case Kind::TableErrors:
+    case Kind::TableMoreErrors:
+    case Kind::RowFilesInTheWay:
+    case Kind::ImportNotStarted:
+    case Kind::ImportNoteNotWritten:
+    case Kind::ImportStopped:
+    case Kind::ImportDone:
+    case Kind::NoChanges:
+    case Kind::HistoryUnreadable:
+    case Kind::UndoDone:
+    case Kind::NoSuchChange:
+    case Kind::RecordChanged:
+    case Kind::AlreadyThere:
+    case Kind::AlreadyUndone:
+    case Kind::FileChanged:
+    case Kind::OldNames:
+    case Kind::SortDone:
+    case Kind::InOrder:
+    case Kind::NoFindings:
+        return {}; // a command's own, worded above
     case Kind::Unreadable:
         message = QStringLiteral("「%1」を読み込めませんでした。").arg(fileName);
         break;
@@ -419,6 +798,38 @@ QString Problem::text() const
     if (!fault.isNone())
         message += QStringLiteral("\n（%1）").arg(reasonText(fault));
     return message;
+}
+
+std::optional<Problem> problemOf(const store::RewriteResult& result, const QString& fileName, Problem::Work work)
+{
+    const auto problem = [&](Problem::Kind kind, store::Fault fault = {}) {
+        Problem p{kind, fileName, fault};
+        p.work = work;
+        return p;
+    };
+    switch (result.status) {
+    case store::RewriteStatus::Done:
+        if (!result.notKept.isNone())
+            return problem(Problem::Kind::NotKept, result.notKept);
+        return std::nullopt;
+    case store::RewriteStatus::ReadFailed:
+        return problem(Problem::Kind::Unreadable, result.fault);
+    case store::RewriteStatus::WriteFailed:
+        return problem(Problem::Kind::Unsaveable, result.fault);
+    case store::RewriteStatus::Changed:
+        return problem(Problem::Kind::Changed);
+    case store::RewriteStatus::OutOfMemory:
+        return problem(Problem::Kind::OutOfMemory);
+    case store::RewriteStatus::NotSynced:
+        return problem(Problem::Kind::NotSynced, result.fault);
+    case store::RewriteStatus::ChangedWhileSaving:
+        return problem(Problem::Kind::ChangedWhileSaving, result.notKept);
+    case store::RewriteStatus::DanglingLink:
+        return problem(Problem::Kind::DanglingLink);
+    case store::RewriteStatus::LinkOutsideFolder:
+        return problem(Problem::Kind::LinkOutsideFolder);
+    }
+    Q_UNREACHABLE();
 }
 
 QString unfinishedImportText(const store::UnfinishedImport& unfinished)

@@ -1,6 +1,9 @@
 // The command line and the commands that run without a window.
 
+#include "cli/commandline.h"
+#include "cli/commands.h"
 #include "core/cardfile.h"
+#include "core/datafolder.h"
 #include "core/problem.h"
 #include "store/exchange.h"
 #include "store/folderlock.h"
@@ -16,9 +19,6 @@
 #include "support/files.h"
 #include "text/cp932.h"
 #include "text/trim.h"
-#include "window/commandline.h"
-#include "window/commands.h"
-#include "window/datafolder.h"
 #include "window/layout.h"
 
 #include <QBuffer>
@@ -30,21 +30,15 @@
 #include <unistd.h>
 #include <utility>
 
-using window::CommandLine;
+using cli::CommandLine;
 
 namespace {
 
 // Remembers the texts instead of printing them.
-class TextLog final : public window::Messages
+class TextLog final : public core::Messages
 {
 public:
-    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        texts.append(text);
-        return QMessageBox::Ok;
-    }
-    void beep() override {}
+    void tell(const core::Problem& problem) override { texts.append(problem.text()); }
 
     QString all() const { return texts.join(u'\n'); }
     QStringList texts;
@@ -162,6 +156,8 @@ private slots:
     void sortOrdersRowFilesAndUndoTakesItBack();
     void sortTellsWhatAFailingDiskLeft_data();
     void sortTellsWhatAFailingDiskLeft();
+    void everyMessageIsJapanese_data();
+    void everyMessageIsJapanese();
 };
 
 void TestCommands::parse_data()
@@ -231,7 +227,7 @@ void TestCommands::parse()
     QFETCH(QString, folder);
     QFETCH(QString, table);
     QFETCH(bool, force);
-    const CommandLine line = window::parseCommandLine(QStringList{QStringLiteral("velunka")} + arguments);
+    const CommandLine line = cli::parseCommandLine(QStringList{QStringLiteral("velunka")} + arguments);
     QCOMPARE(int(line.action), action);
     if (line.action == CommandLine::Action::Error) {
         QVERIFY(!line.error.isEmpty());
@@ -266,13 +262,13 @@ void TestCommands::helpAndVersionNeedNoDisplay()
 
 void TestCommands::helpDocumentsTheEscapes_data()
 {
-    QTest::addColumn<window::Language>("language");
+    QTest::addColumn<cli::Language>("language");
     QTest::addColumn<QStringList>("words"); // the language's own words, beside what both texts share
-    QTest::newRow("Japanese") << window::Language::Japanese
+    QTest::newRow("Japanese") << cli::Language::Japanese
                               << QStringList{QStringLiteral("使い方:"), QStringLiteral("行ファイル"),
                                              QStringLiteral("velunka undo 番号"), QStringLiteral("30 日"),
                                              QStringLiteral("100 版")};
-    QTest::newRow("English") << window::Language::English
+    QTest::newRow("English") << cli::Language::English
                              << QStringList{QStringLiteral("Usage:"), QStringLiteral("row file"),
                                             QStringLiteral("velunka undo number"), QStringLiteral("30 days"),
                                             QStringLiteral("100 newest versions")};
@@ -280,16 +276,16 @@ void TestCommands::helpDocumentsTheEscapes_data()
 
 void TestCommands::helpDocumentsTheEscapes()
 {
-    QFETCH(window::Language, language);
+    QFETCH(cli::Language, language);
     QFETCH(QStringList, words);
-    const QString help = window::helpText(language);
+    const QString help = cli::helpText(language);
     for (const char* escape :
          {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "\"\" ", "--force", "--version", "--help", "XDG_DATA_HOME",
           "velunka history", "velunka check", "velunka sort", ".velunka-history", "1 GiB", "行ファイル"})
         QVERIFY2(help.contains(QString::fromUtf8(escape)), escape);
     for (const QString& word : words)
         QVERIFY2(help.contains(word), qPrintable(word));
-    QCOMPARE(window::versionText(), QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n"));
+    QCOMPARE(cli::versionText(), QStringLiteral("Velunka " VELUNKA_TEST_VERSION "\n"));
 }
 
 void TestCommands::wrongCommandLineExitsWithTwo()
@@ -332,7 +328,7 @@ void TestCommands::typosOfCommandsAreWrongCommandLines()
         QVERIFY(QDir(dir.path()).mkdir(word));
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    const CommandLine line = window::parseCommandLine({QStringLiteral("velunka"), word});
+    const CommandLine line = cli::parseCommandLine({QStringLiteral("velunka"), word});
     QVERIFY(QDir::setCurrent(before));
     if (meant.isEmpty()) {
         QCOMPARE(line.action, CommandLine::Action::Window);
@@ -427,7 +423,7 @@ void TestCommands::exportReportsAFullDisk()
     TextLog log;
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
-    QCOMPARE(window::runExport(QStringLiteral(SAMPLE_DIR), QDir::current(), readOnly, log), 1);
+    QCOMPARE(cli::runExport(QStringLiteral(SAMPLE_DIR), QDir::current(), readOnly, log), 1);
     QVERIFY(log.all().contains(u"書き出せませんでした"));
 }
 
@@ -445,7 +441,7 @@ void TestCommands::exportReadsOldNames()
     TextLog log;
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    QCOMPARE(window::runExport(dir.path(), QDir::current(), out, log), 0);
+    QCOMPARE(cli::runExport(dir.path(), QDir::current(), out, log), 0);
     QCOMPARE(out.data(), store::exchangeHeader() + store::exchangeRows(1, bytes));
     // Export only reads: the old name stays.
     QCOMPARE(store::rowFileNames(folder, 1), store::RowFileNames::Legacy);
@@ -463,7 +459,7 @@ void TestCommands::exportRefusesBothNames()
     TextLog log;
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    QCOMPARE(window::runExport(dir.path(), QDir::current(), out, log), 1);
+    QCOMPARE(cli::runExport(dir.path(), QDir::current(), out, log), 1);
     QVERIFY(out.data().isEmpty());
     QVERIFY2(log.all().contains(store::rowFileName(0)), qPrintable(log.all()));
     ::unlink(legacy.constData());
@@ -475,7 +471,7 @@ void TestCommands::exportOfAMissingFolderFails()
     TextLog log;
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    QCOMPARE(window::runExport(dir.filePath(QStringLiteral("nowhere")), QDir::current(), out, log), 1);
+    QCOMPARE(cli::runExport(dir.filePath(QStringLiteral("nowhere")), QDir::current(), out, log), 1);
     QVERIFY(out.data().isEmpty());
     QVERIFY(log.all().contains(u"nowhere"));
 }
@@ -506,7 +502,7 @@ void TestCommands::importRefusesRowFilesWithPersons()
     write(dir.filePath(store::rowFileName(5)), mine);
     TextLog log;
     QBuffer in;
-    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path()), in, log), 1);
+    QCOMPARE(cli::runImport(importLine(sampleTable(), dir.path()), in, log), 1);
     QCOMPARE(readBytes(dir.filePath(store::rowFileName(5))), mine);
     for (int i = 0; i < store::kRowFileCount; ++i) {
         if (i != 5)
@@ -522,7 +518,7 @@ void TestCommands::importWritesOverEmptyRowFiles()
     write(dir.filePath(store::rowFileName(0)), QByteArray());
     TextLog log;
     QBuffer in;
-    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path()), in, log), 0);
+    QCOMPARE(cli::runImport(importLine(sampleTable(), dir.path()), in, log), 0);
     for (int i = 0; i < store::kRowFileCount; ++i)
         QCOMPARE(readBytes(dir.filePath(store::rowFileName(i))), sample(i));
 }
@@ -533,7 +529,7 @@ void TestCommands::importForceReplaces()
     write(dir.filePath(store::rowFileName(5)), "old bytes");
     TextLog log;
     QBuffer in;
-    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path(), true), in, log), 0);
+    QCOMPARE(cli::runImport(importLine(sampleTable(), dir.path(), true), in, log), 0);
     QCOMPARE(readBytes(dir.filePath(store::rowFileName(5))), sample(5));
 }
 
@@ -544,7 +540,7 @@ void TestCommands::importRefusesOldNamesEvenWithForce()
     QVERIFY(::close(::open(legacy.constData(), O_WRONLY | O_CREAT, 0644)) == 0);
     TextLog log;
     QBuffer in;
-    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path(), true), in, log), 1);
+    QCOMPARE(cli::runImport(importLine(sampleTable(), dir.path(), true), in, log), 1);
     QVERIFY(!QFileInfo::exists(dir.filePath(store::rowFileName(0))));
     QVERIFY2(log.all().contains(u"古い形式"), qPrintable(log.all()));
     ::unlink(legacy.constData());
@@ -561,7 +557,7 @@ QString refusedImport(QByteArray table)
     in.open(QIODevice::ReadOnly);
     TextLog log;
     const QString target = dir.filePath(QStringLiteral("new"));
-    if (window::runImport(importLine(QStringLiteral("-"), target), in, log) != 1)
+    if (cli::runImport(importLine(QStringLiteral("-"), target), in, log) != 1)
         return QStringLiteral("<imported>");
     if (QFileInfo::exists(target))
         return QStringLiteral("<folder made>");
@@ -718,7 +714,7 @@ void TestCommands::importRefusesLinksOutOfTheFolder()
     QVERIFY(QFile::link(real, dir.filePath(store::rowFileName(0))));
     TextLog log;
     QBuffer in;
-    QCOMPARE(window::runImport(importLine(sampleTable(), dir.path(), true), in, log), 1);
+    QCOMPARE(cli::runImport(importLine(sampleTable(), dir.path(), true), in, log), 1);
     QVERIFY2(log.all().contains(store::rowFileName(0)) && log.all().contains(says), qPrintable(log.all()));
     QCOMPARE(QFileInfo::exists(real), exists);
     if (exists)
@@ -935,7 +931,7 @@ void TestCommands::writingCommandsRefuseAFolderOpenInAWindow()
     QVERIFY(
         store::rewriteRowFile(dir.filePath(QStringLiteral("か.txt")), {store::RowEdit::Kind::Remove, 1, {}, {}}).ok());
     const QByteArray before = readBytes(dir.filePath(QStringLiteral("か.txt")));
-    store::FolderLock lock(dir.filePath(window::kLockFileName));
+    store::FolderLock lock(dir.filePath(core::kLockFileName));
     QVERIFY(lock.isLocked());
     const Run run = velunka(arguments << dir.path());
     QCOMPARE(run.exitCode, 1);
@@ -1273,7 +1269,7 @@ void TestCommands::parseSort()
     QFETCH(QString, folder);
     QFETCH(QList<int>, rows);
     const CommandLine line =
-        window::parseCommandLine(QStringList{QStringLiteral("velunka"), QStringLiteral("sort")} + arguments);
+        cli::parseCommandLine(QStringList{QStringLiteral("velunka"), QStringLiteral("sort")} + arguments);
     if (rows == QList<int>{-1}) {
         QCOMPARE(line.action, CommandLine::Action::Error);
         QVERIFY2(line.error.contains(u"は行ではありません"), qPrintable(line.error));
@@ -1319,7 +1315,7 @@ void TestCommands::sortOrdersRowFilesAndUndoTakesItBack()
     copySample(dir.path());
     const QString ka = dir.filePath(QStringLiteral("か.txt"));
     {
-        store::FolderLock lock(dir.filePath(window::kLockFileName));
+        store::FolderLock lock(dir.filePath(core::kLockFileName));
         QVERIFY(lock.isLocked());
         QCOMPARE(velunka({QStringLiteral("sort"), dir.path()}).exitCode, 1);
         QCOMPARE(readBytes(ka), sample(1));
@@ -1408,6 +1404,63 @@ void TestCommands::sortTellsWhatAFailingDiskLeft()
         const QString name = u'/' + store::rowFileName(i);
         QCOMPARE(readBytes(folder + name), i < firstUnchanged ? readBytes(sorted + name) : sample(i));
     }
+}
+
+// Every problem, as each command and the window would tell it, with every
+// detail filled in and the system's reasons that are in words.
+void TestCommands::everyMessageIsJapanese_data()
+{
+    using Problem = core::Problem;
+    QTest::addColumn<Problem>("problem");
+    const QList<store::Fault> faults{
+        store::Fault::system(EIO), store::Fault::system(ENOSPC), {store::Fault::Kind::LinkOutsideFolder, 0}};
+    for (int work = 0; work <= int(Problem::Work::Start); ++work) {
+        for (int kind = 0; kind <= int(Problem::Kind::WindowPartMissing); ++kind) {
+            for (const store::Fault& fault : faults) {
+                Problem p{Problem::Kind(kind), QStringLiteral("か.txt"), fault};
+                p.work = Problem::Work(work);
+                p.names = {QStringLiteral("あ行.txt"), QStringLiteral("か.txt")};
+                p.others = {QStringLiteral("ら行.txt")};
+                p.number = 3;
+                p.undoneBy = 4;
+                p.leftOut = {{QStringLiteral("さし.txt"), fault}};
+                p.inTheWay = {{QStringLiteral("か.txt"), Problem::InTheWay::OldName},
+                              {QStringLiteral("さし.txt"), Problem::InTheWay::NotAFile},
+                              {QStringLiteral("すそ.txt"), Problem::InTheWay::HoldsPersons}};
+                p.unsynced = p.changedWhileSaving = p.notKept = {{QStringLiteral("たち.txt")}, fault};
+                p.legacy = {
+                    {QStringLiteral("は行.txt")}, {QStringLiteral("まよ.txt")}, {{QStringLiteral("つの.txt"), EIO}}};
+                p.unfinished = {{QStringLiteral("あ行.txt")}, {QStringLiteral("か.txt")}, {QStringLiteral("か.txt")}};
+                p.tableError.what = store::ExchangeError::What::TooLong;
+                p.tableError.line = 2;
+                p.change.version.rowFile = 1;
+                p.change.version.kind = store::ChangeKind::Remove;
+                p.change.difference.shape = store::RecordDifference::Shape::Removed;
+                QTest::addRow("work %d kind %d fault %d", work, kind, int(fault.kind)) << p;
+            }
+        }
+    }
+}
+
+void TestCommands::everyMessageIsJapanese()
+{
+    QFETCH(core::Problem, problem);
+    // The file names and the folder given are the user's, not words.
+    QString text = problem.text();
+    text.remove(core::displayPath(problem.fileName))
+        .remove(core::displayPath(QFileInfo(problem.fileName).path()))
+        .remove(QStringLiteral(".txt"));
+    // The words a user types (commands, options, names of encodings and line
+    // ends) are the only Latin ones.
+    static const QStringList kTyped{
+        QStringLiteral("velunka"), QStringLiteral("Velunka"), QStringLiteral("history"), QStringLiteral("undo"),
+        QStringLiteral("import"),  QStringLiteral("export"),  QStringLiteral("force"),   QStringLiteral("Shift"),
+        QStringLiteral("JIS"),     QStringLiteral("CP"),      QStringLiteral("UTF"),     QStringLiteral("LF"),
+        QStringLiteral("CR"),      QStringLiteral("Mac"),     QStringLiteral("xHH"),     QStringLiteral("FIFO")};
+    static const QRegularExpression kWord(QStringLiteral("[A-Za-z]{2,}"));
+    for (const QRegularExpressionMatch& word : kWord.globalMatch(text))
+        QVERIFY2(kTyped.contains(word.captured()), qPrintable(text));
+    QVERIFY(!problem.title().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

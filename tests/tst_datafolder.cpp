@@ -1,6 +1,7 @@
 // Everything before the window: which folder, one Velunka per folder, old
 // row file names, and the sample in a new per-user folder.
 
+#include "core/datafolder.h"
 #include "faults/watchdog.h"
 #include "store/importnote.h"
 #include "store/legacynames.h"
@@ -10,7 +11,6 @@
 #include "support/fsguard.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
-#include "window/datafolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +58,7 @@ QMap<QString, QByteArray> snapshot(const QDir& dir)
     QMap<QString, QByteArray> files;
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         files.insert(info.fileName(),
-                     info.fileName() == window::kLockFileName ? QByteArray("lock") : readBytes(info.filePath()));
+                     info.fileName() == core::kLockFileName ? QByteArray("lock") : readBytes(info.filePath()));
     }
     return files;
 }
@@ -165,10 +165,10 @@ void TestDataFolder::cleanup()
 
 void TestDataFolder::userFolderFollowsXdg()
 {
-    QCOMPARE(window::userDataFolder(), m_home->filePath(QStringLiteral("share/velunka")));
+    QCOMPARE(core::userDataFolder(), m_home->filePath(QStringLiteral("share/velunka")));
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qunsetenv("XDG_DATA_HOME");
-    QCOMPARE(window::userDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/velunka"));
+    QCOMPARE(core::userDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/velunka"));
     qputenv("XDG_DATA_HOME", saved);
 }
 
@@ -198,10 +198,10 @@ void TestDataFolder::chooseFolder()
     else if (!currentHolds.isEmpty())
         write(current.filePath(currentHolds), "");
     const QString givenPath = given.isEmpty() ? QString() : m_home->filePath(given);
-    const window::FolderChoice choice = window::chooseDataFolder(givenPath, current);
+    const core::FolderChoice choice = core::chooseDataFolder(givenPath, current);
     const QString expected = chosen == u"given"     ? givenPath
                              : chosen == u"current" ? current.absolutePath()
-                                                    : window::userDataFolder();
+                                                    : core::userDataFolder();
     QCOMPARE(choice.path, expected);
     QCOMPARE(choice.perUser, chosen == u"user");
 }
@@ -211,31 +211,31 @@ void TestDataFolder::firstUseSeedsTheUserFolder()
     const QDir current(m_home->path());
     RecordingMessages messages(&m_log);
     {
-        const auto folder = window::openDataFolder(QString(), current, messages);
+        const auto folder = core::openDataFolder(QString(), current, messages);
         QVERIFY(folder);
-        QCOMPARE(folder->dir.absolutePath(), window::userDataFolder());
+        QCOMPARE(folder->dir.absolutePath(), core::userDataFolder());
         QVERIFY(m_log.shown.isEmpty());
         for (int i = 0; i < store::kRowFileCount; ++i)
             QCOMPARE(readBytes(folder->dir.filePath(store::rowFileName(i))), sample(i));
-        QVERIFY(QFileInfo::exists(folder->dir.filePath(window::kLockFileName)));
+        QVERIFY(QFileInfo::exists(folder->dir.filePath(core::kLockFileName)));
     }
     // The lock goes with the folder object; its file stays for the next start.
-    QVERIFY(QFileInfo(QDir(window::userDataFolder()).filePath(window::kLockFileName)).isFile());
+    QVERIFY(QFileInfo(QDir(core::userDataFolder()).filePath(core::kLockFileName)).isFile());
 }
 
 // Seeding never writes over what the user has, nor into a folder in use.
 void TestDataFolder::aUsedUserFolderIsNotSeeded()
 {
-    const QDir user(window::userDataFolder());
+    const QDir user(core::userDataFolder());
     QVERIFY(QDir().mkpath(user.path()));
     write(user.filePath(QStringLiteral("settei.txt")), "255\r\n");
     RecordingMessages messages(&m_log);
-    const auto folder = window::openDataFolder(QString(), QDir(m_home->path()), messages);
+    const auto folder = core::openDataFolder(QString(), QDir(m_home->path()), messages);
     QVERIFY(folder);
-    QCOMPARE(snapshot(user).keys(), (QStringList{window::kLockFileName, QStringLiteral("settei.txt")}));
+    QCOMPARE(snapshot(user).keys(), (QStringList{core::kLockFileName, QStringLiteral("settei.txt")}));
 
     write(user.filePath(store::rowFileName(4)), "mine");
-    const std::optional<core::Problem> refused = window::seedSampleData(user);
+    const std::optional<core::Problem> refused = core::seedSampleData(user);
     QVERIFY(refused);
     QVERIFY2(refused->text().contains(store::rowFileName(4)), qPrintable(refused->text()));
     QCOMPARE(readBytes(user.filePath(store::rowFileName(4))), QByteArray("mine"));
@@ -248,7 +248,7 @@ void TestDataFolder::missingFolderIsRefused()
 {
     const QString missing = m_home->filePath(QStringLiteral("nowhere"));
     RecordingMessages messages(&m_log);
-    QVERIFY(!window::openDataFolder(missing, QDir(m_home->path()), messages));
+    QVERIFY(!core::openDataFolder(missing, QDir(m_home->path()), messages));
     QCOMPARE(m_log.shown.size(), 1);
     QVERIFY(m_log.shown[0].text.contains(missing));
     QVERIFY(m_log.shown[0].text.contains(u"ありません"));
@@ -261,7 +261,7 @@ void TestDataFolder::fileInsteadOfFolderIsRefused()
     const QString file = m_home->filePath(QStringLiteral("a-file"));
     write(file, "x");
     RecordingMessages messages(&m_log);
-    QVERIFY(!window::openDataFolder(file, QDir(m_home->path()), messages));
+    QVERIFY(!core::openDataFolder(file, QDir(m_home->path()), messages));
     QCOMPARE(m_log.shown.size(), 1);
     QVERIFY(m_log.shown[0].text.contains(u"フォルダーではありません"));
 }
@@ -279,8 +279,8 @@ void TestDataFolder::unwritableFolderOpensReadOnly()
         if (!guard.ok())
             QSKIP("cannot make a folder unwritable here");
         RecordingMessages messages(&m_log);
-        const std::optional<window::OpenedFolder> opened =
-            window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+        const std::optional<core::OpenedFolder> opened =
+            core::openDataFolder(dir.path(), QDir(m_home->path()), messages);
         QVERIFY(opened);
         QVERIFY(opened->readOnly);
         QVERIFY(!opened->lock);
@@ -303,7 +303,7 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     QProcess first;
     first.start(QStringLiteral(VELUNKA_BIN), {dir.path()});
     QVERIFY(first.waitForStarted());
-    const QString lockPath = dir.filePath(window::kLockFileName);
+    const QString lockPath = dir.filePath(core::kLockFileName);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(lockPath).size() > 0 && !QFileInfo::exists(left), 60000);
     // As if the first copy were saving あ行.txt right now: a refused start
     // must leave its temporary file alone.
@@ -312,7 +312,7 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     const auto before = snapshot(dir);
 
     RecordingMessages messages(&m_log);
-    QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY(!core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
     QCOMPARE(m_log.shown.size(), 1);
     QVERIFY2(m_log.shown[0].text.contains(u"ほかの Velunka で既に開いています"), qPrintable(m_log.shown[0].text));
     QCOMPARE(snapshot(dir), before);
@@ -322,7 +322,7 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     QVERIFY(lock.open(QIODevice::ReadWrite));
     QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     lock.close();
-    QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY(!core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
 
     // Nor does import write under it.
     QProcess importer;
@@ -338,7 +338,7 @@ void TestDataFolder::secondCopyIsRefusedWhileTheFirstRuns()
     QVERIFY(first.waitForFinished(60000));
     QVERIFY(QFileInfo::exists(lockPath));
     m_log.clear();
-    const auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+    const auto folder = core::openDataFolder(dir.path(), QDir(m_home->path()), messages);
     QVERIFY(folder);
     QVERIFY(m_log.shown.isEmpty());
     QVERIFY(folder->lock->isLocked());
@@ -368,7 +368,7 @@ void TestDataFolder::lockFileLeftOrInTheWay()
     QFETCH(bool, opens);
     const QDir dir(m_home->filePath(QStringLiteral("data")));
     QVERIFY(QDir().mkpath(dir.path()));
-    const QString lockPath = dir.filePath(window::kLockFileName);
+    const QString lockPath = dir.filePath(core::kLockFileName);
     if (!putLockFile(kind, lockPath, m_home->path()))
         QSKIP("cannot make that here");
     const auto before = snapshot(dir);
@@ -377,7 +377,7 @@ void TestDataFolder::lockFileLeftOrInTheWay()
     {
         std::optional<Watchdog> watchdog(std::in_place, 30);
         RecordingMessages messages(&m_log);
-        const auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+        const auto folder = core::openDataFolder(dir.path(), QDir(m_home->path()), messages);
         watchdog.reset();
         QCOMPARE(bool(folder), opens);
         if (opens) {
@@ -432,7 +432,7 @@ void TestDataFolder::lockHeldByAnyProcessUntilItEnds()
 {
     const QDir dir(m_home->filePath(QStringLiteral("data")));
     QVERIFY(QDir().mkpath(dir.path()));
-    const QString lockPath = dir.filePath(window::kLockFileName);
+    const QString lockPath = dir.filePath(core::kLockFileName);
     write(lockPath, "not a process number");
 
     // A shell that opens the file, has flock(1) lock it and becomes a sleep
@@ -446,25 +446,25 @@ void TestDataFolder::lockHeldByAnyProcessUntilItEnds()
         QSKIP("needs bash and flock(1)");
     QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
     RecordingMessages messages(&m_log);
-    QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY(!core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
     QCOMPARE(m_log.shown.size(), 1);
     QVERIFY(m_log.shown[0].text.contains(u"ほかの Velunka で既に開いています"));
     QCOMPARE(readBytes(lockPath), QByteArray("not a process number"));
     ::kill(pid_t(holder.processId()), SIGKILL);
     QVERIFY(holder.waitForFinished(60000));
     m_log.clear();
-    auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+    auto folder = core::openDataFolder(dir.path(), QDir(m_home->path()), messages);
     QVERIFY(folder);
     QVERIFY(m_log.shown.isEmpty());
 
     // A second lock in this process, through a file opened anew, is refused
     // as another Velunka's.
-    QVERIFY(!window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY(!core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
     QCOMPARE(m_log.shown.size(), 1);
     QVERIFY(m_log.shown[0].text.contains(u"ほかの Velunka で既に開いています"));
     folder.reset();
     QVERIFY(QFileInfo::exists(lockPath));
-    QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY(core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
 }
 
 void TestDataFolder::oldRowFileNamesAreRenamedAndTheirPersonsShow()
@@ -475,7 +475,7 @@ void TestDataFolder::oldRowFileNamesAreRenamedAndTheirPersonsShow()
     writeRaw(store::legacyRowFileNativePath(dir, 6), sample(6));
 
     RecordingMessages messages(&m_log);
-    const auto folder = window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+    const auto folder = core::openDataFolder(dir.path(), QDir(m_home->path()), messages);
     QVERIFY(folder);
     QCOMPARE(m_log.shown.size(), 1);
     const QString text = m_log.shown[0].text;
@@ -501,7 +501,7 @@ void TestDataFolder::bothNamesAreReportedAndLeftAlone()
     writeRaw(store::legacyRowFileNativePath(dir, 3), "old persons");
     write(dir.filePath(store::rowFileName(3)), "new persons");
     RecordingMessages messages(&m_log);
-    QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY(core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
     QCOMPARE(m_log.shown.size(), 1);
     QCOMPARE(m_log.shown[0].icon, QMessageBox::Warning);
     QVERIFY(m_log.shown[0].text.contains(store::rowFileName(3)));
@@ -551,7 +551,7 @@ void TestDataFolder::readOnlyFolderBrowsesAndOffersNoWrites()
     const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     RecordingMessages messages(&m_log);
-    const std::optional<window::OpenedFolder> opened = window::openDataFolder(folder, QDir(m_home->path()), messages);
+    const std::optional<core::OpenedFolder> opened = core::openDataFolder(folder, QDir(m_home->path()), messages);
     QVERIFY(opened && opened->readOnly);
     QVERIFY(m_log.shown.isEmpty());
     {
@@ -631,12 +631,11 @@ void TestDataFolder::noRoomForTheLockFile()
     writeRowFile(dir, QStringLiteral("あ行.txt"), {person(QStringLiteral("晏嬰"))});
     RecordingMessages messages(&m_log);
     if (lockFileKept) // a run before this one
-        QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+        QVERIFY(core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
     QVERIFY(disk.useUpFiles());
     QVERIFY(m_log.shown.isEmpty());
 
-    const std::optional<window::OpenedFolder> opened =
-        window::openDataFolder(dir.path(), QDir(m_home->path()), messages);
+    const std::optional<core::OpenedFolder> opened = core::openDataFolder(dir.path(), QDir(m_home->path()), messages);
     QVERIFY2(opened, qPrintable(m_log.texts().join(u'\n')));
     QCOMPARE(opened->readOnly, !lockFileKept);
     QCOMPARE(bool(opened->lock), lockFileKept);
@@ -682,7 +681,7 @@ void TestDataFolder::unfinishedImportIsToldAtStart()
     RecordingMessages messages(&m_log);
     for (int start = 0; start < 2; ++start) {
         m_log.clear();
-        QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+        QVERIFY(core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
         QCOMPARE(m_log.shown.size(), 1);
         QCOMPARE(m_log.shown[0].icon, QMessageBox::Warning);
         QVERIFY2(m_log.shown[0].text.contains(QStringLiteral("表の内容になった行ファイルは あ行.txt、か.txt、きこ.txt、"
@@ -695,7 +694,7 @@ void TestDataFolder::unfinishedImportIsToldAtStart()
         QVERIFY(
             store::rewriteRowFile(dir.filePath(store::rowFileName(i)), {store::RowEdit::Kind::Remove, 1, {}, {}}).ok());
     m_log.clear();
-    QVERIFY(window::openDataFolder(dir.path(), QDir(m_home->path()), messages));
+    QVERIFY(core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
     QVERIFY2(m_log.shown.isEmpty(), qPrintable(m_log.texts().join(u'\n')));
     QVERIFY(!QFileInfo::exists(dir.filePath(QString::fromUtf16(store::kImportNoteName))));
 }

@@ -1,10 +1,10 @@
 #include "window/app.h"
 
-#include "window/commandline.h"
-#include "window/datafolder.h"
+#include "core/datafolder.h"
+#include "core/memory.h"
 #include "window/fonts.h"
-#include "window/launch.h"
 #include "window/mainwindow.h"
+#include "window/messages.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -38,14 +38,14 @@ struct HeldMessage
 // Qt's threads may speak while it connects, too.
 std::mutex heldLock;
 QList<HeldMessage> heldMessages;
+const char* noDisplayLine = "";
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
         // Nothing is open yet, so ending here loses nothing: one line in the
         // user's language, and the exit code of a failure, not of a crash.
-        const QByteArray line = noDisplayText(userLanguage()).toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fputs(noDisplayLine, stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -71,7 +71,7 @@ void releaseMessages(QtMessageHandler handler)
 
 void setUpApplication(QApplication& app)
 {
-    keepFreedMemory();
+    core::keepFreedMemory();
     app.setApplicationName(QStringLiteral("Velunka"));
     app.setApplicationVersion(QStringLiteral(VELUNKA_VERSION));
     // The installed desktop entry, so that a desktop shows its name and icon.
@@ -96,15 +96,16 @@ void setUpApplication(QApplication& app)
         app.installTranslator(translator);
 }
 
-int runWindow(int& argc, char* argv[], const QString& given)
+int runWindow(int& argc, char* argv[], const QString& given, const char* noDisplay)
 {
+    noDisplayLine = noDisplay;
     const QtMessageHandler handler = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
     releaseMessages(handler);
     setUpApplication(app);
     MessageBoxes messages;
     // Held until the window is gone: declared before it.
-    std::optional<OpenedFolder> folder = openDataFolder(given, QDir::current(), messages);
+    std::optional<core::OpenedFolder> folder = core::openDataFolder(given, QDir::current(), messages);
     if (!folder)
         return 1;
     MainWindow window(folder->dir, std::make_unique<MessageBoxes>());

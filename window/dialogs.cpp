@@ -1,6 +1,5 @@
 #include "window/dialogs.h"
 
-#include "window/datafolder.h"
 #include "window/messages.h"
 
 namespace window {

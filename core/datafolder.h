@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/messages.h"
 #include "core/problem.h"
 #include "core/settings.h"
 #include "store/folderlock.h"
-#include "window/messages.h"
 
 #include <QDir>
 #include <QString>
@@ -15,7 +15,7 @@ namespace store {
 struct LegacyNameReport;
 } // namespace store
 
-namespace window {
+namespace core {
 
 // The hidden file that marks a data folder as open in a Velunka.
 extern const QString kLockFileName;
@@ -47,7 +47,7 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
 
 // Writes the ten sample row files into a folder that holds none. Never
 // replaces a file. The problem, when not all ten could be written (then none is).
-std::optional<core::Problem> seedSampleData(const QDir& dir);
+std::optional<Problem> seedSampleData(const QDir& dir);
 
 // Tells the user, in one message, what giving the old row file names their
 // proper ones did. Says nothing when there was nothing to do.
@@ -70,11 +70,4 @@ struct OpenedFolder
 // Returns nothing after telling the user why there will be no window.
 std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages);
 
-// The icon of a message box for a problem of this severity.
-QMessageBox::Icon iconOf(core::Problem::Severity severity);
-
-// Shows a message about the program as a whole (no window yet).
-void tell(Messages& messages, QMessageBox::Icon icon, const QString& text);
-void tell(Messages& messages, const core::Problem& problem);
-
-} // namespace window
+} // namespace core

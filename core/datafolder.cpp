@@ -1,4 +1,4 @@
-#include "window/datafolder.h"
+#include "core/datafolder.h"
 
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
@@ -13,19 +13,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace window {
+namespace core {
 
 const QString kLockFileName = QString::fromUtf16(store::kLockFileName);
 
 namespace {
-
-QString bulleted(const QStringList& lines)
-{
-    QString text;
-    for (const QString& line : lines)
-        text += QStringLiteral("\n・") + line;
-    return text;
-}
 
 // Creates path with content; fails rather than replace a file, and removes
 // what it wrote when it fails.
@@ -59,30 +51,6 @@ bool createFile(const QString& path, const QByteArray& content, store::Fault* fa
 
 } // namespace
 
-QMessageBox::Icon iconOf(core::Problem::Severity severity)
-{
-    switch (severity) {
-    case core::Problem::Severity::Information:
-        return QMessageBox::Information;
-    case core::Problem::Severity::Warning:
-        return QMessageBox::Warning;
-    case core::Problem::Severity::Critical:
-        break;
-    }
-    return QMessageBox::Critical;
-}
-
-void tell(Messages& messages, QMessageBox::Icon icon, const QString& text)
-{
-    messages.show(nullptr, icon, core::kProgramTitle, text, QMessageBox::Ok, QMessageBox::Ok);
-}
-
-void tell(Messages& messages, const core::Problem& problem)
-{
-    messages.show(nullptr, iconOf(problem.severity()), problem.title(), problem.text(), QMessageBox::Ok,
-                  QMessageBox::Ok);
-}
-
 QString userDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velunka");
@@ -90,7 +58,7 @@ QString userDataFolder()
 
 bool isDataFolder(const QDir& dir)
 {
-    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(core::kSettingsFile));
+    return store::holdsRowFile(dir) || QFileInfo::exists(dir.filePath(kSettingsFile));
 }
 
 FolderChoice chooseDataFolder(const QString& given, const QDir& current)
@@ -110,8 +78,7 @@ namespace {
 // file entries are used up). Nothing could be saved there either way.
 bool folderUnwritable(const store::FolderLock& lock)
 {
-    return lock.outcome() == store::FolderLock::Outcome::Failed &&
-           core::isUnwritable(store::Fault::system(lock.error()));
+    return lock.outcome() == store::FolderLock::Outcome::Failed && isUnwritable(store::Fault::system(lock.error()));
 }
 
 void tellLockRefused(const store::FolderLock& lock, const QDir& dir, Messages& messages)
@@ -120,13 +87,13 @@ void tellLockRefused(const store::FolderLock& lock, const QDir& dir, Messages& m
     case store::FolderLock::Outcome::Locked:
         break;
     case store::FolderLock::Outcome::Held:
-        tell(messages, {core::Problem::Kind::FolderHeld, dir.path(), {}});
+        messages.tell({Problem::Kind::FolderHeld, dir.path(), {}});
         break;
     case store::FolderLock::Outcome::NotARegularFile:
-        tell(messages, {core::Problem::Kind::LockNotAFile, lock.path(), {}});
+        messages.tell({Problem::Kind::LockNotAFile, lock.path(), {}});
         break;
     case store::FolderLock::Outcome::Failed:
-        tell(messages, {core::Problem::Kind::LockFailed, lock.path(), store::Fault::system(lock.error())});
+        messages.tell({Problem::Kind::LockFailed, lock.path(), store::Fault::system(lock.error())});
         break;
     }
 }
@@ -141,13 +108,13 @@ std::unique_ptr<store::FolderLock> lockDataFolder(const QDir& dir, Messages& mes
     // The window cannot do what the command does: the command is to be run
     // again once the folder is free.
     if (lock->outcome() == store::FolderLock::Outcome::Held)
-        tell(messages, {core::Problem::Kind::HeldAtCommand, dir.path(), {}});
+        messages.tell({Problem::Kind::HeldAtCommand, dir.path(), {}});
     else
         tellLockRefused(*lock, dir, messages);
     return nullptr;
 }
 
-std::optional<core::Problem> seedSampleData(const QDir& dir)
+std::optional<Problem> seedSampleData(const QDir& dir)
 {
     QStringList created;
     for (int i = 0; i < store::kRowFileCount; ++i) {
@@ -162,7 +129,7 @@ std::optional<core::Problem> seedSampleData(const QDir& dir)
             // Half a sample would make the folder look used: it is all or nothing.
             for (const QString& path : created)
                 QFile::remove(path);
-            core::Problem problem{core::Problem::Kind::SampleNotSeeded, dir.path(), {}};
+            Problem problem{Problem::Kind::SampleNotSeeded, dir.path(), {}};
             problem.leftOut.append({name, fault});
             return problem;
         }
@@ -174,32 +141,9 @@ void reportLegacyNames(const QDir& dir, const store::LegacyNameReport& report, M
 {
     if (report.isEmpty())
         return;
-    QStringList paragraphs;
-    if (!report.renamed.isEmpty()) {
-        paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前だった次の行ファイルを、今の名前に直しました。"
-                                         "中の人物はそのままです。") +
-                          bulleted(report.renamed));
-    }
-    if (!report.bothNames.isEmpty()) {
-        paragraphs.append(
-            QStringLiteral("次の行ファイルは、古い形式（Shift-JIS）の名前のものと今の名前のものの両方があるため、"
-                           "どちらにも手を付けていません。今の名前の方を開きます。") +
-            bulleted(report.bothNames) +
-            QStringLiteral("\n古い名前の方を使うには、Velunka を終えてから今の名前の方を別のフォルダーへ移し、"
-                           "もう一度起動してください。"));
-    }
-    QStringList failures;
-    for (const store::LegacyNameReport::Failure& failure : report.failed)
-        failures.append(failure.name + QStringLiteral(": ") + core::reasonText(store::Fault::system(failure.error)));
-    if (!report.failed.isEmpty()) {
-        paragraphs.append(QStringLiteral("古い形式（Shift-JIS）の名前の次の行ファイルは、名前を直せませんでした。"
-                                         "この行ファイルの人物は表示されません。") +
-                          bulleted(failures));
-    }
-    const bool problem = !report.bothNames.isEmpty() || !report.failed.isEmpty();
-    tell(messages, problem ? QMessageBox::Warning : QMessageBox::Information,
-         QStringLiteral("フォルダー「%1」\n\n").arg(core::displayPath(dir.path())) +
-             paragraphs.join(QStringLiteral("\n\n")));
+    Problem problem{Problem::Kind::LegacyNames, dir.path(), {}};
+    problem.legacy = report;
+    messages.tell(problem);
 }
 
 std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& current, Messages& messages)
@@ -208,14 +152,12 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
     const QDir dir(choice.path);
     const QFileInfo info(choice.path);
     if (choice.perUser && !info.exists() && !QDir().mkpath(choice.path)) {
-        tell(messages, {core::Problem::Kind::FolderNotMade, dir.path(), {}});
+        messages.tell({Problem::Kind::FolderNotMade, dir.path(), {}});
         return std::nullopt;
     }
     if (!QFileInfo(choice.path).isDir()) {
-        tell(messages,
-             {QFileInfo::exists(choice.path) ? core::Problem::Kind::NotAFolder : core::Problem::Kind::NoFolder,
-              dir.path(),
-              {}});
+        messages.tell(
+            {QFileInfo::exists(choice.path) ? Problem::Kind::NotAFolder : Problem::Kind::NoFolder, dir.path(), {}});
         return std::nullopt;
     }
 
@@ -239,18 +181,20 @@ std::optional<OpenedFolder> openDataFolder(const QString& given, const QDir& cur
     // An import that stopped part way is told at every start until it is
     // finished or taken back; once it is, its note goes.
     store::Fault noteFault;
-    if (const std::optional<store::UnfinishedImport> unfinished = store::readImportNote(dir, &noteFault))
-        tell(messages, QMessageBox::Warning, core::unfinishedImportText(*unfinished));
-    else if (noteFault.isNone())
+    if (const std::optional<store::UnfinishedImport> unfinished = store::readImportNote(dir, &noteFault)) {
+        Problem problem{Problem::Kind::ImportUnfinished, dir.path(), {}};
+        problem.unfinished = *unfinished;
+        messages.tell(problem);
+    } else if (noteFault.isNone())
         store::dropImportNote(dir);
 
     if (choice.perUser && !isDataFolder(dir)) {
-        if (const std::optional<core::Problem> problem = seedSampleData(dir)) {
-            tell(messages, *problem);
+        if (const std::optional<Problem> problem = seedSampleData(dir)) {
+            messages.tell(*problem);
             return std::nullopt;
         }
     }
     return OpenedFolder{dir, std::move(lock), false, {}};
 }
 
-} // namespace window
+} // namespace core

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace window {
+namespace cli {
 
 // What the command line asks for.
 struct CommandLine
@@ -45,4 +45,4 @@ QString usageErrorText(const QString& error, Language language);
 // reached (none set, or the one set does not answer).
 QString noDisplayText(Language language);
 
-} // namespace window
+} // namespace cli

@@ -1,4 +1,4 @@
-#include "window/commandline.h"
+#include "cli/commandline.h"
 
 #include "store/rowfiles.h"
 
@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-namespace window {
+namespace cli {
 
 namespace {
 
@@ -403,4 +403,4 @@ QString noDisplayText(Language language)
         .arg(none ? u"there is no display" : u"could not connect to the display", tried.join(QStringLiteral("; ")));
 }
 
-} // namespace window
+} // namespace cli

@@ -1,7 +1,8 @@
-#include "window/launch.h"
+#include "cli/launch.h"
 
-#include "window/commandline.h"
-#include "window/commands.h"
+#include "cli/commandline.h"
+#include "cli/commands.h"
+#include "core/memory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,21 +10,9 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <limits.h>
-#include <malloc.h>
 #include <unistd.h>
 
-namespace window {
-
-// A search that finds everyone, a row of 32,767 names and each row file that
-// check looks over build arrays of megabytes and let go of them. They are
-// kept for the next rather than handed back to the system: memory the system
-// hands out anew is filled with zeros page by page, which costs more than the
-// work (on a virtual machine many times more).
-void keepFreedMemory()
-{
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-}
+namespace cli {
 
 namespace {
 
@@ -54,20 +43,20 @@ QByteArray windowModulePath()
 // start in less than half the time. The window's part comes in the same
 // package as the program; where it is missing all the same, only a terminal
 // can be told.
-int openWindow(int& argc, char* argv[], const QString& folder)
+int openWindow(int& argc, char* argv[], const QString& folder, Language language)
 {
     const QByteArray path = windowModulePath();
     void* module = path.isEmpty() ? nullptr : ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    using RunWindow = int (*)(int*, char**, const char*);
+    using RunWindow = int (*)(int*, char**, const char*, const char*);
     const auto runWindow = module ? reinterpret_cast<RunWindow>(::dlsym(module, "velunka_run_window")) : nullptr;
     if (!runWindow) {
         const char* why = path.isEmpty() ? "/proc/self/exe" : ::dlerror();
-        print(stderr, QStringLiteral("velunka: ウィンドウを開く部品を読み込めません（%1）。\n"
-                                     "インストールし直してください。\n")
-                          .arg(QString::fromLocal8Bit(why ? why : path.constData())));
+        TerminalMessages().tell(
+            {core::Problem::Kind::WindowPartMissing, QString::fromLocal8Bit(why ? why : path.constData()), {}});
         return 1;
     }
-    return runWindow(&argc, argv, folder.toUtf8().constData());
+    const QByteArray noDisplay = noDisplayText(language).toUtf8();
+    return runWindow(&argc, argv, folder.toUtf8().constData(), noDisplay.constData());
 }
 
 } // namespace
@@ -94,11 +83,11 @@ int run(int& argc, char* argv[])
     case CommandLine::Action::Check: {
         // No display is needed, nor asked for: these run in a bare terminal.
         QCoreApplication app(argc, argv);
-        keepFreedMemory();
+        core::keepFreedMemory();
         TerminalMessages messages;
         QFile out;
         if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            print(stderr, QStringLiteral("velunka: 標準出力に書けません。\n"));
+            messages.tell({core::Problem::Kind::StandardOutput, {}, {}});
             return 1;
         }
         const auto command = line.action == CommandLine::Action::Export    ? runExport
@@ -126,7 +115,7 @@ int run(int& argc, char* argv[])
     case CommandLine::Action::Window:
         break;
     }
-    return openWindow(argc, argv, line.folder);
+    return openWindow(argc, argv, line.folder, language);
 }
 
-} // namespace window
+} // namespace cli

@@ -1,53 +1,49 @@
 #pragma once
 
-#include "window/messages.h"
+#include "core/messages.h"
 
 #include <QDir>
 #include <QString>
 
 class QIODevice;
 
-namespace window {
+namespace cli {
 
 struct CommandLine;
 
 // Messages of the commands that run without a window: written to standard
-// error, one line each, prefixed with the program's name. Questions are
-// answered No.
-class TerminalMessages final : public Messages
+// error, one line each, prefixed with the program's name.
+class TerminalMessages final : public core::Messages
 {
 public:
-    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton defaultButton) override;
-    void beep() override {}
+    void tell(const core::Problem& problem) override;
 };
 
 // velunka export [folder]: the exchange table of the data folder to out.
 // Returns the exit code.
-int runExport(const QString& given, const QDir& current, QIODevice& out, Messages& messages);
+int runExport(const QString& given, const QDir& current, QIODevice& out, core::Messages& messages);
 
 // velunka import [--force] table folder: the ten row files from the table
 // (standardInput when the table is "-"). Writes nothing unless the whole table
 // reads well and no row file holding persons stands in the way. Returns the
 // exit code.
-int runImport(const CommandLine& line, QIODevice& standardInput, Messages& messages);
+int runImport(const CommandLine& line, QIODevice& standardInput, core::Messages& messages);
 
 // velunka history [folder]: the changes kept in the folder's history, newest
 // first, one line each, to out. Reads only. Returns the exit code.
-int runHistory(const QString& given, const QDir& current, QIODevice& out, Messages& messages);
+int runHistory(const QString& given, const QDir& current, QIODevice& out, core::Messages& messages);
 
 // velunka undo number [folder]: takes change number back, with the folder
 // locked. Returns the exit code.
-int runUndo(const CommandLine& line, const QDir& current, Messages& messages);
+int runUndo(const CommandLine& line, const QDir& current, core::Messages& messages);
 
 // velunka sort [folder] [rows]: puts the records of the row files named (all
 // ten when none is) in order by reading, then name, with the folder locked.
 // A row file in order already is not written. Returns the exit code.
-int runSort(const CommandLine& line, const QDir& current, Messages& messages);
+int runSort(const CommandLine& line, const QDir& current, core::Messages& messages);
 
 // velunka check [folder]: what is wrong in the folder, one line each, to out.
 // Changes nothing. Returns 0 when nothing was found, 1 otherwise.
-int runCheck(const QString& given, const QDir& current, QIODevice& out, Messages& messages);
+int runCheck(const QString& given, const QDir& current, QIODevice& out, core::Messages& messages);
 
-} // namespace window
+} // namespace cli
