@@ -856,12 +856,12 @@ private:
         // Earlier figures' saves are in the history too; these two are the newest.
         store::PersonRecord card;
         card[store::Field::Namae] = QStringLiteral("馬謖");
-        const store::RewriteResult added = store::rewriteRowFile(
+        const store::RewriteResult added = store::rewriteWithHistory(
             path(ka),
             {store::RowEdit::Kind::InsertAfter, m_data.recordsPerFile / 2, *store::buildRecordForm(card), {}});
         const QByteArray sosoBefore = readAll(path(suso));
         const store::RewriteResult removed =
-            store::rewriteRowFile(path(suso), {store::RowEdit::Kind::Remove, 1, {}, {}});
+            store::rewriteWithHistory(path(suso), {store::RowEdit::Kind::Remove, 1, {}, {}});
         if (!added.ok() || !removed.ok())
             fail(QStringLiteral("cannot make the changes figure 9 lists"));
 

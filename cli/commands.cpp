@@ -174,8 +174,9 @@ public:
     explicit NewRowFiles(const QDir& dir)
     {
         for (int i = 0; i < store::kRowFileCount; ++i) {
-            m_files[slot(i)] = std::make_unique<store::ReplacementFile>(dir.filePath(store::rowFileName(i)));
-            m_files[slot(i)]->setChange(store::ChangeKind::Import);
+            const QString path = dir.filePath(store::rowFileName(i));
+            m_files[slot(i)] =
+                std::make_unique<store::ReplacementFile>(path, store::historyKeeper(path, store::ChangeKind::Import));
         }
     }
 
@@ -554,7 +555,8 @@ int runSort(const CommandLine& line, const QDir& current, core::Messages& messag
     // From here on, said gathers what the sort did and what it left in doubt.
     for (const int i : rows) {
         const QString name = store::rowFileName(i);
-        const store::SortResult result = store::sortRowFile(dir.filePath(name));
+        const QString path = dir.filePath(name);
+        const store::SortResult result = store::sortRowFile(path, store::historyKeeper(path, store::ChangeKind::Sort));
         if (result.inOrder)
             continue;
         const store::RewriteResult& r = result.rewrite;

@@ -58,7 +58,10 @@ ShownCard shownCard(QByteArrayView record, browse::ShownFrom from)
 
 } // namespace
 
-CardFile::CardFile(const QDir& dataDir) : m_dataDir(dataDir), m_fname(store::rowFileName(0)) {}
+CardFile::CardFile(const QDir& dataDir, const store::HistoryLimits& historyLimits)
+    : m_dataDir(dataDir), m_historyLimits(historyLimits), m_fname(store::rowFileName(0))
+{
+}
 
 QString CardFile::pathOf(const QString& fileName) const
 {
@@ -193,7 +196,7 @@ QByteArray CardFile::nameAt(qsizetype entry) const
 
 std::optional<Problem> CardFile::rewrite(const QString& fileName, const store::RowEdit& edit)
 {
-    return problemOf(store::rewriteRowFile(pathOf(fileName), edit), fileName);
+    return problemOf(store::rewriteWithHistory(pathOf(fileName), edit, m_historyLimits), fileName);
 }
 
 SearchResult CardFile::search(const QString& text)

@@ -5,6 +5,7 @@
 #include "edit/cardcheck.h"
 #include "search/rowsearch.h"
 #include "search/searchmodes.h"
+#include "store/history.h"
 #include "store/personrecord.h"
 #include "store/rowedit.h"
 #include "store/rowfile.h"
@@ -56,7 +57,9 @@ struct SearchResult
 class CardFile
 {
 public:
-    explicit CardFile(const QDir& dataDir);
+    // Every save keeps the row file it replaces in the folder's history,
+    // within historyLimits.
+    explicit CardFile(const QDir& dataDir, const store::HistoryLimits& historyLimits = {});
 
     const QDir& dataDir() const { return m_dataDir; }
 
@@ -123,6 +126,7 @@ private:
     bool isChosen(qsizetype entry) const;
 
     QDir m_dataDir;
+    store::HistoryLimits m_historyLimits;
     QString m_fname;
     store::RecordNumber m_n = 1;
     search::SearchMode m_searchMode = search::SearchMode::Reading;

@@ -24,8 +24,6 @@
 namespace store {
 namespace {
 
-HistoryLimits g_limits;
-
 // The kinds as version names spell them, in the order of ChangeKind.
 constexpr std::array<const char*, 7> kKindTags{{"other", "insert", "remove", "replace", "import", "undo", "sort"}};
 const QLatin1StringView kTimeFormat("yyyyMMdd'T'HHmmsszzz'Z'");
@@ -560,17 +558,29 @@ QString historyFolderName()
     return QString::fromUtf16(kHistoryFolderName);
 }
 
-HistoryLimits historyLimits()
+namespace {
+
+// A version kept, or why it could not be.
+struct KeptVersion
 {
-    return g_limits;
+    QString path;        // the version, while it may have to be dropped again
+    Fault fault;         // none when the version is kept
+    bool copied = false; // a copy of the file, not the file itself (a hard link)
+};
+
+// Takes back a version kept for a change that did not happen after all.
+void dropVersion(const KeptVersion& version)
+{
+    if (!version.path.isEmpty())
+        ::unlink(QFile::encodeName(version.path).constData());
 }
 
-void setHistoryLimits(const HistoryLimits& limits)
-{
-    g_limits = limits;
-}
-
-KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind, qint64 undoes)
+// Keeps the file at target (the one row file rowFile's rename is about to
+// replace; an empty version when nothing is there yet) in the history of
+// dataDir, with the history folder synced, before a change of kind. What the
+// limits no longer keep is dropped first.
+KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind, qint64 undoes,
+                        const HistoryLimits& limits)
 {
     const QString folder = historyPath(dataDir);
     const QByteArray nativeFolder = QFile::encodeName(folder);
@@ -591,7 +601,7 @@ KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target,
         return {{}, {Fault::Kind::NotAFolder, 0}};
     // Before the new version, so that kills between a version and its rename
     // cannot pile versions up: there is at most one more than the limits keep.
-    pruneHistory(dataDir);
+    pruneHistory(dataDir, limits);
 
     Fault listed;
     qint64 sequence = 0;
@@ -641,6 +651,9 @@ KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target,
     return kept;
 }
 
+// Makes a version that is a copy hold what the file open on source holds
+// now: another program wrote into the file after it was copied, at the very
+// moment it was replaced. A version that is the file itself holds it already.
 Fault refreshVersion(const KeptVersion& version, int source)
 {
     if (!version.copied)
@@ -651,10 +664,47 @@ Fault refreshVersion(const KeptVersion& version, int source)
     return e == 0 ? Fault{} : Fault::system(e);
 }
 
-void dropVersion(const KeptVersion& version)
+// The history's part in a replacement of a row file.
+class HistoryKeeper final : public VersionKeeper
 {
-    if (!version.path.isEmpty())
-        ::unlink(QFile::encodeName(version.path).constData());
+public:
+    HistoryKeeper(const QString& path, int rowFile, ChangeKind kind, qint64 undoes, const HistoryLimits& limits)
+        : m_path(path), m_rowFile(rowFile), m_kind(kind), m_undoes(undoes), m_limits(limits)
+    {
+    }
+
+    Fault keep(const QString& target) override
+    {
+        m_version = keepVersion(QDir(QFileInfo(m_path).absolutePath()), m_rowFile, target, m_kind, m_undoes, m_limits);
+        return m_version.fault;
+    }
+    void drop() override { dropVersion(m_version); }
+    Fault refresh(int source) override { return refreshVersion(m_version, source); }
+
+private:
+    QString m_path; // the row file's name, in the data folder whose history keeps it
+    int m_rowFile;
+    ChangeKind m_kind;
+    qint64 m_undoes;
+    HistoryLimits m_limits;
+    KeptVersion m_version;
+};
+
+} // namespace
+
+std::unique_ptr<VersionKeeper> historyKeeper(const QString& path, ChangeKind kind, const HistoryLimits& limits,
+                                             qint64 undoes)
+{
+    const int rowFile = rowFileIndex(QFileInfo(path).fileName());
+    if (rowFile < 0)
+        return nullptr;
+    return std::make_unique<HistoryKeeper>(path, rowFile, kind, undoes, limits);
+}
+
+RewriteResult rewriteWithHistory(const QString& path, const RowEdit& edit, const HistoryLimits& limits)
+{
+    static constexpr ChangeKind kByEdit[] = {ChangeKind::Insert, ChangeKind::Remove, ChangeKind::Replace};
+    return rewriteRowFile(path, edit, historyKeeper(path, kByEdit[int(edit.kind)], limits));
 }
 
 QList<Version> listVersions(const QDir& dataDir, Fault* fault)
@@ -710,14 +760,13 @@ QList<Version> listVersions(const QDir& dataDir, Fault* fault)
     return versions;
 }
 
-void pruneHistory(const QDir& dataDir, const QDateTime& now)
+void pruneHistory(const QDir& dataDir, const HistoryLimits& limits, const QDateTime& now)
 {
     const QDir folder(historyPath(dataDir));
     for (const QString& name : folder.entryList({QString::fromUtf16(kHistoryCopyPrefix) + u'*'},
                                                 QDir::Files | QDir::Hidden | QDir::NoSymLinks))
         ::unlink(QFile::encodeName(folder.filePath(name)).constData());
 
-    const HistoryLimits limits = g_limits;
     QList<Version> versions = listVersions(dataDir); // oldest first
     dropUnchanged(dataDir, versions);
     std::array<qint64, kRowFileCount> count{};
@@ -822,7 +871,8 @@ namespace {
 
 // A change of many records taken back: the row file gets the version's bytes
 // again, as long as it still holds what the change left.
-UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Version>& versions)
+UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Version>& versions,
+                         const HistoryLimits& limits)
 {
     const Version& v = result.change.version;
     QString laterPath = dataDir.filePath(rowFileName(v.rowFile));
@@ -849,8 +899,7 @@ UndoResult undoWholeFile(const QDir& dataDir, UndoResult result, const QList<Ver
         result.status = UndoStatus::FileChanged;
         return result;
     }
-    ReplacementFile replacement(path);
-    replacement.setChange(ChangeKind::Undo, v.sequence);
+    ReplacementFile replacement(path, historyKeeper(path, ChangeKind::Undo, limits, v.sequence));
     replacement.readFrom(current.handle());
     Fault fault;
     const bool copied = replacement.open(&fault) && copyTo(replacement.device(), earlier, &fault);
@@ -877,7 +926,7 @@ qint64 undoneBy(const QList<Change>& changes, qint64 number)
     return 0;
 }
 
-UndoResult undoChange(const QDir& dataDir, qint64 number)
+UndoResult undoChange(const QDir& dataDir, qint64 number, const HistoryLimits& limits)
 {
     UndoResult result;
     const ChangeList list = listChanges(dataDir);
@@ -901,7 +950,7 @@ UndoResult undoChange(const QDir& dataDir, qint64 number)
     const bool wholeRecords = d.before.size() == (d.before.isEmpty() ? 0 : kRecordSize) &&
                               d.after.size() == (d.after.isEmpty() ? 0 : kRecordSize);
     if (d.shape == RecordDifference::Shape::Many || !wholeRecords)
-        return undoWholeFile(dataDir, result, listVersions(dataDir));
+        return undoWholeFile(dataDir, result, listVersions(dataDir), limits);
 
     const QString path = dataDir.filePath(rowFileName(result.change.version.rowFile));
     Content current;
@@ -951,7 +1000,7 @@ UndoResult undoChange(const QDir& dataDir, qint64 number)
         result.status = UndoStatus::RecordChanged;
         return result;
     }
-    result.rewrite = rewriteRowFile(path, edit, ChangeKind::Undo, number);
+    result.rewrite = rewriteRowFile(path, edit, historyKeeper(path, ChangeKind::Undo, limits, number));
     result.status = result.rewrite.ok() ? UndoStatus::Done : UndoStatus::Rewrite;
     return result;
 }

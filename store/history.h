@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // The history of the row files: every row file a save replaces is kept, just
 // before the rename, as a version in a hidden folder of the data folder. A
 // version is a hard link to the old file, which is never written again once it
@@ -26,46 +28,34 @@ QString historyFolderName();
 // How much history is kept: every version younger than keepDays and the
 // keepPerFile newest of each row file; beyond maxBytes in all, the oldest go
 // first, but never the newest version of a row file. A save drops what these
-// do not keep, then adds its own version.
+// do not keep, then adds its own version. As made, the program's own limits.
 struct HistoryLimits
 {
     int keepDays = 30;
     int keepPerFile = 100;
     qint64 maxBytes = qint64(1) << 30;
 };
-HistoryLimits historyLimits();
-// For this process from now on (tests and tools).
-void setHistoryLimits(const HistoryLimits& limits);
 
-// A version kept, or why it could not be.
-struct KeptVersion
-{
-    QString path;        // the version, while it may have to be dropped again
-    Fault fault;         // none when the version is kept
-    bool copied = false; // a copy of the file, not the file itself (a hard link)
-    bool kept() const { return fault.isNone(); }
-};
+// What keeps the file a replacement of the row file at path replaces in the
+// history of the row file's folder (see ReplacementFile), with the history
+// folder synced, as the version before a change of kind; what limits no
+// longer keep is dropped first. Nothing for a file that is no row file, such
+// as settei.txt: it has no history. An undo names the change it takes back
+// (undoes, its number).
+std::unique_ptr<VersionKeeper> historyKeeper(const QString& path, ChangeKind kind, const HistoryLimits& limits = {},
+                                             qint64 undoes = 0);
 
-// Keeps the file at target (the one row file rowFile's rename is about to
-// replace; an empty version when nothing is there yet) in the history of
-// dataDir, with the history folder synced, before a change of kind. What the
-// limits no longer keep is dropped first.
-// An undo names the change it takes back (undoes, its number).
-KeptVersion keepVersion(const QDir& dataDir, int rowFile, const QString& target, ChangeKind kind, qint64 undoes = 0);
-
-// Makes a version that is a copy hold what the file open on source holds
-// now: another program wrote into the file after it was copied, at the very
-// moment it was replaced. A version that is the file itself holds it already.
-Fault refreshVersion(const KeptVersion& version, int source);
-
-// Takes back a version kept for a change that did not happen after all.
-void dropVersion(const KeptVersion& version);
+// rewriteRowFile as a save of a record makes it: the row file's old content
+// kept in the history of its folder, within limits, as the version before
+// the change edit makes.
+RewriteResult rewriteWithHistory(const QString& path, const RowEdit& edit, const HistoryLimits& limits = {});
 
 // Drops what the limits no longer keep, copies a killed save left
 // unfinished, and the newest version of a row file where it holds just what
 // the row file holds (a save killed before its rename, or one that changed no
 // byte). Never fails: what cannot be removed stays until the next time.
-void pruneHistory(const QDir& dataDir, const QDateTime& now = QDateTime::currentDateTimeUtc());
+void pruneHistory(const QDir& dataDir, const HistoryLimits& limits = {},
+                  const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // One version in the history.
 struct Version
@@ -164,8 +154,8 @@ struct UndoResult
 // while the row file is still as it left it. A change an undo took back, as
 // long as that undo was not taken back in turn, is not taken back twice. The
 // undo is a change of its own, kept in the history with the number of the
-// change it took back. Call it with the folder locked.
-UndoResult undoChange(const QDir& dataDir, qint64 number);
+// change it took back, within limits. Call it with the folder locked.
+UndoResult undoChange(const QDir& dataDir, qint64 number, const HistoryLimits& limits = {});
 
 // The undo that took change number back and still stands (was not taken
 // back itself); 0 for none.

@@ -231,7 +231,7 @@ RewriteResult rewriteResultOf(const ReplacementFile& replacement, Fault fault)
     return result;
 }
 
-RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::optional<ChangeKind> kind, qint64 undoes)
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::unique_ptr<VersionKeeper> keeper)
 {
     try {
         RewriteResult result;
@@ -249,10 +249,8 @@ RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::opti
             in = &nothing;
         }
 
-        ReplacementFile replacement(path);
+        ReplacementFile replacement(path, std::move(keeper));
         replacement.readFrom(file.isOpen() ? file.handle() : -1);
-        static constexpr ChangeKind kByEdit[] = {ChangeKind::Insert, ChangeKind::Remove, ChangeKind::Replace};
-        replacement.setChange(kind.value_or(kByEdit[int(edit.kind)]), undoes);
         if (!replacement.open(&result.fault))
             return rewriteResultOf(replacement, result.fault);
         result.status = copyWithEdit(*in, replacement.device(), edit, &result.fault);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "store/changekind.h"
 #include "store/rowfile.h"
 #include "store/safefile.h"
 
@@ -8,7 +7,7 @@
 #include <QIODevice>
 #include <QString>
 
-#include <optional>
+#include <memory>
 
 namespace store {
 
@@ -85,10 +84,8 @@ RewriteStatus copyWithEdit(QIODevice& in, QIODevice& out, const RowEdit& edit, F
 // written (Changed). On any failure before the rename the old file is
 // byte-identical and no temporary file is left. After it, NotSynced and
 // ChangedWhileSaving tell of a new content in place with a doubt. The old
-// content is kept in the history as the version before a change of kind
-// (by default, what edit does).
-// An undo names the change it takes back (undoes).
-RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::optional<ChangeKind> kind = {},
-                             qint64 undoes = 0);
+// content is kept by keeper (the history's, see store/history.h), and
+// notKept tells why it could not be; with none, it is simply replaced.
+RewriteResult rewriteRowFile(const QString& path, const RowEdit& edit, std::unique_ptr<VersionKeeper> keeper);
 
 } // namespace store

@@ -142,9 +142,10 @@ qsizetype RowFile::copyFieldsRead(RecordNumber first, qsizetype count, std::span
     return copied;
 }
 
-bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault, ReplacementFile::Status* status)
+bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault, ReplacementFile::Status* status,
+                    std::unique_ptr<VersionKeeper> keeper)
 {
-    ReplacementFile file(path);
+    ReplacementFile file(path, std::move(keeper));
     bool ok = file.open(fault);
     if (ok && !writeAll(file.device(), content, fault))
         ok = false;

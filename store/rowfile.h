@@ -92,8 +92,8 @@ private:
 // file holds all of content, or it keeps its old bytes and the call returns
 // false with *fault set (or, when only the folder could not be synced after
 // the rename, holds the new content and returns false). *status tells which.
-// Also for settei.txt.
+// The old content is kept by keeper, where there is one. Also for settei.txt.
 bool replaceRowFile(const QString& path, QByteArrayView content, Fault* fault = nullptr,
-                    ReplacementFile::Status* status = nullptr);
+                    ReplacementFile::Status* status = nullptr, std::unique_ptr<VersionKeeper> keeper = nullptr);
 
 } // namespace store

@@ -130,7 +130,7 @@ RewriteStatus readExactly(int fd, char* to, qsizetype size, qint64 offset, Fault
 
 } // namespace
 
-SortResult sortRowFile(const QString& path)
+SortResult sortRowFile(const QString& path, std::unique_ptr<VersionKeeper> keeper)
 {
     try {
         const QByteArray name = QFile::encodeName(path);
@@ -143,9 +143,8 @@ SortResult sortRowFile(const QString& path)
         }
         const int fd = file.handle();
         // Stamped before the first read: a change made from here on stops the rename.
-        ReplacementFile replacement(path);
+        ReplacementFile replacement(path, std::move(keeper));
         replacement.readFrom(fd);
-        replacement.setChange(ChangeKind::Sort);
         const qint64 size = file.size();
         const qint64 records = size / kRecordSize;
         const qsizetype tail = qsizetype(size % kRecordSize);

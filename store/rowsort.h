@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // Putting the persons of a row file in the order of their readings, as a
 // dictionary lists them.
 namespace store {
@@ -25,10 +27,10 @@ struct SortResult
 // their order. A partial record at the end (a file cut short) stays at the
 // end, byte for byte. A file in order, or missing, is not written; any other
 // is replaced all or nothing as rewriteRowFile replaces it (nothing written
-// when the file changes meanwhile: Changed), its old content kept in the
-// history as the version before a change of kind Sort. The keys of all
-// records are held at once, some 50 bytes a record; the records themselves
-// are read again, one at a time, as the new file is written.
-SortResult sortRowFile(const QString& path);
+// when the file changes meanwhile: Changed), its old content kept by keeper
+// (the history's, as the version before a change of kind Sort). The keys of
+// all records are held at once, some 50 bytes a record; the records
+// themselves are read again, one at a time, as the new file is written.
+SortResult sortRowFile(const QString& path, std::unique_ptr<VersionKeeper> keeper);
 
 } // namespace store

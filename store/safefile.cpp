@@ -1,6 +1,5 @@
 #include "store/safefile.h"
 
-#include "store/history.h"
 #include "store/rowfiles.h"
 
 #include <QFileInfo>
@@ -219,7 +218,10 @@ bool linksToOwnFile(const QByteArray& nativePath)
     return end.absolutePath() == folder && isOwnFileName(end.fileName());
 }
 
-ReplacementFile::ReplacementFile(const QString& path) : m_path(path), m_target(path) {}
+ReplacementFile::ReplacementFile(const QString& path, std::unique_ptr<VersionKeeper> keeper)
+    : m_path(path), m_target(path), m_keeper(std::move(keeper))
+{
+}
 
 ReplacementFile::~ReplacementFile()
 {
@@ -365,19 +367,12 @@ bool ReplacementFile::commit(Fault* fault)
     // was copied is not thrown away by the rename.
     if (m_checkSource && !sourceUnchanged())
         return refuse(Status::SourceChanged, fault, {});
-    // The old file goes into the history just before the rename.
-    const QFileInfo named(m_path);
-    const int rowFile = rowFileIndex(named.fileName());
-    const QDir dataDir(named.absolutePath());
-    KeptVersion version;
-    m_versionNotKept = {};
-    if (rowFile >= 0) {
-        version = keepVersion(dataDir, rowFile, m_target, m_change, m_undoes);
-        m_versionNotKept = version.fault;
-    }
+    // The old file is kept just before the rename.
+    m_versionNotKept = m_keeper ? m_keeper->keep(m_target) : Fault{};
     if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0) {
         const int e = errno;
-        dropVersion(version);
+        if (m_keeper)
+            m_keeper->drop();
         m_versionNotKept = {};
         discard();
         return failWith(fault, e);
@@ -397,8 +392,8 @@ bool ReplacementFile::commit(Fault* fault)
         m_status = Status::ChangedWhileSaving;
         // The old file, still open here, holds what the other program wrote;
         // a version copied from it before that gets it too.
-        if (m_versionNotKept.isNone())
-            m_versionNotKept = refreshVersion(version, m_source);
+        if (m_keeper && m_versionNotKept.isNone())
+            m_versionNotKept = m_keeper->refresh(m_source);
     }
     return true;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "store/changekind.h"
 #include "store/fault.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -74,6 +74,25 @@ bool isOwnFileName(const QString& name);
 // or written through: a row file that led to the lock file would be saved over it.
 bool linksToOwnFile(const QByteArray& nativePath);
 
+// Keeps the old content of a file a ReplacementFile replaces, as a version
+// of it somewhere else (a row file's go into the history of its folder). The
+// replacement calls it around its rename and says what it reported.
+class VersionKeeper
+{
+public:
+    virtual ~VersionKeeper() = default;
+    // Just before the rename, with the file the rename is about to replace
+    // (the name given, or the file its links lead to; nothing may be there
+    // yet). A version that cannot be kept does not stop the replacement: the
+    // fault returned tells why, none when the version is kept.
+    virtual Fault keep(const QString& target) = 0;
+    // The rename failed after keep(): the old file stays, so its version goes.
+    virtual void drop() = 0;
+    // Replaced, but another program wrote into the old file, open on source,
+    // at that very moment: the version takes what the file holds now.
+    virtual Fault refresh(int source) = 0;
+};
+
 // A new content for a file, written beside it under a name only the program
 // makes (".あ行.txt.velunka-Xa93Kd", hidden, in the folder of the name given
 // and after that name) and renamed over it once every byte is on disk: the
@@ -100,7 +119,9 @@ public:
         NotSynced,          // replaced, but the folder could not be synced after the rename
     };
 
-    explicit ReplacementFile(const QString& path);
+    // With a keeper, the old file is kept as a version just before the
+    // rename; without one, it is simply replaced.
+    explicit ReplacementFile(const QString& path, std::unique_ptr<VersionKeeper> keeper = nullptr);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -113,16 +134,8 @@ public:
     // reading from source.
     void readFrom(int source);
 
-    // What the change is, for the history: when the name is one of the ten
-    // row files, the old file is kept as a version just before the rename
-    // (see store/history.h). A version that cannot be kept does not stop the
-    // change; versionNotKept() then tells why.
-    // An undo names the change it takes back (its number).
-    void setChange(ChangeKind kind, qint64 undoes = 0)
-    {
-        m_change = kind;
-        m_undoes = undoes;
-    }
+    // Why the keeper could not keep the old file, once it was replaced; none
+    // when it was kept, or when there is no keeper.
     Fault versionNotKept() const { return m_versionNotKept; }
 
     // Creates the temporary file with the permission bits (and, where allowed,
@@ -154,9 +167,6 @@ public:
         return m_status == Status::Done || m_status == Status::ChangedWhileSaving || m_status == Status::NotSynced;
     }
 
-    // The temporary file's path while it exists, for tests.
-    QString temporaryPath() const { return m_tempPath; }
-
 private:
     // What identifies the file read and tells whether it changed.
     struct Stamp
@@ -184,8 +194,7 @@ private:
     bool m_checkSource = false;
     int m_source = -1;
     std::optional<Stamp> m_sourceStamp;
-    ChangeKind m_change = ChangeKind::Other;
-    qint64 m_undoes = 0;
+    std::unique_ptr<VersionKeeper> m_keeper;
     Fault m_versionNotKept;
 };
 

@@ -79,6 +79,7 @@ private slots:
     void linkedRowFile();
     void savedWithADoubt_data();
     void savedWithADoubt();
+    void savesKeepTheHistoryWithinItsLimits();
 
 private:
     QString path() const { return QDir(m_dir->path()).filePath(kRowFile); }
@@ -661,6 +662,26 @@ void TestCardFile::savedWithADoubt()
         QVERIFY2(text.contains(words), qPrintable(text));
     // The history is named only where it holds the old file.
     QCOMPARE(text.contains(QStringLiteral("velunka undo")), kind == int(Problem::Kind::ChangedWhileSaving) && !notKept);
+}
+
+// Each save keeps the row file it replaces as the version before its change,
+// and drops first what the card file's history limits no longer keep.
+void TestCardFile::savesKeepTheHistoryWithinItsLimits()
+{
+    write(personBytes(QStringLiteral("甲")));
+    CardFile cards(m_dir->path(), {0, 2, qint64(1) << 30});
+    QVERIFY(!cards.loadRow(0));
+    for (const QString& name :
+         {QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁"), QStringLiteral("戊")}) {
+        const std::optional<Problem> problem = cards.insertAfter(std::nullopt, card(name));
+        QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
+    }
+    QList<qint64> left;
+    for (const store::Version& v : store::listVersions(QDir(m_dir->path()))) {
+        QCOMPARE(v.kind, store::ChangeKind::Insert);
+        left.append(v.sequence);
+    }
+    QCOMPARE(left, (QList<qint64>{2, 3, 4}));
 }
 
 QTEST_GUILESS_MAIN(TestCardFile)

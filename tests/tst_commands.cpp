@@ -928,8 +928,8 @@ void TestCommands::writingCommandsRefuseAFolderOpenInAWindow()
     QFETCH(QStringList, arguments);
     QTemporaryDir dir;
     copySample(dir.path());
-    QVERIFY(
-        store::rewriteRowFile(dir.filePath(QStringLiteral("か.txt")), {store::RowEdit::Kind::Remove, 1, {}, {}}).ok());
+    QVERIFY(store::rewriteWithHistory(dir.filePath(QStringLiteral("か.txt")), {store::RowEdit::Kind::Remove, 1, {}, {}})
+                .ok());
     const QByteArray before = readBytes(dir.filePath(QStringLiteral("か.txt")));
     store::FolderLock lock(dir.filePath(core::kLockFileName));
     QVERIFY(lock.isLocked());
@@ -1162,7 +1162,7 @@ void TestCommands::namesReachTheTerminalEscaped()
     write(ka, *store::buildRecordForm(kaku));
     // Two 登録 of the person: a change each, and one name twice.
     for (const store::RecordNumber after : {1, 2})
-        QVERIFY(store::rewriteRowFile(ka, {store::RowEdit::Kind::InsertAfter, after, named, {}}).ok());
+        QVERIFY(store::rewriteWithHistory(ka, {store::RowEdit::Kind::InsertAfter, after, named, {}}).ok());
 
     const Run history = velunka({QStringLiteral("history"), dir.path()});
     QVERIFY2(history.exitCode == 0, qPrintable(history.err));
@@ -1205,8 +1205,7 @@ void TestCommands::undoWritesNothingItCouldNotRead()
         QByteArray swapped = sample(4);
         swapped = swapped.sliced(store::kRecordSize, store::kRecordSize) + swapped.first(store::kRecordSize) +
                   swapped.sliced(2 * store::kRecordSize);
-        store::ReplacementFile replacement(suso);
-        replacement.setChange(store::ChangeKind::Other);
+        store::ReplacementFile replacement(suso, store::historyKeeper(suso, store::ChangeKind::Other));
         store::Fault fault;
         QVERIFY(replacement.open(&fault) && store::writeAll(replacement.device(), swapped, &fault) &&
                 replacement.commit(&fault));
@@ -1390,8 +1389,10 @@ void TestCommands::sortTellsWhatAFailingDiskLeft()
     QVERIFY(QDir().mkpath(folder) && QDir().mkpath(sorted));
     copySample(folder);
     copySample(sorted);
-    for (int i = 0; i < store::kRowFileCount; ++i)
-        QVERIFY(!store::sortRowFile(sorted + u'/' + store::rowFileName(i)).inOrder);
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        const QString path = sorted + u'/' + store::rowFileName(i);
+        QVERIFY(!store::sortRowFile(path, store::historyKeeper(path, store::ChangeKind::Sort)).inOrder);
+    }
 
     const QProcessEnvironment env = failingCalls(call, failing < 0 ? folder : store::rowFileName(failing),
                                                  dir.filePath(QStringLiteral("faults.log")));

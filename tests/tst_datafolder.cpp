@@ -3,6 +3,7 @@
 
 #include "core/datafolder.h"
 #include "faults/watchdog.h"
+#include "store/history.h"
 #include "store/importnote.h"
 #include "store/legacynames.h"
 #include "store/rowedit.h"
@@ -692,7 +693,8 @@ void TestDataFolder::unfinishedImportIsToldAtStart()
     // more, and the note goes.
     for (int i = 3; i < store::kRowFileCount; ++i)
         QVERIFY(
-            store::rewriteRowFile(dir.filePath(store::rowFileName(i)), {store::RowEdit::Kind::Remove, 1, {}, {}}).ok());
+            store::rewriteWithHistory(dir.filePath(store::rowFileName(i)), {store::RowEdit::Kind::Remove, 1, {}, {}})
+                .ok());
     m_log.clear();
     QVERIFY(core::openDataFolder(dir.path(), QDir(m_home->path()), messages));
     QVERIFY2(m_log.shown.isEmpty(), qPrintable(m_log.texts().join(u'\n')));

@@ -75,7 +75,6 @@ class TestHistory : public QObject
 
 private slots:
     void init();
-    void cleanup();
 
     void compareContents_data();
     void compareContents();
@@ -110,7 +109,9 @@ private slots:
 private:
     QString path(const QString& name = QStringLiteral("あ行.txt")) const { return m_dir->filePath(name); }
     QDir dir() const { return QDir(m_dir->path()); }
-    void rewrite(const RowEdit& edit, const QString& name = QStringLiteral("あ行.txt"));
+    // A save as the window makes it, its old file kept in the history within limits.
+    void rewrite(const RowEdit& edit, const QString& name = QStringLiteral("あ行.txt"),
+                 const store::HistoryLimits& limits = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -119,17 +120,11 @@ void TestHistory::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    store::setHistoryLimits({});
 }
 
-void TestHistory::cleanup()
+void TestHistory::rewrite(const RowEdit& edit, const QString& name, const store::HistoryLimits& limits)
 {
-    store::setHistoryLimits({});
-}
-
-void TestHistory::rewrite(const RowEdit& edit, const QString& name)
-{
-    const store::RewriteResult r = store::rewriteRowFile(path(name), edit);
+    const store::RewriteResult r = store::rewriteWithHistory(path(name), edit, limits);
     QVERIFY2(r.ok() && r.notKept.isNone(), qPrintable(core::reasonText(r.fault) + core::reasonText(r.notKept)));
 }
 
@@ -268,8 +263,12 @@ void TestHistory::savesKeepTheOldFile()
     QCOMPARE(readBytes(path()), contents(QStringLiteral("AC")));
 
     // Not a row file: no history.
-    QVERIFY(store::replaceRowFile(path(QStringLiteral("settei.txt")), "12\r\n"));
-    QVERIFY(store::replaceRowFile(path(QStringLiteral("settei.txt")), "13\r\n"));
+    const QString settings = path(QStringLiteral("settei.txt"));
+    QVERIFY(!store::historyKeeper(settings, ChangeKind::Other));
+    QVERIFY(
+        store::replaceRowFile(settings, "12\r\n", nullptr, nullptr, store::historyKeeper(settings, ChangeKind::Other)));
+    QVERIFY(
+        store::replaceRowFile(settings, "13\r\n", nullptr, nullptr, store::historyKeeper(settings, ChangeKind::Other)));
     QCOMPARE(store::listVersions(dir()).size(), 1);
 
     // A row file made by its first save.
@@ -282,7 +281,7 @@ void TestHistory::savesKeepTheOldFile()
 
     // A save that fails before the rename keeps nothing.
     const store::RewriteResult refused =
-        store::rewriteRowFile(path(), {RowEdit::Kind::Remove, 1, {}, rec(QStringLiteral("Q"))});
+        store::rewriteWithHistory(path(), {RowEdit::Kind::Remove, 1, {}, rec(QStringLiteral("Q"))});
     QCOMPARE(refused.status, store::RewriteStatus::Changed);
     QCOMPARE(store::listVersions(dir()).size(), 2);
 }
@@ -467,8 +466,7 @@ void TestHistory::undoOfManyRecords()
 {
     writeFile(path(), contents(QStringLiteral("ABC")));
     const auto replaceWhole = [this](const QByteArray& bytes) {
-        store::ReplacementFile file(path());
-        file.setChange(ChangeKind::Import);
+        store::ReplacementFile file(path(), store::historyKeeper(path(), ChangeKind::Import));
         store::Fault fault;
         QVERIFY(file.open(&fault));
         QVERIFY(store::writeAll(file.device(), bytes));
@@ -684,8 +682,7 @@ void TestHistory::prune()
     writeFile(dir().filePath(store::historyFolderName() + QStringLiteral("/.copy-abc")), "left by a kill");
     QCOMPARE(store::listVersions(dir()).size(), 5);
 
-    store::setHistoryLimits({keepDays, keepPerFile, maxBytes});
-    store::pruneHistory(dir(), QDateTime::currentDateTimeUtc().addDays(daysLater));
+    store::pruneHistory(dir(), {keepDays, keepPerFile, maxBytes}, QDateTime::currentDateTimeUtc().addDays(daysLater));
     QList<qint64> left;
     for (const store::Version& v : store::listVersions(dir()))
         left.append(v.sequence);
@@ -697,15 +694,21 @@ void TestHistory::prune()
 // A save drops what the limits no longer keep before it adds its version.
 void TestHistory::savesPrune()
 {
-    store::setHistoryLimits({0, 2, qint64(1) << 30});
+    const store::HistoryLimits limits{0, 2, qint64(1) << 30};
     writeFile(path(), contents(QStringLiteral("A")));
     for (const char16_t* op : {u"+1B", u"+2C", u"+3D", u"+4E"})
-        rewrite(editOf(QString::fromUtf16(op)));
-    QList<qint64> left;
-    for (const store::Version& v : store::listVersions(dir()))
-        left.append(v.sequence);
-    QCOMPARE(left, (QList<qint64>{2, 3, 4}));
+        rewrite(editOf(QString::fromUtf16(op)), QStringLiteral("あ行.txt"), limits);
+    const auto sequences = [this] {
+        QList<qint64> left;
+        for (const store::Version& v : store::listVersions(dir()))
+            left.append(v.sequence);
+        return left;
+    };
+    QCOMPARE(sequences(), (QList<qint64>{2, 3, 4}));
     QCOMPARE(store::listChanges(dir()).changes.size(), 3);
+    // An undo is a save too.
+    QCOMPARE(store::undoChange(dir(), 4, limits).status, UndoStatus::Done);
+    QCOMPARE(sequences(), (QList<qint64>{3, 4, 5}));
 }
 
 void TestHistory::check_data()
@@ -938,7 +941,7 @@ void TestHistory::sort()
     const bool inOrder = sorted == before;
     const store::FileIdentity file = store::identityOf(QFile::encodeName(path()));
 
-    const store::SortResult result = store::sortRowFile(path());
+    const store::SortResult result = store::sortRowFile(path(), store::historyKeeper(path(), ChangeKind::Sort));
     QCOMPARE(result.inOrder, inOrder);
     QVERIFY2(result.rewrite.ok() && result.rewrite.notKept.isNone(),
              qPrintable(core::reasonText(result.rewrite.fault)));

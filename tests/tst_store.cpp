@@ -36,6 +36,14 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// A whole new content, a row file's old one kept in the history as the
+// program keeps it; none for any other file.
+bool replaceKeepingHistory(const QString& path, QByteArrayView content, Fault* fault = nullptr,
+                           ReplacementFile::Status* status = nullptr)
+{
+    return replaceRowFile(path, content, fault, status, historyKeeper(path, ChangeKind::Other));
+}
+
 QByteArray spaces(int n)
 {
     return QByteArray(n, ' ');
@@ -446,7 +454,7 @@ void TestStore::replace()
     QVERIFY(writeFile(path, QByteArray("old content")));
     const QByteArray content = personBytes(QStringLiteral("新"));
     Fault fault;
-    QVERIFY(replaceRowFile(path, content, &fault));
+    QVERIFY(replaceKeepingHistory(path, content, &fault));
     QCOMPARE(readFile(path), content);
 }
 
@@ -468,10 +476,10 @@ void TestStore::replaceFailureKeepsOldFile()
         ReadOnlyGuard guard(guardDirectory ? dir.path() : path);
         QVERIFY(guard.ok());
         Fault fault;
-        QVERIFY(!replaceRowFile(path, personBytes(QStringLiteral("新")), &fault));
+        QVERIFY(!replaceKeepingHistory(path, personBytes(QStringLiteral("新")), &fault));
         QCOMPARE(fault.kind, Fault::Kind::System);
         for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
-            const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
+            const RewriteResult result = rewriteWithHistory(path, editFromRow(int(kind), 1, {}));
             QCOMPARE(result.status, RewriteStatus::WriteFailed);
             QCOMPARE(result.fault.kind, Fault::Kind::System);
         }
@@ -494,11 +502,11 @@ void TestStore::replaceOnFullDisk()
     for (int i = 0; i < 40; ++i)
         bigger.append(personBytes(QString::number(i)));
     Fault fault;
-    QVERIFY(!replaceRowFile(path, bigger, &fault));
+    QVERIFY(!replaceKeepingHistory(path, bigger, &fault));
     QCOMPARE(fault, Fault::system(ENOSPC));
     QCOMPARE(readFile(path), old);
     const RewriteResult result =
-        rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 1, personBytes(QStringLiteral("新")), {}});
+        rewriteWithHistory(path, {RowEdit::Kind::InsertAfter, 1, personBytes(QStringLiteral("新")), {}});
     QCOMPARE(result.status, RewriteStatus::WriteFailed);
     QCOMPARE(result.fault, Fault::system(ENOSPC));
     QCOMPARE(readFile(path), old);
@@ -612,7 +620,7 @@ void TestStore::rewrite()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("か.txt"));
     QVERIFY(writeFile(path, file));
-    const RewriteResult done = rewriteRowFile(path, editFromRow(kind, n, expected));
+    const RewriteResult done = rewriteWithHistory(path, editFromRow(kind, n, expected));
     QCOMPARE(done.status, result.isEmpty() ? RewriteStatus::Changed : RewriteStatus::Done);
     QVERIFY(done.fault.isNone());
     QCOMPARE(readFile(path), result.isEmpty() ? file : result);
@@ -646,7 +654,7 @@ void TestStore::rewriteMissingFile()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("さし.txt"));
-    const RewriteResult done = rewriteRowFile(path, editFromRow(kind, n, expected));
+    const RewriteResult done = rewriteWithHistory(path, editFromRow(kind, n, expected));
     QCOMPARE(done.status, made ? RewriteStatus::Done : RewriteStatus::Changed);
     QCOMPARE(entries(dir.path()), made ? QStringList{QStringLiteral("さし.txt")} : QStringList());
     if (made)
@@ -755,7 +763,7 @@ void TestStore::copyRefusesMisshapenForm()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("か.txt"));
     QVERIFY(writeFile(path, file));
-    QCOMPARE(rewriteRowFile(path, edit).status, RewriteStatus::WriteFailed);
+    QCOMPARE(rewriteWithHistory(path, edit).status, RewriteStatus::WriteFailed);
     QCOMPARE(readFile(path), file);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("か.txt")});
 }
@@ -778,10 +786,10 @@ void TestStore::rewriteKeepsPermissionBits()
     QVERIFY(writeFile(path, r1 + r2));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
 
-    QVERIFY(rewriteRowFile(path, {RowEdit::Kind::Replace, 2, newForm, {}}).ok());
+    QVERIFY(rewriteWithHistory(path, {RowEdit::Kind::Replace, 2, newForm, {}}).ok());
     QCOMPARE(readFile(path), r1 + newForm);
     QCOMPARE(uint(modeBits(path)), mode);
-    QVERIFY(replaceRowFile(path, r3));
+    QVERIFY(replaceKeepingHistory(path, r3));
     QCOMPARE(uint(modeBits(path)), mode);
 }
 
@@ -790,7 +798,7 @@ void TestStore::rewriteNewFileGetsUsualBits()
     QTemporaryDir dir;
     const mode_t saved = ::umask(027);
     const QString path = dir.filePath(QStringLiteral("まよ.txt"));
-    const bool ok = rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}}).ok();
+    const bool ok = rewriteWithHistory(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}}).ok();
     ::umask(saved);
     QVERIFY(ok);
     QCOMPARE(uint(modeBits(path)), 0640u);
@@ -846,7 +854,7 @@ void TestStore::symlinkedRowFile()
     reader.close();
 
     const bool written = status == RewriteStatus::Done;
-    const RewriteResult result = rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}});
+    const RewriteResult result = rewriteWithHistory(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}});
     QCOMPARE(result.status, status);
     QVERIFY(written || result.fault.kind != Fault::Kind::System);
     if (!target.isEmpty())
@@ -856,7 +864,7 @@ void TestStore::symlinkedRowFile()
 
     Fault fault;
     ReplacementFile::Status replaced = ReplacementFile::Status::Failed;
-    QCOMPARE(replaceRowFile(path, r3, &fault, &replaced), written);
+    QCOMPARE(replaceKeepingHistory(path, r3, &fault, &replaced), written);
     QCOMPARE(int(replaced), int(written                                 ? ReplacementFile::Status::Done
                                 : status == RewriteStatus::DanglingLink ? ReplacementFile::Status::DanglingLink
                                                                         : ReplacementFile::Status::LinkOutsideFolder));
@@ -899,10 +907,10 @@ void TestStore::linkToOwnFileIsNeverFollowed()
     Fault fault;
     QVERIFY(!openRegularFile(file, path, QIODevice::ReadOnly, false, &fault));
     QCOMPARE(fault.kind, Fault::Kind::LinkToOwnFile);
-    const RewriteResult result = rewriteRowFile(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}});
+    const RewriteResult result = rewriteWithHistory(path, {RowEdit::Kind::InsertAfter, 0, newForm, {}});
     QVERIFY(!result.ok());
     QCOMPARE(result.fault.kind, Fault::Kind::LinkToOwnFile);
-    QVERIFY(!replaceRowFile(path, r3, &fault));
+    QVERIFY(!replaceKeepingHistory(path, r3, &fault));
     QCOMPARE(fault.kind, Fault::Kind::LinkToOwnFile);
 
     QCOMPARE(readFile(target), r1 + r2);
@@ -952,12 +960,12 @@ void TestStore::notRegularFileIsRefused()
     QVERIFY(!file.open());
     QCOMPARE(file.fault(), notAFile);
     for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
-        const RewriteResult result = rewriteRowFile(path, editFromRow(int(kind), 1, {}));
+        const RewriteResult result = rewriteWithHistory(path, editFromRow(int(kind), 1, {}));
         QCOMPARE(result.status, RewriteStatus::ReadFailed);
         QCOMPARE(result.fault, notAFile);
     }
     Fault fault;
-    QVERIFY(!replaceRowFile(path, r1, &fault));
+    QVERIFY(!replaceKeepingHistory(path, r1, &fault));
     QCOMPARE(fault, notAFile);
 
     struct stat after;
@@ -1013,10 +1021,12 @@ void TestStore::temporaryFileOfASaveIsRecognised()
     for (const QString& name : {rowFileName(0), rowFileName(9), QString::fromUtf16(kSettingsFileName)}) {
         ReplacementFile save(dir.filePath(name));
         QVERIFY(save.open(nullptr));
-        const QString temporary = QFileInfo(save.temporaryPath()).fileName();
+        // The save's temporary file is all there is in the folder.
+        const QStringList made = entries(dir.path());
+        QCOMPARE(made.size(), 1);
+        const QString temporary = made.front();
         QVERIFY2(temporary.startsWith(u'.' + name + QStringLiteral(".velunka-")), qPrintable(temporary));
         QVERIFY(isTemporaryFileName(temporary));
-        QCOMPARE(entries(dir.path()), QStringList{temporary});
         QCOMPARE(removeLeftoverTemporaryFiles(QDir(dir.path())), 1);
         QVERIFY(entries(dir.path()).isEmpty());
     }
@@ -1033,10 +1043,11 @@ void TestStore::temporaryFileOfASaveThroughALink()
     {
         ReplacementFile save(dir.filePath(rowFileName(0)));
         QVERIFY(save.open(nullptr));
-        const QFileInfo temporary(save.temporaryPath());
-        QCOMPARE(temporary.absolutePath(), QDir(dir.path()).absolutePath());
-        QVERIFY2(temporary.fileName().startsWith(QStringLiteral(".あ行.txt.velunka-")),
-                 qPrintable(temporary.fileName()));
+        // Beside the link and the file, the one new name in the folder is the temporary file's.
+        QStringList made = entries(dir.path());
+        QVERIFY(made.removeOne(QStringLiteral("あ行.txt")) && made.removeOne(QStringLiteral("本体.txt")));
+        QCOMPARE(made.size(), 1);
+        QVERIFY2(made.front().startsWith(QStringLiteral(".あ行.txt.velunka-")), qPrintable(made.front()));
         QCOMPARE(removeLeftoverTemporaryFiles(QDir(dir.path())), 1);
     }
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("あ行.txt"), QStringLiteral("本体.txt")}));
@@ -1070,7 +1081,7 @@ void TestStore::replacementChecksItsSource()
         QVERIFY(writeFile(path, r1 + r2));
         QVERIFY(openRegularFile(source, path, QIODevice::ReadOnly, false, nullptr));
     }
-    ReplacementFile replacement(path);
+    ReplacementFile replacement(path, historyKeeper(path, ChangeKind::Other));
     replacement.readFrom(existed ? source.handle() : -1);
     QVERIFY(replacement.open(nullptr));
     QVERIFY(writeAll(replacement.device(), newForm));

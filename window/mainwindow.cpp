@@ -97,8 +97,9 @@ NameList* makeList(QWidget* parent, const char* name, const QString& accessibleN
 
 } // namespace
 
-MainWindow::MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent)
-    : QMainWindow(parent), m_cardFile(dataDir), m_dialogs(this, std::move(messages))
+MainWindow::MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages,
+                       const store::HistoryLimits& historyLimits, QWidget* parent)
+    : QMainWindow(parent), m_cardFile(dataDir, historyLimits), m_dialogs(this, std::move(messages))
 {
     buildControls();
     buildMenu();

@@ -42,8 +42,10 @@ class MainWindow : public QMainWindow
 public:
     // Runs start-up on the row files and settings in dataDir. Every message
     // box and beep, those of start-up included, goes through messages (tests
-    // answer through a recorder).
-    MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, QWidget* parent = nullptr);
+    // answer through a recorder). Saves keep the folder's history within
+    // historyLimits.
+    MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, const store::HistoryLimits& historyLimits = {},
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The folder opened without a lock, as it cannot be written (why): one

@@ -2,11 +2,12 @@
 // without end, for the fault and kill tests.
 //
 //   storedriver rewrite FILE insert|remove|replace N [NAME [EXPECTED-NAME]]
-//       one rewriteRowFile; the form is a record named NAME, the expected
+//       one rewriteWithHistory; the form is a record named NAME, the expected
 //       beginning the 名前 field of a record named EXPECTED-NAME; a line
 //       "NotKept: REASON" follows the status when the old file could not
 //       be kept in the history
-//   storedriver replace FILE TEXT      replaceRowFile with TEXT (UTF-8)
+//   storedriver replace FILE TEXT      replaceRowFile with TEXT (UTF-8), a row
+//       file's old content kept in the history
 //   storedriver colour FILE COLOUR     writeBackColour
 //   storedriver churn DIR JOURNAL SEED rewrites of the row files in DIR until
 //       killed, each written to JOURNAL before and after (faults/journal.h)
@@ -20,6 +21,7 @@
 #include "core/problem.h"
 #include "core/settings.h"
 #include "faults/journal.h"
+#include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
 #include "store/rowfiles.h"
@@ -78,7 +80,7 @@ int rewrite(const QStringList& args)
         edit.form = namedForm(args[3]);
     if (args.size() > 4)
         edit.expected = namedForm(args[4]).first(store::fieldInfo(store::Field::Namae).width);
-    const store::RewriteResult result = store::rewriteRowFile(args[0], edit);
+    const store::RewriteResult result = store::rewriteWithHistory(args[0], edit);
     const int code = report(result.status, core::reasonText(result.fault));
     if (!result.notKept.isNone())
         QTextStream(stderr) << "NotKept: " << core::reasonText(result.notKept) << '\n';
@@ -115,7 +117,7 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
         }
         if (!log.append(faults::beginLine(seq, file, edit)))
             return 1;
-        const store::RewriteResult result = store::rewriteRowFile(path, edit);
+        const store::RewriteResult result = store::rewriteWithHistory(path, edit, faults::kDriverHistoryLimits);
         if (!log.append(faults::endLine(seq, result.status)))
             return 1;
         if (result.status != store::RewriteStatus::Done && result.status != store::RewriteStatus::Changed)
@@ -149,7 +151,8 @@ int main(int argc, char** argv)
         return rewrite(args.mid(1));
     if (command == u"replace" && args.size() == 3) {
         store::Fault fault;
-        const bool ok = store::replaceRowFile(args[1], args[2].toUtf8(), &fault);
+        const bool ok = store::replaceRowFile(args[1], args[2].toUtf8(), &fault, nullptr,
+                                              store::historyKeeper(args[1], store::ChangeKind::Other));
         return report(ok ? store::RewriteStatus::Done : store::RewriteStatus::WriteFailed, core::reasonText(fault));
     }
     if (command == u"colour" && args.size() == 3) {
@@ -159,9 +162,7 @@ int main(int argc, char** argv)
     }
     if (command == u"append" && args.size() == 4)
         return append(args[1], args[2].toInt(), args[3].toInt());
-    if (command == u"churn" && args.size() == 4) {
-        store::setHistoryLimits(faults::kDriverHistoryLimits);
+    if (command == u"churn" && args.size() == 4)
         return churn(QDir(args[1]), args[2], args[3].toUInt());
-    }
     return usage();
 }

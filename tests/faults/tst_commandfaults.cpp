@@ -71,8 +71,8 @@ void makeFixture(const QString& folder)
     const QByteArray a = readBytes(sampleFile(store::rowFileName(0)));
     const QByteArray swapped = a.sliced(store::kRecordSize, store::kRecordSize) + a.first(store::kRecordSize) +
                                a.sliced(2 * store::kRecordSize);
-    store::ReplacementFile replacement(folder + u'/' + store::rowFileName(0));
-    replacement.setChange(store::ChangeKind::Import);
+    const QString path = folder + u'/' + store::rowFileName(0);
+    store::ReplacementFile replacement(path, store::historyKeeper(path, store::ChangeKind::Import));
     store::Fault fault;
     QVERIFY(replacement.open(&fault) && store::writeAll(replacement.device(), swapped, &fault) &&
             replacement.commit(&fault));
@@ -363,8 +363,8 @@ void TestCommandFaults::killedUndoLeavesWholeFiles()
                         before.sliced(store::kRecordSize, store::kRecordSize) + before.first(store::kRecordSize));
     else
         changed.remove(4000 * store::kRecordSize, store::kRecordSize);
-    store::ReplacementFile replacement(path);
-    replacement.setChange(many ? store::ChangeKind::Import : store::ChangeKind::Remove);
+    store::ReplacementFile replacement(
+        path, store::historyKeeper(path, many ? store::ChangeKind::Import : store::ChangeKind::Remove));
     store::Fault fault;
     QVERIFY(replacement.open(&fault) && store::writeAll(replacement.device(), changed, &fault) &&
             replacement.commit(&fault));

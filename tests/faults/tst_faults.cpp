@@ -547,7 +547,7 @@ void TestFaults::outsideAppendsAreNeverLostSilently()
     while (appender.state() != QProcess::NotRunning) {
         ++saves;
         const store::RowEdit edit{store::RowEdit::Kind::Replace, 1, named(QStringLiteral("保存%1").arg(saves)), {}};
-        const store::RewriteResult result = store::rewriteRowFile(file, edit);
+        const store::RewriteResult result = store::rewriteWithHistory(file, edit);
         switch (result.status) {
         case store::RewriteStatus::Done:
             ++done;

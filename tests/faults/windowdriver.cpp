@@ -83,7 +83,7 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
         return 64;
     const QList<int>& files = log.files();
 
-    window::MainWindow w(dir, std::make_unique<AnsweringYes>());
+    window::MainWindow w(dir, std::make_unique<AnsweringYes>(), faults::kDriverHistoryLimits);
     w.show();
     auto* list = child<QListView>(&w, "List1");
     auto* sigo = child<QLineEdit>(&w, window::layout::boxName(store::Field::Sigo));
@@ -210,10 +210,8 @@ int main(int argc, char** argv)
         return openAndClose(QDir(args[1]));
     if (args.size() == 4 && args[0] == u"search")
         return searchOnce(QDir(args[1]), args[2], args[3]);
-    if (args.size() == 3) {
-        store::setHistoryLimits(faults::kDriverHistoryLimits);
+    if (args.size() == 3)
         return churn(QDir(args[0]), args[1], args[2].toUInt());
-    }
     QTextStream(stderr) << "usage: windowdriver DATA-DIR JOURNAL SEED\n"
                            "       windowdriver once DATA-DIR register|remove|overwrite\n"
                            "       windowdriver close DATA-DIR\n"
