@@ -1,6 +1,7 @@
 #include "bench/driver.h"
 
 #include "bench/failure.h"
+#include "core/cardfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,7 @@ WindowDriver::WindowDriver(const QDir& dataDir)
 {
     auto messages = std::make_unique<AnsweringMessages>();
     m_messages = messages.get();
-    m_window = std::make_unique<window::MainWindow>(dataDir, std::move(messages));
+    m_window = std::make_unique<window::MainWindow>(std::make_unique<core::CardFile>(dataDir), std::move(messages));
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         fail(QStringLiteral("the window was never shown"));

@@ -5,6 +5,7 @@
 // Usage: velunka_startup_probe <data folder>
 
 #include "bench/probe.h"
+#include "core/cardfile.h"
 #include "window/app.h"
 #include "window/mainwindow.h"
 #include "window/messages.h"
@@ -24,7 +25,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     window::setUpApplication(app);
-    window::MainWindow w(QDir(QString::fromLocal8Bit(argv[1])), std::make_unique<window::MessageBoxes>());
+    window::MainWindow w(std::make_unique<core::CardFile>(QDir(QString::fromLocal8Bit(argv[1]))),
+                         std::make_unique<window::MessageBoxes>());
     w.show();
     if (!bench::waitUntilShown(w))
         return 1;

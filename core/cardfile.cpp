@@ -58,9 +58,25 @@ ShownCard shownCard(QByteArrayView record, browse::ShownFrom from)
 
 } // namespace
 
-CardFile::CardFile(const QDir& dataDir, const store::HistoryLimits& historyLimits)
-    : m_dataDir(dataDir), m_historyLimits(historyLimits), m_fname(store::rowFileName(0))
+CardFile::CardFile(const QDir& dataDir, const store::HistoryLimits& historyLimits, QObject* parent)
+    : QObject(parent), m_dataDir(dataDir), m_historyLimits(historyLimits), m_fname(store::rowFileName(0))
 {
+}
+
+void CardFile::setReadOnly()
+{
+    if (m_readOnly)
+        return;
+    m_readOnly = true;
+    emit editingChanged();
+}
+
+void CardFile::setOnCard(OnCard onCard)
+{
+    if (onCard == m_onCard)
+        return;
+    m_onCard = onCard;
+    emit editingChanged();
 }
 
 QString CardFile::pathOf(const QString& fileName) const
@@ -71,13 +87,16 @@ QString CardFile::pathOf(const QString& fileName) const
 std::optional<Problem> CardFile::loadRow(int row)
 {
     m_fname = store::rowFileName(row);
-    return loadNames();
+    std::optional<Problem> problem = loadNames();
+    setOnCard(m_entries.isEmpty() ? OnCard::Blank : OnCard::Nothing);
+    return problem;
 }
 
 std::optional<Problem> CardFile::loadNames()
 {
     m_chosen.reset();
-    m_editable = false;
+    if (m_onCard == OnCard::Chosen)
+        setOnCard(OnCard::Blank);
     m_renamed.clear();
     m_entries = {};
     m_listedFile = m_fname;
@@ -96,9 +115,16 @@ std::optional<Problem> CardFile::loadNames()
 
 Showing CardFile::select(qsizetype entry)
 {
-    Showing showing;
     m_chosen.reset();
-    m_editable = false;
+    const Showing showing = readEntry(entry);
+    setOnCard(showing.card ? OnCard::Chosen : OnCard::Blank);
+    return showing;
+}
+
+// The card of an entry, which becomes m_chosen when it is found.
+Showing CardFile::readEntry(qsizetype entry)
+{
+    Showing showing;
     if (entry < 0 || entry >= m_entries.size())
         return showing;
     try {
@@ -115,7 +141,6 @@ Showing CardFile::select(qsizetype entry)
         }
         m_n = n;
         m_chosen = Chosen{m_listedFile, n, *record};
-        m_editable = true;
         showing.card = shownCard(*record, browse::ShownFrom::NameList);
     } catch (const std::bad_alloc&) {
         showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, m_listedFile));
@@ -169,14 +194,22 @@ std::optional<Problem> CardFile::insertAfter(std::optional<qsizetype> entry, con
     // The record to insert after must still be the one chosen: all of it
     // where its card was shown, its name at least otherwise.
     const QByteArray expected = !entry ? QByteArray() : isChosen(*entry) ? m_chosen->bytes : nameAt(*entry);
-    return rewrite(m_listedFile, {store::RowEdit::Kind::InsertAfter, after, *edit::cardForm(fresh, {}), expected});
+    std::optional<Problem> problem =
+        rewrite(m_listedFile, {store::RowEdit::Kind::InsertAfter, after, *edit::cardForm(fresh, {}), expected});
+    if (!problem || problem->saved())
+        setOnCard(OnCard::Nothing);
+    return problem;
 }
 
 std::optional<Problem> CardFile::remove(qsizetype entry)
 {
     if (!hasShown() || !isChosen(entry)) // the card shows another record, or none
         return fileProblem(Problem::Kind::Changed, m_listedFile);
-    return rewrite(m_listedFile, {store::RowEdit::Kind::Remove, m_chosen->n, {}, m_chosen->bytes});
+    std::optional<Problem> problem =
+        rewrite(m_listedFile, {store::RowEdit::Kind::Remove, m_chosen->n, {}, m_chosen->bytes});
+    if (!problem || problem->saved())
+        setOnCard(OnCard::Nothing);
+    return problem;
 }
 
 // Whether the record chosen in the list is that of entry.
@@ -204,7 +237,7 @@ SearchResult CardFile::search(const QString& text)
     m_found = {};
     m_hits.clear();
     m_chosen.reset();
-    m_editable = false;
+    setOnCard(OnCard::Nothing);
     try {
         search::SearchOutcome outcome;
         if (m_searchMode == search::SearchMode::Reading) {
@@ -245,7 +278,7 @@ Showing CardFile::openResult(qsizetype result)
 {
     Showing showing;
     m_chosen.reset();
-    m_editable = false;
+    setOnCard(OnCard::Nothing); // a result is for reading only
     if (result < 0 || result >= m_found.size())
         return showing;
     const search::Hit hit = m_hits.at(result);

@@ -58,7 +58,7 @@ private:
 std::unique_ptr<window::MainWindow> TestBrowse::open(const QList<store::PersonRecord>& records)
 {
     writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"), records);
-    return openWindow(m_dir->path(), &m_log);
+    return openWindow(m_dir->path(), &m_log, &m_cards);
 }
 
 void TestBrowse::listload_data()
@@ -91,16 +91,16 @@ void TestBrowse::listload()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(file);
     f.close();
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
     QCOMPARE(entries(child<QListView>(m_window.get(), "List1")), expected);
-    QCOMPARE(m_window->cardFile().n(), 1);
-    QCOMPARE(m_window->cardFile().fname(), QStringLiteral("あ行.txt"));
+    QCOMPARE(m_cards->n(), 1);
+    QCOMPARE(m_cards->fname(), QStringLiteral("あ行.txt"));
     QVERIFY(m_log.shown.isEmpty());
 }
 
 void TestBrowse::missingRowFileIsCreated()
 {
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
     QVERIFY(QFileInfo::exists(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt"))));
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command11"), Qt::LeftButton);
     QVERIFY(entries(child<QListView>(m_window.get(), "List1")).isEmpty());
@@ -111,10 +111,10 @@ void TestBrowse::unreadableRowFileIsReported()
 {
     // A folder where the row file should be: it cannot be read as one.
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("か.txt")));
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command3"), Qt::LeftButton);
     QVERIFY(entries(child<QListView>(m_window.get(), "List1")).isEmpty());
-    QCOMPARE(m_window->cardFile().fname(), QStringLiteral("か.txt"));
+    QCOMPARE(m_cards->fname(), QStringLiteral("か.txt"));
     QCOMPARE(m_log.shown.size(), 1);
     QCOMPARE(m_log.shown[0].title, QStringLiteral("エラー"));
     QVERIFY(m_log.shown[0].text.startsWith(QStringLiteral("「か.txt」を読み込めませんでした。")));
@@ -128,13 +128,13 @@ void TestBrowse::rowButtons()
                                QStringLiteral("ら行.txt")};
     for (int i = 0; i < files.size(); ++i)
         writeRowFile(m_dir->path(), files[i], {person(QStringLiteral("人%1").arg(i))});
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
     auto* list1 = child<QListView>(m_window.get(), "List1");
     for (int pass = 0; pass < 2; ++pass) { // twice: the list never mixes two files
         for (int i = 0; i < files.size(); ++i) {
             const QByteArray button = "Command" + QByteArray::number(i + 2);
             QTest::mouseClick(child<QPushButton>(m_window.get(), button.constData()), Qt::LeftButton);
-            QCOMPARE(m_window->cardFile().fname(), files[i]);
+            QCOMPARE(m_cards->fname(), files[i]);
             QCOMPARE(entries(list1), QStringList{QStringLiteral("人%1").arg(i) + QString(20 - 3, u' ')});
         }
     }
@@ -167,7 +167,7 @@ void TestBrowse::sameNameShowsItsOwnRecord()
     for (const auto& [row, siin] : {std::pair{3, u"病死"}, {7, u"戦死"}, {3, u"病死"}}) {
         clickRow(child<QListView>(m_window.get(), "List1"), row);
         QCOMPARE(box("siin"), QString::fromUtf16(siin));
-        QCOMPARE(m_window->cardFile().n(), row + 1);
+        QCOMPARE(m_cards->n(), row + 1);
     }
     QCOMPARE(child<QLineEdit>(m_window.get(), "kensaku")->text(), QString());
 }
@@ -188,11 +188,11 @@ void TestBrowse::lookupReadsTheWholeFile()
     QFile f(QDir(m_dir->path()).filePath(QStringLiteral("あ行.txt")));
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
     f.close();
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
     clickRow(child<QListView>(m_window.get(), "List1"), entry);
     QCOMPARE(box("namae"), name);
     QCOMPARE(box("siin"), siin);
-    QCOMPARE(m_window->cardFile().n(), n);
+    QCOMPARE(m_cards->n(), n);
     QVERIFY(child<QPushButton>(m_window.get(), "Command1")->isEnabled());
 }
 
@@ -238,7 +238,7 @@ void TestBrowse::choiceCannotBeCleared()
 // the row file's first person.
 void TestBrowse::emptyRowFileTakesItsFirstPerson()
 {
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command14"), Qt::LeftButton);
     child<QLineEdit>(m_window.get(), "namae")->setText(QStringLiteral("孔子"));
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command15"), Qt::LeftButton);
@@ -253,7 +253,7 @@ void TestBrowse::emptyRowFileTakesItsFirstPerson()
 void TestBrowse::startUpErrorsGoThroughTheSeam()
 {
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("あ行.txt")));
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
     QCOMPARE(m_log.shown.size(), 1);
     QCOMPARE(m_log.shown[0].title, QStringLiteral("エラー"));
     QVERIFY(m_log.shown[0].text.startsWith(QStringLiteral("「あ行.txt」を読み込めませんでした。")));

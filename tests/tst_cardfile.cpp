@@ -60,18 +60,17 @@ private slots:
     void select();
     void selectAfterAnOutsideChange_data();
     void selectAfterAnOutsideChange();
-    void overwrite_data();
-    void overwrite();
+    void writeOverTheChosen_data();
+    void writeOverTheChosen();
     void overwriteKeepsUneditedBytes();
     void overwriteRefuses_data();
     void overwriteRefuses();
     void insertAfter_data();
     void insertAfter();
-    void remove_data();
-    void remove();
     void removeAfterOverwriteOfTheName();
     void writesCheckTheWholeRecord_data();
     void writesCheckTheWholeRecord();
+    void onCardFollowsTheVerbs();
     void search();
     void resultsOpenTheRecordFound();
     void unreadableFile();
@@ -85,13 +84,16 @@ private:
     QString path() const { return QDir(m_dir->path()).filePath(kRowFile); }
     void write(const QByteArray& bytes);
     QByteArray bytes() const;
-    CardFile open(const QByteArray& bytes);
+    // A card file on bytes as あ行.txt, its names listed; it lasts until the next open.
+    CardFile& open(const QByteArray& bytes);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CardFile> m_cards;
 };
 
 void TestCardFile::init()
 {
+    m_cards.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -109,13 +111,13 @@ QByteArray TestCardFile::bytes() const
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-CardFile TestCardFile::open(const QByteArray& bytes)
+CardFile& TestCardFile::open(const QByteArray& bytes)
 {
     write(bytes);
-    CardFile file(m_dir->path());
-    if (const std::optional<Problem> problem = file.loadRow(0))
+    m_cards = std::make_unique<CardFile>(m_dir->path());
+    if (const std::optional<Problem> problem = m_cards->loadRow(0))
         qWarning() << problem->text();
-    return file;
+    return *m_cards;
 }
 
 void TestCardFile::entriesKeepRecordNumbers_data()
@@ -140,7 +142,7 @@ void TestCardFile::entriesKeepRecordNumbers()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, names);
     QFETCH(QList<store::RecordNumber>, records);
-    const CardFile cards = open(file);
+    const CardFile& cards = open(file);
     QCOMPARE(cards.entries().size(), names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         QCOMPARE(cards.entries().name(i).trimmed(), names[i]);
@@ -162,7 +164,7 @@ void TestCardFile::select()
     QFETCH(store::RecordNumber, n);
     QFETCH(QString, name);
     QFETCH(QString, siin);
-    CardFile cards = open(file);
+    CardFile& cards = open(file);
     const core::Showing showing = cards.select(entry);
     QVERIFY(showing.problems.isEmpty());
     QVERIFY(showing.card);
@@ -188,7 +190,7 @@ void TestCardFile::selectAfterAnOutsideChange_data()
 void TestCardFile::selectAfterAnOutsideChange()
 {
     QFETCH(QByteArray, changedOnDisk);
-    CardFile cards =
+    CardFile& cards =
         open(joined({personBytes(QStringLiteral("甲")), personBytes(QStringLiteral("乙")), personBytes(u"丙"_qs)}));
     write(changedOnDisk);
     const core::Showing showing = cards.select(1);
@@ -201,53 +203,84 @@ void TestCardFile::selectAfterAnOutsideChange()
     QCOMPARE(bytes(), changedOnDisk);
 }
 
-void TestCardFile::overwrite_data()
+void TestCardFile::writeOverTheChosen_data()
 {
+    QTest::addColumn<int>("verb"); // 0 上書 (死因 病死), 1 削除
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("entry");
-    QTest::addColumn<QByteArray>("changedOnDisk"); // the file after it was listed; empty: unchanged
+    QTest::addColumn<QByteArray>("changedOnDisk"); // the file after it was listed; null: unchanged
     QTest::addColumn<QByteArray>("expected");      // the file afterwards; empty: refused as changed
 
     const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙"),
                   tei = QStringLiteral("丁");
     const QList<QByteArray> four = {personDying(ko, u"1"_qs), personDying(otsu, u"2"_qs), personDying(hei, u"3"_qs),
                                     personDying(tei, u"4"_qs)};
-    QTest::newRow("the record shown") << joined(four) << 2 << QByteArray()
-                                      << joined({four[0], four[1], personDying(hei, u"病死"_qs), four[3]});
-    QTest::newRow("NUL-padded name: its own record, not the first")
-        << joined({four[0], nulPaddedRecord(u"2"_qs)}) << 1 << QByteArray()
+    QTest::newRow("上書 the record shown")
+        << 0 << joined(four) << 2 << QByteArray() << joined({four[0], four[1], personDying(hei, u"病死"_qs), four[3]});
+    QTest::newRow("上書 a NUL-padded name: its own record, not the first")
+        << 0 << joined({four[0], nulPaddedRecord(u"2"_qs)}) << 1 << QByteArray()
         << joined({four[0], nulPaddedRecord(u"病死"_qs)});
-    QTest::newRow("another program deleted a record before it")
-        << joined(four) << 2 << joined({four[0], four[2], four[3]}) << QByteArray();
-    QTest::newRow("the record was changed")
-        << joined(four) << 2 << joined({four[0], four[1], personDying(hei, u"別"_qs), four[3]}) << QByteArray();
-    QTest::newRow("the file was emptied") << joined(four) << 3 << QByteArray("") << QByteArray();
+    QTest::newRow("上書 after another program deleted a record before it")
+        << 0 << joined(four) << 2 << joined({four[0], four[2], four[3]}) << QByteArray();
+    QTest::newRow("上書 after the record was changed")
+        << 0 << joined(four) << 2 << joined({four[0], four[1], personDying(hei, u"別"_qs), four[3]}) << QByteArray();
+    QTest::newRow("上書 after the file was emptied") << 0 << joined(four) << 3 << QByteArray("") << QByteArray();
+
+    const QByteArray a = personBytes(ko), b = personBytes(otsu), c = personBytes(hei), d = personBytes(tei);
+    QTest::newRow("削除 the chosen record, past an unnamed one")
+        << 1 << joined({a, unnamedRecord(), b, c, d}) << 2 << QByteArray() << joined({a, unnamedRecord(), b, d});
+    QTest::newRow("削除 the later of two with one name")
+        << 1 << joined({a, personDying(otsu, u"1"_qs), c, personDying(otsu, u"2"_qs)}) << 3 << QByteArray()
+        << joined({a, personDying(otsu, u"1"_qs), c});
+    QTest::newRow("削除 the earlier of two with one name")
+        << 1 << joined({a, personDying(otsu, u"1"_qs), c, personDying(otsu, u"2"_qs)}) << 1 << QByteArray()
+        << joined({a, c, personDying(otsu, u"2"_qs)});
+    QTest::newRow("削除 a partial last record")
+        << 1 << joined({a, b, c.first(100)}) << 2 << QByteArray() << joined({a, b});
+    QTest::newRow("削除 after another program deleted a record before it")
+        << 1 << joined({a, b, c, d}) << 2 << joined({a, c, d}) << QByteArray();
+    QTest::newRow("削除 after the file was cut short")
+        << 1 << joined({a, b, c, d}) << 3 << joined({a, b, c}) << QByteArray();
 }
 
-void TestCardFile::overwrite()
+// 上書 and 削除 act on the record the chosen entry showed, and on nothing
+// else when the file no longer holds it where it was shown.
+void TestCardFile::writeOverTheChosen()
 {
+    QFETCH(int, verb);
     QFETCH(QByteArray, file);
     QFETCH(int, entry);
     QFETCH(QByteArray, changedOnDisk);
     QFETCH(QByteArray, expected);
-    CardFile cards = open(file);
+    CardFile& cards = open(file);
     const core::Showing showing = cards.select(entry);
     QVERIFY(showing.card);
     if (!changedOnDisk.isNull())
         write(changedOnDisk);
     const QByteArray before = bytes();
-    const std::optional<Problem> problem = cards.overwrite(shownWith(*showing.card, Field::Siin, u"病死"_qs));
+    const auto act = [&](const QString& siin) {
+        return verb == 0 ? cards.overwrite(shownWith(*showing.card, Field::Siin, siin)) : cards.remove(entry);
+    };
+    const std::optional<Problem> problem = act(u"病死"_qs);
     if (expected.isEmpty()) {
         QVERIFY(problem);
         QCOMPARE(problem->kind, Problem::Kind::Changed);
         QCOMPARE(problem->fileName, kRowFile);
         QVERIFY(problem->text().contains(kRowFile));
         QCOMPARE(bytes(), before);
+        return;
+    }
+    QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
+    QCOMPARE(bytes(), expected);
+    // Again: the record overwritten now holds what was written, so a second
+    // write goes ahead; the record deleted is gone, and nothing is left to delete.
+    const std::optional<Problem> again = act(u"戦死"_qs);
+    if (verb == 0) {
+        QVERIFY2(!again, again ? qPrintable(again->text()) : "");
     } else {
-        QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
+        QVERIFY(again);
+        QCOMPARE(again->kind, Problem::Kind::Changed);
         QCOMPARE(bytes(), expected);
-        // Again: the record now holds what was written, so a second write goes ahead.
-        QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Siin, u"戦死"_qs)));
     }
 }
 
@@ -260,7 +293,7 @@ void TestCardFile::overwriteKeepsUneditedBytes()
     odd.replace(256, bikou.size(), bikou);
     odd.replace(456, 2, QByteArray("\x80\xFF", 2)); // 区分: bytes CP932 does not decode
     odd.replace(616, 2, QByteArray("ab"));          // no line break where the record form has one
-    CardFile cards = open(odd + personBytes(QStringLiteral("乙")));
+    CardFile& cards = open(odd + personBytes(QStringLiteral("乙")));
     const core::Showing showing = cards.select(0);
     QVERIFY(showing.card);
     QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Siin, u"病死"_qs)));
@@ -292,7 +325,7 @@ void TestCardFile::overwriteRefuses()
     QFETCH(QString, siin);
     QFETCH(int, kind);
     QFETCH(QString, text);
-    CardFile cards = open(personBytes(QStringLiteral("甲")));
+    CardFile& cards = open(personBytes(QStringLiteral("甲")));
     QVERIFY(cards.select(0).card);
     ReadOnlyGuard readOnly(path());
     QVERIFY(readOnly.ok());
@@ -326,58 +359,11 @@ void TestCardFile::insertAfter()
     QFETCH(QByteArray, file);
     QFETCH(int, entry);
     QFETCH(QByteArray, expected);
-    CardFile cards = open(file);
+    CardFile& cards = open(file);
     const std::optional<qsizetype> chosen = entry < 0 ? std::nullopt : std::optional<qsizetype>(entry);
     const std::optional<Problem> problem = cards.insertAfter(chosen, card(QStringLiteral("新人"), u"病死"_qs));
     QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
     QCOMPARE(bytes(), expected);
-}
-
-void TestCardFile::remove_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QByteArray>("changedOnDisk");
-    QTest::addColumn<QByteArray>("expected"); // empty: refused as changed
-
-    const QString ko = QStringLiteral("甲"), otsu = QStringLiteral("乙"), hei = QStringLiteral("丙"),
-                  tei = QStringLiteral("丁");
-    const QByteArray a = personBytes(ko), b = personBytes(otsu), c = personBytes(hei), d = personBytes(tei);
-    QTest::newRow("the chosen record, past an unnamed one")
-        << joined({a, unnamedRecord(), b, c, d}) << 2 << QByteArray() << joined({a, unnamedRecord(), b, d});
-    QTest::newRow("the later of two with one name")
-        << joined({a, personDying(otsu, u"1"_qs), c, personDying(otsu, u"2"_qs)}) << 3 << QByteArray()
-        << joined({a, personDying(otsu, u"1"_qs), c});
-    QTest::newRow("the earlier of two with one name")
-        << joined({a, personDying(otsu, u"1"_qs), c, personDying(otsu, u"2"_qs)}) << 1 << QByteArray()
-        << joined({a, c, personDying(otsu, u"2"_qs)});
-    QTest::newRow("a partial last record") << joined({a, b, c.first(100)}) << 2 << QByteArray() << joined({a, b});
-    QTest::newRow("another program deleted a record before it")
-        << joined({a, b, c, d}) << 2 << joined({a, c, d}) << QByteArray();
-    QTest::newRow("the file was cut short") << joined({a, b, c, d}) << 3 << joined({a, b, c}) << QByteArray();
-}
-
-void TestCardFile::remove()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(int, entry);
-    QFETCH(QByteArray, changedOnDisk);
-    QFETCH(QByteArray, expected);
-    CardFile cards = open(file);
-    const core::Showing showing = cards.select(entry);
-    QVERIFY(showing.card);
-    if (!changedOnDisk.isNull())
-        write(changedOnDisk);
-    const QByteArray before = bytes();
-    const std::optional<Problem> problem = cards.remove(entry);
-    if (expected.isEmpty()) {
-        QVERIFY(problem);
-        QCOMPARE(problem->kind, Problem::Kind::Changed);
-        QCOMPARE(bytes(), before);
-    } else {
-        QVERIFY2(!problem, problem ? qPrintable(problem->text()) : "");
-        QCOMPARE(bytes(), expected);
-    }
 }
 
 // The list still shows the old name after 上書 renamed a person. That entry
@@ -388,7 +374,7 @@ void TestCardFile::removeAfterOverwriteOfTheName()
 {
     const QByteArray first = personBytes(u"始"_qs), hei = personBytes(u"丙"_qs),
                      koTwo = personDying(u"甲"_qs, u"two"_qs);
-    CardFile cards = open(joined({first, personDying(u"甲"_qs, u"one"_qs), hei, koTwo}));
+    CardFile& cards = open(joined({first, personDying(u"甲"_qs, u"one"_qs), hei, koTwo}));
     core::Showing showing = cards.select(1);
     QVERIFY(showing.card);
     QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Namae, u"乙"_qs)));
@@ -425,7 +411,7 @@ void TestCardFile::writesCheckTheWholeRecord()
 {
     QFETCH(int, verb);
     QFETCH(QByteArray, changedOnDisk);
-    CardFile cards = open(joined({personBytes(u"甲"_qs), personDying(u"乙"_qs, u"元"_qs), personBytes(u"丙"_qs)}));
+    CardFile& cards = open(joined({personBytes(u"甲"_qs), personDying(u"乙"_qs, u"元"_qs), personBytes(u"丙"_qs)}));
     const core::Showing showing = cards.select(1);
     QVERIFY(showing.card);
     write(changedOnDisk);
@@ -438,12 +424,75 @@ void TestCardFile::writesCheckTheWholeRecord()
         problem = cards.remove(1);
         break;
     default:
-        cards.forgetShown(); // 新規
+        cards.beginNewCard(); // 新規
         problem = cards.insertAfter(1, card(u"新人"_qs));
     }
     QVERIFY(problem);
     QCOMPARE(problem->kind, Problem::Kind::Changed);
     QCOMPARE(bytes(), changedOnDisk);
+}
+
+// What is on the card follows the verbs, and every change is told: the
+// window's editing buttons know no other way.
+void TestCardFile::onCardFollowsTheVerbs()
+{
+    using OnCard = CardFile::OnCard;
+    CardFile& cards = open(joined({personBytes(u"甲"_qs), personBytes(u"乙"_qs), personBytes(u"丙"_qs)}));
+    QCOMPARE(cards.onCard(), OnCard::Nothing);
+    QSignalSpy changed(&cards, &CardFile::editingChanged);
+    // After each step: what is on the card, and whether that was told.
+    const auto expect = [&](OnCard onCard, bool told) {
+        const bool wasTold = changed.size() == (told ? 1 : 0);
+        changed.clear();
+        return cards.onCard() == onCard && wasTold && cards.hasShown() == (onCard == OnCard::Chosen);
+    };
+
+    core::Showing showing = cards.select(1);
+    QVERIFY(expect(OnCard::Chosen, true));
+    QVERIFY(!cards.overwrite(shownWith(*showing.card, Field::Siin, u"病死"_qs)));
+    QVERIFY(expect(OnCard::Chosen, false)); // written over, still shown
+    cards.beginNewCard();
+    QVERIFY(expect(OnCard::NewCard, true));
+    cards.beginNewCard();
+    QVERIFY(expect(OnCard::NewCard, false));
+    QVERIFY(cards.insertAfter(1, card(QString()))); // refused: no name
+    QVERIFY(expect(OnCard::NewCard, false));
+    QVERIFY(!cards.loadNames()); // read again after a refusal: the new card stays
+    QVERIFY(expect(OnCard::NewCard, false));
+    QVERIFY(!cards.insertAfter(1, card(u"新人"_qs)));
+    QVERIFY(expect(OnCard::Nothing, true));
+    QVERIFY(!cards.loadNames());
+    QVERIFY(expect(OnCard::Nothing, false));
+
+    QVERIFY(cards.select(0).card);
+    QVERIFY(expect(OnCard::Chosen, true));
+    QVERIFY(!cards.loadNames()); // a deletion declined: no one chosen, a new card may be begun
+    QVERIFY(expect(OnCard::Blank, true));
+    QVERIFY(cards.select(1).card);
+    QVERIFY(expect(OnCard::Chosen, true));
+    QVERIFY(!cards.remove(1));
+    QVERIFY(expect(OnCard::Nothing, true));
+    QVERIFY(!cards.loadNames());
+    QVERIFY(!cards.select(9).card); // no such entry
+    QVERIFY(expect(OnCard::Blank, true));
+
+    QVERIFY(cards.select(0).card);
+    changed.clear();
+    cards.search(u"こう"_qs);
+    QVERIFY(expect(OnCard::Nothing, true));
+    cards.openResult(0);
+    QVERIFY(expect(OnCard::Nothing, false)); // for reading only
+    QVERIFY(cards.loadRow(0) == std::nullopt);
+    QVERIFY(expect(OnCard::Nothing, false));
+    QVERIFY(cards.loadRow(1) == std::nullopt); // か.txt, made empty
+    QVERIFY(expect(OnCard::Blank, true));
+
+    QVERIFY(!cards.isReadOnly());
+    cards.setReadOnly();
+    QVERIFY(cards.isReadOnly());
+    QVERIFY(expect(OnCard::Blank, true));
+    cards.setReadOnly();
+    QVERIFY(expect(OnCard::Blank, false));
 }
 
 void TestCardFile::search()

@@ -6,11 +6,13 @@
 #include "window/app.h"
 #include "window/layout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using store::Field;
@@ -45,6 +47,26 @@ QByteArray pick(const QList<QByteArray>& parts, const QList<int>& order)
     return bytes;
 }
 
+// The texts a line edit held each time it was painted.
+class PaintedTexts final : public QObject
+{
+public:
+    explicit PaintedTexts(QLineEdit* edit) : m_edit(edit) { edit->installEventFilter(this); }
+
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::Paint)
+            texts.append(m_edit->text());
+        return false;
+    }
+
+private:
+    QLineEdit* m_edit;
+};
+
 // A name-list entry: the name and the spaces that fill its 20 bytes.
 QString entry(const QString& name)
 {
@@ -63,16 +85,12 @@ class TestEdit : public WindowTestCase
 private slots:
     void lengthChecks_data();
     void lengthChecks();
-    void overwrite_data();
-    void overwrite();
+    void write_data();
+    void write();
     void newEntryEmptiesCard();
-    void registration_data();
-    void registration();
     void registrationRefusedKeepsCard();
     void registrationNeedsAName_data();
     void registrationNeedsAName();
-    void deletion_data();
-    void deletion();
     void firstEntryOnlyBeeps_data();
     void firstEntryOnlyBeeps();
     void deletionDeclined();
@@ -85,6 +103,7 @@ private slots:
     void outsideChangeBeforeAWrite();
     void emptyNameComesBeforeTheFile();
     void uneditedFieldsKeepTheirBytes();
+    void noHandlerStartsInsideAnother_data();
     void noHandlerStartsInsideAnother();
     void fileTrouble_data();
     void fileTrouble();
@@ -102,7 +121,7 @@ private:
     void act(Action action);
     QStringList card() const;
     QString buttons() const;
-    void verifyRefilled(const QStringList& names, const QList<int>& listed);
+    void verifyRefilled();
 };
 
 void TestEdit::open(const QByteArray& file)
@@ -110,7 +129,7 @@ void TestEdit::open(const QByteArray& file)
     QFile f(path());
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
     f.close();
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
 }
 
 void TestEdit::click(const char* button)
@@ -163,19 +182,15 @@ QString TestEdit::buttons() const
     return states;
 }
 
-// After a write by 登録 or 削除: the buttons off, the list filled again from
-// the file with nothing selected, the card empty and n back at 1.
-void TestEdit::verifyRefilled(const QStringList& names, const QList<int>& listed)
+// After a write by 登録 or 削除: the buttons off, the list filled again
+// with nothing selected, the card empty and n back at 1.
+void TestEdit::verifyRefilled()
 {
     QCOMPARE(buttons(), QStringLiteral("0000"));
-    QStringList expected;
-    for (int i : listed)
-        expected.append(entry(names[i]));
-    QCOMPARE(entries(list1()), expected);
     QVERIFY(list1()->isEnabled());
     QVERIFY(list1()->selectionModel()->selectedRows().isEmpty());
     QCOMPARE(card(), QStringList(store::kFieldCount, QString()));
-    QCOMPARE(m_window->cardFile().n(), 1);
+    QCOMPARE(m_cards->n(), 1);
 }
 
 void TestEdit::lengthChecks_data()
@@ -287,54 +302,138 @@ void TestEdit::lengthChecks()
     QCOMPARE(m_log.beeps, 0);
 }
 
-void TestEdit::overwrite_data()
+void TestEdit::write_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<bool>("written");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QStringList>("names"); // the persons of the file, each with its own 死因
+    QTest::addColumn<int>("selected");      // the entry chosen; -1: none, after a declined deletion
+    QTest::addColumn<QString>("typed");     // 上書: the name typed over the shown one; 登録: the new name
+    QTest::addColumn<QMessageBox::StandardButton>("answer"); // to the question of 上書 or 削除
+    QTest::addColumn<QStringList>("shown");                  // the messages, in order
+    QTest::addColumn<QStringList>("titles");                 // and their titles
+    QTest::addColumn<QByteArray>("expected");                // the file afterwards
+    QTest::addColumn<int>("beeps");
+    QTest::addColumn<QStringList>("listed"); // the name list afterwards
 
+    const QStringList three = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    const QStringList four = three + QStringList{QStringLiteral("丁")};
+    const auto listed = [](const QStringList& names, const QList<int>& order) {
+        QStringList list;
+        for (int i : order)
+            list.append(entry(names[i]));
+        return list;
+    };
+
+    // 上書 of the third person: its 死因 typed anew as 病死, its name as `typed`.
+    const QList<QByteArray> records = forms(three);
+    const auto changed = [&](const QString& name) {
+        return records[0] + records[1] + form(person(name, {{Field::Siin, QStringLiteral("病死")}}));
+    };
     const QString question = QStringLiteral("上書しますか？");
-    QTest::newRow("yes") << QStringLiteral("丁") << QMessageBox::Yes << QStringList{question} << true;
-    QTest::newRow("no") << QStringLiteral("丁") << QMessageBox::No << QStringList{question} << false;
-    QTest::newRow("empty name, after the question")
-        << QString() << QMessageBox::Yes << QStringList{question, QStringLiteral("名前が記入されていません。")}
-        << false;
-    QTest::newRow("a single space is a name")
-        << QStringLiteral(" ") << QMessageBox::Yes << QStringList{question} << true;
+    const QString overwriting = QStringLiteral("上書");
+    const QStringList unchanged = listed(three, {0, 1, 2}); // the list keeps the old name
+    QTest::newRow("上書, yes") << Action::Overwrite << three << 2 << QStringLiteral("丁") << QMessageBox::Yes
+                               << QStringList{question} << QStringList{overwriting} << changed(QStringLiteral("丁"))
+                               << 1 << unchanged;
+    QTest::newRow("上書, no") << Action::Overwrite << three << 2 << QStringLiteral("丁") << QMessageBox::No
+                              << QStringList{question} << QStringList{overwriting} << records.join() << 0 << unchanged;
+    QTest::newRow("上書, empty name, after the question")
+        << Action::Overwrite << three << 2 << QString() << QMessageBox::Yes
+        << QStringList{question, QStringLiteral("名前が記入されていません。")}
+        << QStringList{overwriting, core::kProgramTitle} << records.join() << 0 << unchanged;
+    QTest::newRow("上書, a single space is a name")
+        << Action::Overwrite << three << 2 << QStringLiteral(" ") << QMessageBox::Yes << QStringList{question}
+        << QStringList{overwriting} << changed(QStringLiteral(" ")) << 1 << unchanged;
+
+    // 登録 of 新人, with a 備考 of two lines; 3 is the new record.
+    const QStringList withNew = three + QStringList{QStringLiteral("新人")};
+    const QList<QByteArray> registered =
+        records + QList<QByteArray>{form(person(withNew[3], {{Field::Bikou, QStringLiteral("一行目\r\n二行目")}}))};
+    for (const auto& [name, selected, order] : {std::tuple{"登録 after the second of three", 1, QList<int>{0, 1, 3, 2}},
+                                                {"登録 after the last", 2, QList<int>{0, 1, 2, 3}},
+                                                {"登録 first with no selection", -1, QList<int>{3, 0, 1, 2}}}) {
+        QTest::newRow(name) << Action::Register << three << selected << withNew[3] << QMessageBox::NoButton
+                            << QStringList() << QStringList() << pick(registered, order) << 1 << listed(withNew, order);
+    }
+
+    // 削除, answered yes.
+    const QStringList twice = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("曹操"),
+                               QStringLiteral("丁"), QStringLiteral("戊"), QStringLiteral("曹操")};
+    for (const auto& [name, names, selected, kept] :
+         {std::tuple{"削除 the third of four", four, 2, QList<int>{0, 1, 3}},
+          {"削除 the last", four, 3, QList<int>{0, 1, 2}},
+          {"削除 the second of two", four.first(2), 1, QList<int>{0}},
+          {"削除 of one name at 2 and 5, the later", twice, 5, QList<int>{0, 1, 2, 3, 4}}}) {
+        QTest::newRow(name) << Action::Delete << names << selected << QString() << QMessageBox::Yes
+                            << QStringList{names[selected] + QStringLiteral(" を削除しますか？")}
+                            << QStringList{QStringLiteral("削除")} << pick(forms(names), kept) << 0
+                            << listed(names, kept);
+    }
 }
 
-// The third person's 死因 and name are changed and written back in place.
-void TestEdit::overwrite()
+// A write as the user makes it. 上書 leaves the buttons, the list and the
+// typed card as they were, whatever its outcome; 登録 and 削除 fill the list
+// again from the file.
+void TestEdit::write()
 {
-    QFETCH(QString, name);
+    QFETCH(Action, action);
+    QFETCH(QStringList, names);
+    QFETCH(int, selected);
+    QFETCH(QString, typed);
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(QStringList, shown);
-    QFETCH(bool, written);
-    const QList<QByteArray> records = forms({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
-    open(records.join());
-    clickRow(list1(), 2);
-    fill("namae", name);
-    // 死因 is typed anew, the way an input method commits Japanese text.
-    fill("siin", QString());
-    QInputMethodEvent commit;
-    commit.setCommitString(QStringLiteral("病死"));
-    QApplication::sendEvent(child<QLineEdit>(m_window.get(), "siin"), &commit);
-    m_log.answers = {answer};
-    click("Command1");
+    QFETCH(QStringList, titles);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, beeps);
+    QFETCH(QStringList, listed);
+    open(forms(names).join());
+    if (selected >= 0) {
+        clickRow(list1(), selected);
+    } else {
+        clickRow(list1(), 1);
+        m_log.answers = {QMessageBox::No};
+        click("Command13");
+        QVERIFY(list1()->selectionModel()->selectedRows().isEmpty());
+        m_log.clear();
+    }
+    if (action == Action::Overwrite) {
+        fill("namae", typed);
+        // 死因 is typed anew, the way an input method commits Japanese text.
+        fill("siin", QString());
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("病死"));
+        QApplication::sendEvent(child<QLineEdit>(m_window.get(), "siin"), &commit);
+        m_log.answers = {answer};
+        click("Command1");
+    } else if (action == Action::Register) {
+        click("Command14");
+        fill("namae", typed);
+        fill("bikou", QStringLiteral("一行目\r\n二行目"));
+        click("Command15");
+    } else {
+        m_log.answers = {answer};
+        click("Command13");
+    }
 
     QCOMPARE(m_log.texts(), shown);
-    if (shown.size() > 1) {
-        QCOMPARE(m_log.shown[1].title, core::kProgramTitle);
-        QCOMPARE(m_log.shown[1].buttons, QMessageBox::Ok);
+    QCOMPARE(m_log.shown.size(), titles.size());
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        QCOMPARE(m_log.shown[i].title, titles[i]);
+        // 上書 and 削除 ask first; anything after the question only tells.
+        const bool asks = i == 0 && action != Action::Register;
+        QCOMPARE(m_log.shown[i].buttons,
+                 asks ? QMessageBox::Yes | QMessageBox::No : QMessageBox::StandardButtons(QMessageBox::Ok));
     }
-    const QByteArray changed = form(person(name, {{Field::Siin, QStringLiteral("病死")}}));
-    QCOMPARE(readBytes(path()), records[0] + records[1] + (written ? changed : records[2]));
-    QCOMPARE(m_log.beeps, written ? 1 : 0);
-    QCOMPARE(buttons(), QStringLiteral("1011"));
-    QCOMPARE(entries(list1()).at(2), entry(QStringLiteral("丙"))); // the list keeps the old name
-    QCOMPARE(box("siin"), QStringLiteral("病死"));
-    QCOMPARE(m_window->cardFile().n(), 3);
+    QCOMPARE(readBytes(path()), expected);
+    QCOMPARE(m_log.beeps, beeps);
+    QCOMPARE(entries(list1()), listed);
+    if (action == Action::Overwrite) {
+        QCOMPARE(buttons(), QStringLiteral("1011"));
+        QCOMPARE(box("siin"), QStringLiteral("病死"));
+        QCOMPARE(m_cards->n(), selected + 1);
+    } else {
+        verifyRefilled();
+    }
 }
 
 void TestEdit::newEntryEmptiesCard()
@@ -351,45 +450,6 @@ void TestEdit::newEntryEmptiesCard()
     click("Command14");                                            // again: still a new entry
     QCOMPARE(buttons(), QStringLiteral("0101"));
     QVERIFY(m_log.shown.isEmpty());
-}
-
-void TestEdit::registration_data()
-{
-    QTest::addColumn<int>("selected");     // -1: none, after a declined deletion
-    QTest::addColumn<QList<int>>("order"); // 3 is the new record
-
-    QTest::newRow("after the second of three") << 1 << QList<int>{0, 1, 3, 2};
-    QTest::newRow("after the last") << 2 << QList<int>{0, 1, 2, 3};
-    QTest::newRow("first with no selection") << -1 << QList<int>{3, 0, 1, 2};
-}
-
-void TestEdit::registration()
-{
-    QFETCH(int, selected);
-    QFETCH(QList<int>, order);
-    const QStringList names = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
-                               QStringLiteral("新人")};
-    QList<QByteArray> records = forms(names.first(3));
-    open(records.join());
-    if (selected >= 0) {
-        clickRow(list1(), selected);
-    } else {
-        clickRow(list1(), 1);
-        m_log.answers = {QMessageBox::No};
-        click("Command13");
-        QVERIFY(list1()->selectionModel()->selectedRows().isEmpty());
-        m_log.clear();
-    }
-    click("Command14");
-    fill("namae", names[3]);
-    fill("bikou", QStringLiteral("一行目\r\n二行目"));
-    click("Command15");
-
-    records.append(form(person(names[3], {{Field::Bikou, QStringLiteral("一行目\r\n二行目")}})));
-    QCOMPARE(readBytes(path()), pick(records, order));
-    QCOMPARE(m_log.beeps, 1);
-    QVERIFY(m_log.shown.isEmpty());
-    verifyRefilled(names, order);
 }
 
 // The first refusal in table order is the one shown, whatever its kind.
@@ -448,44 +508,6 @@ void TestEdit::registrationNeedsAName()
     QCOMPARE(box("bikou"), bikou);
     QCOMPARE(buttons(), QStringLiteral("0101"));
     QCOMPARE(m_log.beeps, 0);
-}
-
-void TestEdit::deletion_data()
-{
-    QTest::addColumn<QStringList>("names");
-    QTest::addColumn<int>("selected");
-    QTest::addColumn<QList<int>>("kept");
-    QTest::addColumn<QString>("question");
-
-    const QStringList four = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁")};
-    QTest::newRow("third of four") << four << 2 << QList<int>{0, 1, 3} << QStringLiteral("丙 を削除しますか？");
-    QTest::newRow("the last") << four << 3 << QList<int>{0, 1, 2} << QStringLiteral("丁 を削除しますか？");
-    QTest::newRow("second of two") << four.first(2) << 1 << QList<int>{0} << QStringLiteral("乙 を削除しますか？");
-    QTest::newRow("same name at 2 and 5, the later")
-        << QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("曹操"),
-                       QStringLiteral("丁"), QStringLiteral("戊"), QStringLiteral("曹操")}
-        << 5 << QList<int>{0, 1, 2, 3, 4} << QStringLiteral("曹操 を削除しますか？");
-}
-
-void TestEdit::deletion()
-{
-    QFETCH(QStringList, names);
-    QFETCH(int, selected);
-    QFETCH(QList<int>, kept);
-    QFETCH(QString, question);
-    const QList<QByteArray> records = forms(names);
-    open(records.join());
-    clickRow(list1(), selected);
-    m_log.answers = {QMessageBox::Yes};
-    click("Command13");
-
-    QCOMPARE(m_log.shown.size(), 1);
-    QCOMPARE(m_log.shown[0].title, QStringLiteral("削除"));
-    QCOMPARE(m_log.shown[0].text, question);
-    QCOMPARE(m_log.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(readBytes(path()), pick(records, kept));
-    QCOMPARE(m_log.beeps, 0);
-    verifyRefilled(names, kept);
 }
 
 void TestEdit::firstEntryOnlyBeeps_data()
@@ -756,23 +778,50 @@ void TestEdit::uneditedFieldsKeepTheirBytes()
     QCOMPARE(written.sliced(46, 4), QByteArray("\x95\x61\x8E\x80", 4)); // 病死
 }
 
-// The name list lets pending events run after it shows a card. A click that
-// comes then must not run 削除 in the middle of it.
+void TestEdit::noHandlerStartsInsideAnother_data()
+{
+    QTest::addColumn<bool>("fromSearch"); // the card of a search result, or of a name
+    QTest::newRow("a name") << false;
+    QTest::newRow("a search result") << true;
+}
+
+// A handler runs to its end before the next event is taken: a click on 削除
+// that comes while a card is being shown waits for the whole card, then runs
+// as a handler of its own. A search result's card is painted emptied before
+// the files are read, and that lets no click in either.
 void TestEdit::noHandlerStartsInsideAnother()
 {
+    QFETCH(bool, fromSearch);
     const QByteArray file = forms({QStringLiteral("甲"), QStringLiteral("乙")}).join();
     open(file);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     clickRow(list1(), 0);
+    QListView* list = list1();
+    if (fromSearch) {
+        child<QAction>(m_window.get(), "mnunamae")->trigger();
+        fill("kensaku", QStringLiteral("乙"));
+        click("Command12");
+        list = child<QListView>(m_window.get(), "List2");
+        QCOMPARE(entries(list), QStringList{QStringLiteral("乙")});
+    }
+    PaintedTexts painted(child<QLineEdit>(m_window.get(), "namae"));
     bool clicked = false;
+    QString shownThen;
     QTimer::singleShot(0, m_window.get(), [&] {
         clicked = true;
+        shownThen = box("namae");
+        m_log.answers = {QMessageBox::No};
         click("Command13");
     });
-    clickRow(list1(), 1);
-    QVERIFY(clicked);
-    QVERIFY(m_log.shown.isEmpty());
+    clickRow(list, fromSearch ? 0 : 1);
+    QVERIFY(!clicked);
+    if (fromSearch)
+        QCOMPARE(painted.texts, QStringList{QString()}); // 甲's card gone before 乙 is looked for
+    QTRY_VERIFY(clicked);
+    QCOMPARE(shownThen, QStringLiteral("乙"));
+    // 削除 asks about the person shown; it is off for a search result's card.
+    QCOMPARE(m_log.texts(), fromSearch ? QStringList() : QStringList{QStringLiteral("乙 を削除しますか？")});
     QCOMPARE(readBytes(path()), file);
-    QCOMPARE(box("namae"), QStringLiteral("乙"));
 }
 
 void TestEdit::fileTrouble_data()

@@ -82,7 +82,7 @@ private:
 
 window::MainWindow* TestSearch::open()
 {
-    m_window = openWindow(m_dir->path(), &m_log);
+    m_window = openWindow(m_dir->path(), &m_log, &m_cards);
     return m_window.get();
 }
 
@@ -143,7 +143,7 @@ void TestSearch::menuEntry()
     m_window->findChild<QWidget*>(QStringLiteral("namae"))->setFocus();
 
     child<QAction>(m_window.get(), entry.constData())->trigger();
-    QCOMPARE(m_window->cardFile().searchMode(), mode);
+    QCOMPARE(m_cards->searchMode(), mode);
     QCOMPARE(child<QLabel>(m_window.get(), "lblken")->text(), caption);
     QCOMPARE(m_window->focusWidget(), static_cast<QWidget*>(kensaku));
     QCOMPARE(results(), QStringList{u16(u"曹操")});
@@ -221,8 +221,8 @@ void TestSearch::searchButtonLeavesTheCard()
             QVERIFY2(!child<QPushButton>(m_window.get(), button)->isEnabled(), button);
         QCOMPARE(box("namae"), u16(u"王莽"));
         QCOMPARE(box("azana"), u16(u"巨君"));
-        QCOMPARE(m_window->cardFile().n(), 2);
-        QCOMPARE(m_window->cardFile().fname(), u16(u"あ行.txt"));
+        QCOMPARE(m_cards->n(), 2);
+        QCOMPARE(m_cards->fname(), u16(u"あ行.txt"));
     }
     QVERIFY(results().isEmpty());
     QCOMPARE(m_log.texts(), QStringList{u16(u"その名前の人物は見つかりません。")});
@@ -335,13 +335,13 @@ void TestSearch::unreadableRowFileIsLeftOut()
     m_log.clear();
     clickRow(child<QListView>(m_window.get(), "List2"), 1);
     QCOMPARE(box("namae"), u16(u"呂布"));
-    QCOMPARE(m_window->cardFile().fname(), u16(u"ら行.txt"));
+    QCOMPARE(m_cards->fname(), u16(u"ら行.txt"));
     QVERIFY(m_log.shown.isEmpty());
 
     // In mode 1 the one file is the routed one; nothing can be found in it.
     m_log.clear();
     search("mnuyomi", u16(u"か"));
-    QCOMPARE(m_window->cardFile().fname(), u16(u"か.txt"));
+    QCOMPARE(m_cards->fname(), u16(u"か.txt"));
     QCOMPARE(m_log.shown.size(), 2);
     QVERIFY(m_log.shown[0].text.contains(u16(u"「か.txt」")));
     QCOMPARE(m_log.shown[1].text, u16(u"その名前の人物は見つかりません。"));
@@ -381,12 +381,12 @@ void TestSearch::routeKey()
         QVERIFY(results().isEmpty());
         QCOMPARE(m_log.texts(), QStringList{kReadingRefused});
         QCOMPARE(m_log.shown[0].title, u16(u"検索"));
-        QCOMPARE(m_window->cardFile().fname(), u16(u"あ行.txt"));
+        QCOMPARE(m_cards->fname(), u16(u"あ行.txt"));
         QCOMPARE(filesInDir(), filesBefore); // no row file was opened, so none was created
     } else {
         QCOMPARE(results(), QStringList{u16(u"乙")});
         QVERIFY(m_log.shown.isEmpty());
-        QCOMPARE(m_window->cardFile().fname(), file);
+        QCOMPARE(m_cards->fname(), file);
     }
 }
 
@@ -415,7 +415,7 @@ void TestSearch::nothingFound()
     QVERIFY(results().isEmpty());
     QCOMPARE(m_log.texts(), QStringList{u16(u"その名前の人物は見つかりません。")});
     QCOMPARE(m_log.shown[0].title, u16(u"検索"));
-    QCOMPARE(m_window->cardFile().fname(), fname);
+    QCOMPARE(m_cards->fname(), fname);
 }
 
 void TestSearch::readingPattern_data()
@@ -499,8 +499,8 @@ void TestSearch::openingAResult()
     clickRow(child<QListView>(m_window.get(), "List2"), row);
     QCOMPARE(box("namae"), name);
     QCOMPARE(box("azana"), azana);
-    QCOMPARE(m_window->cardFile().fname(), fname);
-    QCOMPARE(m_window->cardFile().n(), n);
+    QCOMPARE(m_cards->fname(), fname);
+    QCOMPARE(m_cards->n(), n);
     QCOMPARE(child<QLabel>(m_window.get(), "num")->text(), QString::number(n));
     QCOMPARE(box("kensaku"), QString());
     if (fname == u16(u"ら行.txt")) {
@@ -523,7 +523,7 @@ void TestSearch::readingResultOpensFromTheRoutedFile()
     search("mnuyomi", u16(u"かん"));
     clickRow(child<QListView>(m_window.get(), "List2"), 0);
     QCOMPARE(box("azana"), u16(u"雲長"));
-    QCOMPARE(m_window->cardFile().fname(), u16(u"か.txt"));
+    QCOMPARE(m_cards->fname(), u16(u"か.txt"));
     QVERIFY(m_log.shown.isEmpty()); // no name notice from a search result
 
     QTest::mouseClick(child<QPushButton>(m_window.get(), "Command12"), Qt::LeftButton);
@@ -541,24 +541,41 @@ void TestSearch::resultOpensItsRecordWhateverTheMode()
     child<QAction>(m_window.get(), "mnuyomi")->trigger();
     clickRow(child<QListView>(m_window.get(), "List2"), 0);
     QCOMPARE(box("namae"), u16(u"曹操"));
-    QCOMPARE(m_window->cardFile().fname(), u16(u"か.txt"));
+    QCOMPARE(m_cards->fname(), u16(u"か.txt"));
     QVERIFY(m_log.shown.isEmpty());
 }
 
 // Another program put someone else where a result was found: the card stays
-// empty and the user is asked to search again.
+// empty and the user is asked to search again. What is typed into that
+// empty card is asked about once before another result takes its place,
+// and いいえ keeps it and the choice of the result.
 void TestSearch::resultChangedSinceTheSearch()
 {
     write(u"か.txt", {person(u16(u"甲")), person(u16(u"曹操"))});
+    write(u"さし.txt", {personWith(u16(u"曹操"), Field::Azana, u16(u"孟徳"))});
     open();
     search("mnunamae", u16(u"曹操"));
     write(u"か.txt", {person(u16(u"曹操")), person(u16(u"別人"))});
-    clickRow(child<QListView>(m_window.get(), "List2"), 0);
+    auto* list2 = child<QListView>(m_window.get(), "List2");
+    clickRow(list2, 0);
     QCOMPARE(box("namae"), QString());
     QCOMPARE(m_log.shown.size(), 1);
     QCOMPARE(m_log.shown[0].title, u16(u"エラー"));
     QCOMPARE(m_log.shown[0].text, u16(u"「か.txt」は、検索した後にほかのプログラムで書き換えられています。"
                                       u"もう一度検索してください。"));
+
+    child<QLineEdit>(m_window.get(), "siin")->setText(u16(u"書きかけ"));
+    m_log.answers = {QMessageBox::No};
+    clickRow(list2, 1);
+    QCOMPARE(m_log.shown.size(), 2);
+    QVERIFY(m_log.shown[1].text.startsWith(u16(u"カードの変更はまだ保存していません。")));
+    QCOMPARE(box("siin"), u16(u"書きかけ"));
+    QCOMPARE(list2->selectionModel()->selectedRows(), QModelIndexList{list2->model()->index(0, 0)});
+
+    m_log.answers = {QMessageBox::Yes};
+    clickRow(list2, 1);
+    QCOMPARE(box("azana"), u16(u"孟徳"));
+    QCOMPARE(m_log.shown.size(), 3);
 }
 
 void TestSearch::keyboardSelectionOpensEachEntry()
@@ -573,8 +590,8 @@ void TestSearch::keyboardSelectionOpensEachEntry()
     QCOMPARE(box("namae"), u16(u"晏嬰"));
     QTest::keyClick(list2, Qt::Key_Down);
     QCOMPARE(box("namae"), u16(u"荀攸"));
-    QCOMPARE(m_window->cardFile().n(), 2);
-    QCOMPARE(m_window->cardFile().fname(), u16(u"さし.txt"));
+    QCOMPARE(m_cards->n(), 2);
+    QCOMPARE(m_cards->fname(), u16(u"さし.txt"));
     QTest::keyClick(list2, Qt::Key_Down);
     QCOMPARE(box("namae"), u16(u"呂布"));
     QTest::keyClick(list2, Qt::Key_Up);

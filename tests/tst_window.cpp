@@ -2,6 +2,7 @@
 #include "support/fsguard.h"
 #include "support/windowfixture.h"
 #include "window/app.h"
+#include "window/canvas.h"
 #include "window/layout.h"
 #include "window/picture.h"
 
@@ -63,6 +64,15 @@ void typeInto(QWidget* box, const QString& text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(box, &commit);
+}
+
+// The back colour the window paints behind its picture, and saves at the end.
+qint32 backColour(const window::MainWindow& w)
+{
+    const auto* canvas = qobject_cast<const window::Canvas*>(w.centralWidget());
+    if (!canvas)
+        qFatal("the window's client area is not its canvas");
+    return canvas->backColour();
 }
 
 QString buttonStates(QWidget* w)
@@ -436,7 +446,7 @@ void TestWindow::settings()
     QVERIFY(content.isNull() || backdate(path));
     const QString stamp = fileStamp(path);
     auto w = openWindow(m_dir->path(), &m_log);
-    QCOMPARE(w->backColour(), colour);
+    QCOMPARE(backColour(*w), colour);
     w->close();
     QCOMPARE(readBytes(path), written);
     if (written == content)
@@ -506,7 +516,7 @@ void TestWindow::unreadableSettingsAreLeftAlone()
     }
     const QString stamp = fileStamp(path);
     auto w = openWindow(m_dir->path(), &m_log);
-    QCOMPARE(w->backColour(), 0);
+    QCOMPARE(backColour(*w), 0);
     child<QAction>(w.get(), "mnuend")->trigger();
     QVERIFY(!w->isVisible());
     QCOMPARE(fileStamp(path), stamp);
@@ -594,7 +604,8 @@ void TestWindow::deleteQuestionKeepsThePersonOnEnter()
 {
     const QByteArray file = writeRowFile(m_dir->path(), QStringLiteral("あ行.txt"),
                                          {person(QStringLiteral("甲")), person(QStringLiteral("乙"))});
-    window::MainWindow w(QDir(m_dir->path()), std::make_unique<window::MessageBoxes>());
+    window::MainWindow w(std::make_unique<core::CardFile>(QDir(m_dir->path())),
+                         std::make_unique<window::MessageBoxes>());
     w.show();
     clickRow(child<QListView>(&w, "List1"), 1);
     QString asked;
@@ -651,7 +662,8 @@ void TestWindow::typedCardAsksBeforeGivingWay()
                  {person(QStringLiteral("甲"), {{store::Field::Bikou, QStringLiteral("斉の人")}}),
                   person(QStringLiteral("乙"))});
     writeRowFile(m_dir->path(), QStringLiteral("か.txt"), {person(QStringLiteral("郭嘉"))});
-    auto w = openWindow(m_dir->path(), &m_log);
+    const core::CardFile* cards = nullptr;
+    auto w = openWindow(m_dir->path(), &m_log, &cards);
     auto* list1 = child<QListView>(w.get(), "List1");
     auto* list2 = child<QListView>(w.get(), "List2");
     auto* bikou = child<QPlainTextEdit>(w.get(), "bikou");
@@ -700,7 +712,7 @@ void TestWindow::typedCardAsksBeforeGivingWay()
         QVERIFY(w->isVisible());
         QCOMPARE(bikou->toPlainText(), typed);
         QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), QStringLiteral("甲"));
-        QCOMPARE(w->cardFile().fname(), QStringLiteral("あ行.txt"));
+        QCOMPARE(cards->fname(), QStringLiteral("あ行.txt"));
         QCOMPARE(buttonStates(w.get()), buttons);
         // The list chooses (and stands on) the entry whose card is kept.
         QListView* list = way == u"List2 click" ? list2 : list1;
@@ -718,7 +730,7 @@ void TestWindow::typedCardAsksBeforeGivingWay()
     QCOMPARE(child<QLineEdit>(w.get(), "namae")->text(), namae);
     QCOMPARE(bikou->toPlainText(), QString());
     if (way == u"row button")
-        QCOMPARE(w->cardFile().fname(), QStringLiteral("か.txt"));
+        QCOMPARE(cards->fname(), QStringLiteral("か.txt"));
     if (way == u"List2 click") {
         // A search result's card is for reading only: typing into it is never asked about.
         typeInto(bikou, QStringLiteral("読むだけ"));

@@ -7,6 +7,7 @@
 // The window is drawn at the scale given (QT_SCALE_FACTOR, 2 if not given),
 // so that the picture stays sharp when a page shows it smaller or larger.
 
+#include "core/cardfile.h"
 #include "store/personrecord.h"
 #include "window/app.h"
 #include "window/fonts.h"
@@ -198,7 +199,7 @@ void drawCardMap(const QDir& data, const QString& out)
     copyRowFiles(data, QDir(work.path()));
 
     QStringList said;
-    window::MainWindow w(QDir(work.path()), std::make_unique<KeptMessages>(&said));
+    window::MainWindow w(std::make_unique<core::CardFile>(QDir(work.path())), std::make_unique<KeptMessages>(&said));
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         fail(QStringLiteral("the window was not shown"));

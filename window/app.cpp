@@ -1,5 +1,6 @@
 #include "window/app.h"
 
+#include "core/cardfile.h"
 #include "core/datafolder.h"
 #include "core/memory.h"
 #include "window/fonts.h"
@@ -108,7 +109,7 @@ int runWindow(int& argc, char* argv[], const QString& given, const char* noDispl
     std::optional<core::OpenedFolder> folder = core::openDataFolder(given, QDir::current(), messages);
     if (!folder)
         return 1;
-    MainWindow window(folder->dir, std::make_unique<MessageBoxes>());
+    MainWindow window(std::make_unique<core::CardFile>(folder->dir), std::make_unique<MessageBoxes>());
     window.show();
     if (folder->readOnly)
         window.setFolderReadOnly(folder->whyReadOnly); // said over the window

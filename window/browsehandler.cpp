@@ -2,12 +2,10 @@
 
 #include "window/cardview.h"
 #include "window/dialogs.h"
-#include "window/editingbuttons.h"
 #include "window/messages.h"
 #include "window/namelist.h"
 #include "window/namemodel.h"
 
-#include <QCoreApplication>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -30,18 +28,18 @@ void BrowseHandler::onRowButton(int row)
     if (!m_parts.card.mayReplace(m_parts.dialogs))
         return;
     m_nameList->setEnabled(true);
-    m_parts.buttons.setState(EditingState::Idle);
     m_nameList->show();
     m_resultList->hide();
     showNames(m_parts.cards.loadRow(row));
     m_parts.card.clear();
-    offerFirstCard();
 }
 
 void BrowseHandler::onNameSelected(std::optional<int> previous)
 {
     const std::optional<qsizetype> entry = selectedEntry();
-    if (!entry)
+    // None chosen, or the choice went back to the entry whose card is on
+    // show (the user kept it): there is nothing new to show.
+    if (!entry || entry == m_shownEntry)
         return;
     if (!m_parts.card.mayReplace(m_parts.dialogs)) {
         m_nameList->restoreChoice(previous);
@@ -59,8 +57,8 @@ void BrowseHandler::onNameReselected()
 
 void BrowseHandler::show(qsizetype entry)
 {
+    m_shownEntry = entry;
     m_parts.card.clear();
-    m_parts.buttons.setState(EditingState::Selected);
     const core::Showing showing = m_parts.cards.select(entry);
     for (const core::Problem& problem : showing.problems)
         m_parts.dialogs.showProblem(problem);
@@ -70,8 +68,6 @@ void BrowseHandler::show(qsizetype entry)
         if (std::any_of(showing.problems.cbegin(), showing.problems.cend(),
                         [](const core::Problem& p) { return p.kind == core::Problem::Kind::ListOutdated; }))
             reloadNames();
-        // Nothing of the file is on the card: nothing to overwrite or delete.
-        m_parts.buttons.setState(EditingState::Blank);
         return;
     }
     m_parts.card.showTexts(showing.card->texts);
@@ -79,7 +75,6 @@ void BrowseHandler::show(qsizetype entry)
         m_parts.dialogs.inform(core::kProgramTitle, m_parts.card.text(store::Field::Sigo), QMessageBox::NoIcon);
     m_parts.card.showAge(showing.card->age);
     m_parts.card.rememberShown();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::optional<qsizetype> BrowseHandler::selectedEntry() const
@@ -93,6 +88,7 @@ std::optional<qsizetype> BrowseHandler::selectedEntry() const
 void BrowseHandler::showNames(const std::optional<core::Problem>& problem)
 {
     m_nameModel->setNames(m_parts.cards.entries());
+    m_shownEntry.reset(); // the list chooses no one now
     if (problem)
         m_parts.dialogs.showProblem(*problem);
 }
@@ -107,12 +103,6 @@ void BrowseHandler::refillNames()
     reloadNames();
     m_parts.card.clear();
     m_nameList->setEnabled(true);
-}
-
-void BrowseHandler::offerFirstCard()
-{
-    if (m_parts.cards.entries().isEmpty())
-        m_parts.buttons.setState(EditingState::Blank);
 }
 
 void BrowseHandler::setListEnabled(bool enabled)

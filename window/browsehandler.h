@@ -34,8 +34,6 @@ public:
     void reloadNames();
     // After a write: the list read again, the card emptied, the list taking clicks.
     void refillNames();
-    // A row file without persons still lets the user start its first card.
-    void offerFirstCard();
     // While a new or deleted card is on its way to the file, the list takes no clicks.
     void setListEnabled(bool enabled);
 
@@ -47,6 +45,10 @@ private:
     NameList* m_nameList;
     NameModel* m_nameModel;
     NameList* m_resultList;
+    // The entry whose card was last shown (or could not be), until the list
+    // is filled again: the one the list goes back to when the user keeps a
+    // typed card.
+    std::optional<qsizetype> m_shownEntry;
 };
 
 } // namespace window

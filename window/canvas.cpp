@@ -1,5 +1,7 @@
 #include "window/canvas.h"
 
+#include "window/layout.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,9 +9,9 @@ namespace window {
 
 Canvas::Canvas(QWidget* parent) : QWidget(parent) {}
 
-void Canvas::setBackColour(const QColor& colour)
+void Canvas::setBackColour(qint32 bgr)
 {
-    m_backColour = colour;
+    m_backColour = bgr;
     update();
 }
 
@@ -22,7 +24,7 @@ void Canvas::setPanel(const QRect& rect, const QColor& colour)
 void Canvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_backColour);
+    painter.fillRect(rect(), layout::colour(quint32(m_backColour)));
     painter.drawImage(0, 0, m_picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::black);

@@ -16,7 +16,9 @@ class Canvas : public QWidget
 public:
     explicit Canvas(QWidget* parent = nullptr);
 
-    void setBackColour(const QColor& colour);
+    // The back colour as the design and settei.txt give it, 0x00BBGGRR.
+    void setBackColour(qint32 bgr);
+    qint32 backColour() const { return m_backColour; }
     void setPicture(const QImage& picture) { m_picture = picture; }
     void setPanel(const QRect& rect, const QColor& colour);
 
@@ -28,7 +30,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QColor m_backColour;
+    qint32 m_backColour = 0;
     QImage m_picture;
     QRect m_panel;
     QColor m_panelColour;

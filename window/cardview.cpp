@@ -4,6 +4,7 @@
 #include "window/dialogs.h"
 
 #include <QLineEdit>
+#include <QRegion>
 
 namespace window {
 
@@ -94,6 +95,17 @@ void CardView::clear()
     m_ageBox->clear();
     m_searchBox->clear();
     forgetShown();
+}
+
+// The boxes lie side by side on one parent: one synchronous paint of their
+// region, not one for each box.
+void CardView::paintNow()
+{
+    QRegion boxes = m_ageBox->geometry();
+    boxes += m_searchBox->geometry();
+    for (const QWidget* box : m_boxes)
+        boxes += box->geometry();
+    m_ageBox->parentWidget()->repaint(boxes);
 }
 
 void CardView::setReadOnly()

@@ -60,6 +60,9 @@ public:
 
     // Empties the card, 享年 and the search box.
     void clear();
+    // Paints the boxes as they are now, before a step that keeps the event
+    // loop waiting; no other event runs meanwhile.
+    void paintNow();
     // Boxes that show and copy their text but take no typing (a folder
     // nobody may write).
     void setReadOnly();

@@ -3,7 +3,6 @@
 #include "window/browsehandler.h"
 #include "window/cardview.h"
 #include "window/dialogs.h"
-#include "window/editingbuttons.h"
 
 #include "store/readingroute.h"
 #include "store/rowfiles.h"
@@ -45,8 +44,7 @@ void EditHandler::onNewClicked()
     if (!m_parts.card.mayReplace(m_parts.dialogs))
         return;
     m_parts.card.clear();
-    m_parts.cards.forgetShown();
-    m_parts.buttons.setState(EditingState::NewEntry);
+    m_parts.cards.beginNewCard();
     m_parts.card.focusName();
 }
 
@@ -68,7 +66,6 @@ void EditHandler::onRegisterClicked()
         return;
     }
     m_parts.dialogs.beep();
-    m_parts.buttons.setState(EditingState::Idle);
     m_browse.setListEnabled(false);
     m_browse.refillNames();
     if (problem)
@@ -97,7 +94,6 @@ void EditHandler::onOverwriteClicked()
             // The typed card stays, to copy from; it belongs to no record now.
             m_browse.reloadNames();
             m_parts.card.forgetShown();
-            m_parts.buttons.setState(EditingState::Blank);
         }
         return;
     }
@@ -125,20 +121,16 @@ void EditHandler::onDeleteClicked()
     // Enter keeps the person: deleting takes a deliberate はい.
     if (!m_parts.dialogs.askYesNo(QStringLiteral("削除"), name + QStringLiteral(" を削除しますか？"),
                                   QMessageBox::No)) {
-        m_browse.refillNames();
-        m_parts.buttons.setState(EditingState::Blank); // no one is chosen or shown now
+        m_browse.refillNames(); // no one is chosen or shown now
         return;
     }
     const std::optional<core::Problem> problem = m_parts.cards.remove(*entry);
     if (problem && !problem->saved()) {
         m_parts.dialogs.showProblem(*problem);
-        if (problem->kind == core::Problem::Kind::Changed) {
+        if (problem->kind == core::Problem::Kind::Changed)
             m_browse.refillNames();
-            m_parts.buttons.setState(EditingState::Blank);
-        }
         return; // otherwise the card, the list and the buttons stay, to try again
     }
-    m_parts.buttons.setState(EditingState::Idle);
     m_browse.setListEnabled(false);
     m_browse.refillNames();
     if (problem)

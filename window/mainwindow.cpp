@@ -20,7 +20,6 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScopeGuard>
 
 // The pictures are compiled into this static library and must be registered.
 static void initResources()
@@ -97,9 +96,8 @@ NameList* makeList(QWidget* parent, const char* name, const QString& accessibleN
 
 } // namespace
 
-MainWindow::MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages,
-                       const store::HistoryLimits& historyLimits, QWidget* parent)
-    : QMainWindow(parent), m_cardFile(dataDir, historyLimits), m_dialogs(this, std::move(messages))
+MainWindow::MainWindow(std::unique_ptr<core::CardFile> cards, std::unique_ptr<Messages> messages, QWidget* parent)
+    : QMainWindow(parent), m_cards(std::move(cards)), m_dialogs(this, std::move(messages))
 {
     buildControls();
     buildMenu();
@@ -124,7 +122,7 @@ void MainWindow::buildControls()
     m_canvas = canvas;
     canvas->setFixedSize(layout::kClientSize);
     canvas->setPicture(loadPicture(QStringLiteral(":/background.bmp")));
-    canvas->setBackColour(layout::colour(layout::kDarkGrey));
+    canvas->setBackColour(qint32(layout::kDarkGrey));
     canvas->setPanel(layout::kSearchPanel, layout::colour(layout::kTeal));
     setCentralWidget(canvas);
     connect(canvas, &Canvas::backgroundClicked, this, &MainWindow::hideNotice);
@@ -223,56 +221,58 @@ void MainWindow::buildControls()
     setBaseColour(m_noticeBox, layout::kLightBlue);
     m_noticeBox->hide();
 
-    m_editingButtons.setState(EditingState::Idle);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     makeHandlers();
 }
 
-// The handlers, and the controls' signals to them. Every one runs through
-// runHandler.
+// The handlers, and the controls' signals to them. Each handler runs to its
+// end before the next event is taken.
 void MainWindow::makeHandlers()
 {
     m_card = std::make_unique<CardView>(m_boxes, m_ageBox, m_searchBox);
-    const WindowParts parts{m_cardFile, *m_card, m_dialogs, m_editingButtons};
+    const WindowParts parts{*m_cards, *m_card, m_dialogs};
     m_browse = std::make_unique<BrowseHandler>(parts, m_nameList, m_nameModel, m_resultList);
     m_edit = std::make_unique<EditHandler>(parts, *m_browse);
     m_search =
         std::make_unique<SearchHandler>(parts, SearchHandler::Controls{m_nameList, m_resultList, m_resultModel,
                                                                        m_searchBox, m_searchPrompt, m_recordNumber});
 
-    const auto handle = [this](auto step) { return [this, step] { runHandler(step); }; };
+    connect(m_cards.get(), &core::CardFile::editingChanged, this, &MainWindow::updateActions);
+    updateActions();
+
     // A list's handler learns which entry the new choice replaced, to go back to it.
-    const auto chosen = [this](auto step) {
-        return [this, step](const QItemSelection&, const QItemSelection& deselected) {
-            const std::optional<int> previous =
-                deselected.isEmpty() ? std::nullopt : std::optional<int>(deselected.indexes().first().row());
-            runHandler([step, previous] { step(previous); });
-        };
+    const auto replaced = [](const QItemSelection& deselected) {
+        return deselected.isEmpty() ? std::nullopt : std::optional<int>(deselected.indexes().first().row());
     };
     connect(m_nameList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            chosen([this](std::optional<int> previous) { m_browse->onNameSelected(previous); }));
+            [this, replaced](const QItemSelection&, const QItemSelection& deselected) {
+                m_browse->onNameSelected(replaced(deselected));
+            });
     connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            chosen([this](std::optional<int> previous) { m_search->onResultSelected(previous); }));
-    connect(m_nameList, &NameList::reselected, this, handle([this] { m_browse->onNameReselected(); }));
-    connect(m_resultList, &NameList::reselected, this, handle([this] { m_search->onResultReselected(); }));
+            [this, replaced](const QItemSelection&, const QItemSelection& deselected) {
+                m_search->onResultSelected(replaced(deselected));
+            });
+    connect(m_nameList, &NameList::reselected, this, [this] { m_browse->onNameReselected(); });
+    connect(m_resultList, &NameList::reselected, this, [this] { m_search->onResultReselected(); });
     for (int row = 0; row < int(m_rowButtons.size()); ++row)
         connect(m_rowButtons[static_cast<size_t>(row)], &QPushButton::clicked, this,
-                handle([this, row] { m_browse->onRowButton(row); }));
-    connect(m_editingButtons.newCard, &QPushButton::clicked, this, handle([this] { m_edit->onNewClicked(); }));
-    connect(m_editingButtons.registration, &QPushButton::clicked, this,
-            handle([this] { m_edit->onRegisterClicked(); }));
-    connect(m_editingButtons.overwrite, &QPushButton::clicked, this, handle([this] { m_edit->onOverwriteClicked(); }));
-    connect(m_editingButtons.deletion, &QPushButton::clicked, this, handle([this] { m_edit->onDeleteClicked(); }));
-    connect(m_searchButton, &QPushButton::clicked, this, handle([this] { m_search->onSearchClicked(); }));
+                [this, row] { m_browse->onRowButton(row); });
+    connect(m_editingButtons.newCard, &QPushButton::clicked, this, [this] { m_edit->onNewClicked(); });
+    connect(m_editingButtons.registration, &QPushButton::clicked, this, [this] { m_edit->onRegisterClicked(); });
+    connect(m_editingButtons.overwrite, &QPushButton::clicked, this, [this] { m_edit->onOverwriteClicked(); });
+    connect(m_editingButtons.deletion, &QPushButton::clicked, this, [this] { m_edit->onDeleteClicked(); });
+    connect(m_searchButton, &QPushButton::clicked, this, [this] { m_search->onSearchClicked(); });
 }
 
-void MainWindow::runHandler(const std::function<void()>& handler)
+// A folder nobody may write offers no editing, whatever is on the card.
+void MainWindow::updateActions()
 {
-    if (m_handling)
-        return;
-    m_handling = true;
-    const auto done = qScopeGuard([this] { m_handling = false; });
-    handler();
+    using OnCard = core::CardFile::OnCard;
+    const OnCard onCard = m_cards->isReadOnly() ? OnCard::Nothing : m_cards->onCard();
+    m_editingButtons.overwrite->setEnabled(onCard == OnCard::Chosen);
+    m_editingButtons.registration->setEnabled(onCard == OnCard::NewCard);
+    m_editingButtons.deletion->setEnabled(onCard == OnCard::Chosen);
+    m_editingButtons.newCard->setEnabled(onCard != OnCard::Nothing);
 }
 
 } // namespace window

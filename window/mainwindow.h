@@ -10,7 +10,6 @@
 #include <QMainWindow>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -20,6 +19,7 @@ class QPushButton;
 namespace window {
 
 class BrowseHandler;
+class Canvas;
 class CardLineEdit;
 class CardTextEdit;
 class CardView;
@@ -34,18 +34,16 @@ class SearchHandler;
 // them to its handlers, one for each part of the work: the row buttons and
 // the name list, the editing buttons, the search. The handlers call the card
 // file (which row file, which entry is which record, the verbs) and show
-// what it returns.
+// what it returns; the editing buttons follow the card file's state.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Runs start-up on the row files and settings in dataDir. Every message
-    // box and beep, those of start-up included, goes through messages (tests
-    // answer through a recorder). Saves keep the folder's history within
-    // historyLimits.
-    MainWindow(const QDir& dataDir, std::unique_ptr<Messages> messages, const store::HistoryLimits& historyLimits = {},
-               QWidget* parent = nullptr);
+    // Runs start-up on the card file's row files and the settings in its
+    // folder. Every message box and beep, those of start-up included, goes
+    // through messages (tests answer through a recorder).
+    MainWindow(std::unique_ptr<core::CardFile> cards, std::unique_ptr<Messages> messages, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The folder opened without a lock, as it cannot be written (why): one
@@ -53,10 +51,6 @@ public:
     // buttons stay off and the card takes no typing, and the end of the
     // program writes no settings.
     void setFolderReadOnly(const store::Fault& why);
-
-    // The card file the window shows, readable for tests and the benchmark.
-    const core::CardFile& cardFile() const { return m_cardFile; }
-    qint32 backColour() const { return m_backColour; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,16 +66,13 @@ private:
     void showNotice();
     void hideNotice();
     void endProgram();
-    // Runs a handler to its end. While one lets pending events run, another
-    // event cannot start a second handler halfway through it.
-    void runHandler(const std::function<void()>& handler);
+    // Enables the editing buttons that what is on the card allows: the one
+    // place that sets them, run whenever the card file's state changes.
+    void updateActions();
 
-    core::CardFile m_cardFile;
+    std::unique_ptr<core::CardFile> m_cards;
     Dialogs m_dialogs;
-    bool m_handling = false;
-    qint32 m_backColour = 0x404040;
     core::SettingsFile m_settingsFound; // settei.txt as start-up found it
-    bool m_folderReadOnly = false;
 
     // Controls.
     std::array<QWidget*, store::kFieldCount> m_boxes{};
@@ -99,7 +90,7 @@ private:
     QLabel* m_recordNumber = nullptr;      // num, hidden
     QLineEdit* m_noticeBox = nullptr;      // Text1
     bool m_noticeFilled = false;           // it has been given its text
-    QWidget* m_canvas = nullptr;
+    Canvas* m_canvas = nullptr;            // the back colour it paints is the one saved
 
     // The handlers, made once the controls exist.
     std::unique_ptr<CardView> m_card;

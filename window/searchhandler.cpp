@@ -2,11 +2,9 @@
 
 #include "window/cardview.h"
 #include "window/dialogs.h"
-#include "window/editingbuttons.h"
 #include "window/namelist.h"
 #include "window/namemodel.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -32,7 +30,7 @@ void SearchHandler::onSearchClicked()
     m_controls.nameList->hide();
     m_controls.resultList->show();
     m_controls.resultModel->setNames(search::ResultNames());
-    m_parts.buttons.setState(EditingState::Idle);
+    m_shownResult.reset();
     const core::SearchResult result = m_parts.cards.search(m_controls.searchBox->text());
     m_controls.resultModel->setNames(result.names);
     for (const core::Problem& problem : result.problems)
@@ -42,7 +40,9 @@ void SearchHandler::onSearchClicked()
 void SearchHandler::onResultSelected(std::optional<int> previous)
 {
     const std::optional<int> result = selectedResult();
-    if (!result)
+    // None chosen, or the choice went back to the result whose card is on
+    // show (the user kept a typed card): there is nothing new to show.
+    if (!result || result == m_shownResult)
         return;
     if (!m_parts.card.mayReplace(m_parts.dialogs)) {
         m_controls.resultList->restoreChoice(previous);
@@ -69,8 +69,11 @@ std::optional<int> SearchHandler::selectedResult() const
 // The editing buttons stay as the search left them, disabled.
 void SearchHandler::show(int result)
 {
+    m_shownResult = result;
     m_parts.card.clear();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // paint the emptied card before reading
+    // Outside the reading search every row file is read before the card is
+    // filled: the user sees it emptied at once, not the last card until then.
+    m_parts.card.paintNow();
     const core::Showing showing = m_parts.cards.openResult(result);
     for (const core::Problem& problem : showing.problems)
         m_parts.dialogs.showProblem(problem);

@@ -46,6 +46,9 @@ private:
 
     WindowParts m_parts;
     Controls m_controls;
+    // The result whose card was last shown (or could not be), until the next
+    // search: the one the list goes back to when the user keeps a typed card.
+    std::optional<int> m_shownResult;
 };
 
 } // namespace window

@@ -40,8 +40,7 @@ void MainWindow::buildMenu()
         QAction* action = mnuken->addAction(QString::fromUtf16(entry.caption));
         action->setObjectName(QLatin1String(entry.name));
         const SearchMode mode = entry.mode;
-        connect(action, &QAction::triggered, this,
-                [this, mode] { runHandler([this, mode] { m_search->onSearchModeChosen(mode); }); });
+        connect(action, &QAction::triggered, this, [this, mode] { m_search->onSearchModeChosen(mode); });
     }
     QAction* mnuhp = menuBar()->addAction(QStringLiteral("ＨＰ"));
     mnuhp->setObjectName(QStringLiteral("mnuhp"));
@@ -58,14 +57,11 @@ void MainWindow::buildMenu()
 // In this order: the names of あ行.txt, the search mode, the back colour.
 void MainWindow::startUp()
 {
-    m_browse->showNames(m_cardFile.loadRow(0));
-    m_browse->offerFirstCard();
-    m_cardFile.setSearchMode(search::SearchMode::Reading);
-    m_settingsFound = core::readSettingsFile(m_cardFile.dataDir().filePath(core::kSettingsFile));
-    if (const std::optional<qint32> colour = m_settingsFound.colour) {
-        m_backColour = *colour;
-        static_cast<Canvas*>(m_canvas)->setBackColour(layout::colour(quint32(m_backColour)));
-    }
+    m_browse->showNames(m_cards->loadRow(0));
+    m_cards->setSearchMode(search::SearchMode::Reading);
+    m_settingsFound = core::readSettingsFile(m_cards->dataDir().filePath(core::kSettingsFile));
+    if (const std::optional<qint32> colour = m_settingsFound.colour)
+        m_canvas->setBackColour(*colour);
     // The top-left of the client area, below the menu bar, at its design place.
     setGeometry(QRect(layout::kClientPosition - QPoint(0, menuBar()->sizeHint().height()), sizeHint()));
     m_card->focusName();
@@ -88,13 +84,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
 // told; the program ends all the same.
 void MainWindow::saveBackColour()
 {
-    if (m_folderReadOnly || !core::colourNeedsWriting(m_settingsFound, m_backColour))
+    const qint32 colour = m_canvas->backColour();
+    if (m_cards->isReadOnly() || !core::colourNeedsWriting(m_settingsFound, colour))
         return;
-    const QString path = m_cardFile.dataDir().absoluteFilePath(core::kSettingsFile);
+    const QString path = m_cards->dataDir().absoluteFilePath(core::kSettingsFile);
     store::Fault fault;
-    const bool written = core::writeBackColour(path, m_backColour, &fault);
+    const bool written = core::writeBackColour(path, colour, &fault);
     // Written or not, a second close neither writes nor tells again.
-    m_settingsFound = core::SettingsFile{core::SettingsFile::State::Read, m_backColour, {}};
+    m_settingsFound = core::SettingsFile{core::SettingsFile::State::Read, colour, {}};
     if (!written) {
         m_dialogs.inform(core::kProgramTitle,
                          QStringLiteral("背景色を「%1」に保存できませんでした（%2）。")
@@ -107,20 +104,18 @@ void MainWindow::saveBackColour()
 // hold: "~/.local/share/velunka — Velunka".
 void MainWindow::showTitle()
 {
-    QString title = core::displayPath(m_cardFile.dataDir().path()) + QStringLiteral(" — ") + core::kProgramTitle;
-    if (m_folderReadOnly)
+    QString title = core::displayPath(m_cards->dataDir().path()) + QStringLiteral(" — ") + core::kProgramTitle;
+    if (m_cards->isReadOnly())
         title += QStringLiteral("（読み取り専用）");
     setWindowTitle(title);
 }
 
 void MainWindow::setFolderReadOnly(const store::Fault& why)
 {
-    m_folderReadOnly = true;
+    m_cards->setReadOnly();
     showTitle();
-    m_editingButtons.readOnly = true;
-    m_editingButtons.setState(EditingState::Idle);
     m_card->setReadOnly();
-    m_dialogs.showProblem({core::Problem::Kind::FolderReadOnly, m_cardFile.dataDir().path(), why});
+    m_dialogs.showProblem({core::Problem::Kind::FolderReadOnly, m_cards->dataDir().path(), why});
 }
 
 void MainWindow::endProgram()

@@ -8,16 +8,15 @@ namespace window {
 
 class CardView;
 class Dialogs;
-struct EditingButtons;
 
-// What every handler of the window works with: the card file it calls, the
-// card it shows results on, the message boxes and the editing buttons.
+// What every handler of the window works with: the card file it calls (and
+// tells what happened, which the editing buttons follow), the card it shows
+// results on and the message boxes.
 struct WindowParts
 {
     core::CardFile& cards;
     CardView& card;
     Dialogs& dialogs;
-    const EditingButtons& buttons;
 };
 
 } // namespace window

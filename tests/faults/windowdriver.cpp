@@ -20,6 +20,7 @@
 // message from the window ends the driver with status 1, which the kill
 // harness counts as a fault.
 
+#include "core/cardfile.h"
 #include "edit/cardcheck.h"
 #include "faults/journal.h"
 #include "store/rowfile.h"
@@ -83,7 +84,9 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
         return 64;
     const QList<int>& files = log.files();
 
-    window::MainWindow w(dir, std::make_unique<AnsweringYes>(), faults::kDriverHistoryLimits);
+    auto cardFile = std::make_unique<core::CardFile>(dir, faults::kDriverHistoryLimits);
+    const core::CardFile& cards = *cardFile;
+    window::MainWindow w(std::move(cardFile), std::make_unique<AnsweringYes>());
     w.show();
     auto* list = child<QListView>(&w, "List1");
     auto* sigo = child<QLineEdit>(&w, window::layout::boxName(store::Field::Sigo));
@@ -98,7 +101,7 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
             return 64; // the harness's files are never empty
         const int entry = rng.bounded(count);
         clickRow(list, entry);
-        const store::RecordNumber record = w.cardFile().entries().record(entry);
+        const store::RecordNumber record = cards.entries().record(entry);
 
         store::RowEdit edit;
         const QString text = QStringLiteral("w%1-%2").arg(seed).arg(seq);
@@ -114,13 +117,13 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
             break;
         }
         case 1: { // 上書 of the card shown, its 諡号 changed
-            const QByteArray shown = recordOf(path, w.cardFile().n());
+            const QByteArray shown = recordOf(path, cards.n());
             sigo->setText(text);
             edit::Card card;
             card.texts[store::Field::Sigo] = text;
             card.unchanged.set();
             card.unchanged.reset(static_cast<size_t>(store::Field::Sigo));
-            edit = {store::RowEdit::Kind::Replace, w.cardFile().n(), *edit::cardForm(card, shown), shown};
+            edit = {store::RowEdit::Kind::Replace, cards.n(), *edit::cardForm(card, shown), shown};
             button = window::layout::kOverwriteButton.name;
             break;
         }
@@ -140,7 +143,7 @@ int churn(const QDir& dir, const QString& journal, quint32 seed)
 int once(const QDir& dir, const QString& action)
 {
     QStringList said;
-    window::MainWindow w(dir, std::make_unique<AnsweringYes>(&said));
+    window::MainWindow w(std::make_unique<core::CardFile>(dir), std::make_unique<AnsweringYes>(&said));
     w.show();
     auto* list = child<QListView>(&w, "List1");
     if (list->model()->rowCount() < 2)
@@ -169,7 +172,7 @@ int once(const QDir& dir, const QString& action)
 int searchOnce(const QDir& dir, const QString& entry, const QString& text)
 {
     QStringList said;
-    window::MainWindow w(dir, std::make_unique<AnsweringYes>(&said));
+    window::MainWindow w(std::make_unique<core::CardFile>(dir), std::make_unique<AnsweringYes>(&said));
     w.show();
     child<QAction>(&w, entry.toLatin1().constData())->trigger();
     child<QLineEdit>(&w, "kensaku")->setText(text);
@@ -186,7 +189,7 @@ int openAndClose(const QDir& dir)
 {
     QStringList said;
     {
-        window::MainWindow w(dir, std::make_unique<AnsweringYes>(&said));
+        window::MainWindow w(std::make_unique<core::CardFile>(dir), std::make_unique<AnsweringYes>(&said));
         w.show();
         w.close();
     }

@@ -40,9 +40,12 @@ QMessageBox::StandardButton RecordingMessages::show(QWidget*, QMessageBox::Icon 
     return m_log->answers.takeFirst();
 }
 
-std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log)
+std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log, const core::CardFile** cards)
 {
-    auto w = std::make_unique<window::MainWindow>(dir, std::make_unique<RecordingMessages>(log));
+    auto cardFile = std::make_unique<core::CardFile>(dir);
+    if (cards)
+        *cards = cardFile.get();
+    auto w = std::make_unique<window::MainWindow>(std::move(cardFile), std::make_unique<RecordingMessages>(log));
     w->show();
     return w;
 }
@@ -82,6 +85,7 @@ void WindowTestCase::initTestCase()
 void WindowTestCase::init()
 {
     m_window.reset();
+    m_cards = nullptr;
     m_dir = std::make_unique<QTemporaryDir>();
     m_log.clear();
 }

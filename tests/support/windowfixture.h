@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cardfile.h"
 #include "store/personrecord.h"
 #include "support/files.h"
 #include "support/records.h"
@@ -55,7 +56,9 @@ private:
 };
 
 // A window on the row files in dir, answering through log, shown offscreen.
-std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log);
+// *cards, when asked for, is the card file the window was made with, for as
+// long as the window lives.
+std::unique_ptr<window::MainWindow> openWindow(const QDir& dir, DialogLog* log, const core::CardFile** cards = nullptr);
 
 // Writes records (in the record form) as a row file; returns its bytes.
 QByteArray writeRowFile(const QDir& dir, const QString& fileName, const QList<store::PersonRecord>& records);
@@ -91,5 +94,6 @@ protected:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<window::MainWindow> m_window;
+    const core::CardFile* m_cards = nullptr; // m_window's
     DialogLog m_log;
 };
