@@ -614,6 +614,7 @@ QString Problem::title() const
     case Kind::NoFolder:
     case Kind::SampleNotSeeded:
     case Kind::FolderReadOnly:
+    case Kind::ColourNotSaved:
     case Kind::LegacyNames:
     case Kind::ImportUnfinished:
         return kProgramTitle;
@@ -648,6 +649,7 @@ Problem::Severity Problem::severity() const
     case Kind::SearchOutOfMemory:
     case Kind::FolderHeld:
     case Kind::ImportUnfinished:
+    case Kind::ColourNotSaved:
         return Severity::Warning;
     case Kind::LegacyNames:
         return legacy.bothNames.isEmpty() && legacy.failed.isEmpty() ? Severity::Information : Severity::Warning;
@@ -714,6 +716,9 @@ QString Problem::text() const
             .arg(displayPath(fileName), leftOut.value(0).fileName, reasonText(leftOut.value(0).fault));
     case Kind::FolderReadOnly:
         return folderReadOnlyText(fileName, fault);
+    case Kind::ColourNotSaved:
+        return QStringLiteral("背景色を「%1」に保存できませんでした（%2）。")
+            .arg(QDir::toNativeSeparators(fileName), reasonText(fault));
     case Kind::LegacyNames:
         return legacyNamesText(fileName, legacy);
     case Kind::ImportUnfinished:

@@ -57,6 +57,7 @@ struct Problem
         NoFolder,         // the path given does not exist
         SampleNotSeeded,  // the sample could not be put into a new folder (leftOut: the file and why)
         FolderReadOnly,   // the folder cannot be written (fault): it is open for reading only
+        ColourNotSaved,   // the back colour could not be written to settei.txt (fileName, fault)
         LegacyNames,      // what giving old row file names their proper ones did (legacy)
         ImportUnfinished, // an import stopped part way in the folder (unfinished)
         // The commands; fileName is the folder unless said otherwise.

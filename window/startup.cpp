@@ -92,12 +92,8 @@ void MainWindow::saveBackColour()
     const bool written = core::writeBackColour(path, colour, &fault);
     // Written or not, a second close neither writes nor tells again.
     m_settingsFound = core::SettingsFile{core::SettingsFile::State::Read, colour, {}};
-    if (!written) {
-        m_dialogs.inform(core::kProgramTitle,
-                         QStringLiteral("背景色を「%1」に保存できませんでした（%2）。")
-                             .arg(QDir::toNativeSeparators(path), core::reasonText(fault)),
-                         QMessageBox::Warning);
-    }
+    if (!written)
+        m_dialogs.showProblem({core::Problem::Kind::ColourNotSaved, path, fault});
 }
 
 // The folder the window holds, as desktop programs name the document they
