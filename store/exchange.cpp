@@ -63,8 +63,6 @@ void appendEscapedText(QString& out, QStringView text)
     }
 }
 
-} // namespace
-
 QString exchangeCell(QByteArrayView bytes)
 {
     QString out;
@@ -115,6 +113,8 @@ QString exchangeCell(QByteArrayView bytes)
     appendEscapedText(out, run);
     return out;
 }
+
+} // namespace
 
 namespace {
 

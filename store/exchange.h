@@ -122,7 +122,4 @@ struct ExchangeImport : ExchangeErrors
 
 ExchangeImport readExchangeTable(QByteArrayView table);
 
-// The cell of bytes (internal: exposed for the tests of the escape form).
-QString exchangeCell(QByteArrayView bytes);
-
 } // namespace store

@@ -129,11 +129,15 @@ void TestExchange::cellEscapes_data()
     QTest::newRow("trail byte 5C") << sjis(u"ソ") << f(u"ソ");
 }
 
+// Each as 備考 in a record of spaces otherwise, which export leaves out.
 void TestExchange::cellEscapes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, cell);
-    QCOMPARE(store::exchangeCell(bytes), cell);
+    const store::FieldInfo& bikou = store::fieldInfo(store::Field::Bikou);
+    QByteArray record(store::kRecordSize, ' ');
+    record.replace(bikou.offset, bytes.size(), bytes);
+    QCOMPARE(firstRow(tableOf(1, record))[16], cell);
 }
 
 void TestExchange::oddRecordsRoundTrip_data()
