@@ -124,26 +124,41 @@ Showing CardFile::select(qsizetype entry)
 // The card of an entry, which becomes m_chosen when it is found.
 Showing CardFile::readEntry(qsizetype entry)
 {
-    Showing showing;
     if (entry < 0 || entry >= m_entries.size())
-        return showing;
-    try {
-        const store::RecordNumber n = m_entries.record(entry);
-        store::Fault fault;
-        const std::optional<QByteArray> record = readRecordAt(pathOf(m_listedFile), n, &fault);
-        if (!record) {
-            showing.problems.append(fileProblem(Problem::Kind::Unreadable, m_listedFile, fault));
-            return showing;
-        }
-        if (nameField(*record) != nameAt(entry)) {
-            showing.problems.append(fileProblem(Problem::Kind::ListOutdated, m_listedFile));
-            return showing;
-        }
+        return {};
+    const store::RecordNumber n = m_entries.record(entry);
+    std::optional<QByteArray> record;
+    Showing showing = readCard(
+        m_listedFile, n, [&](const QByteArray& bytes) { return nameField(bytes) == nameAt(entry); },
+        Problem::Kind::ListOutdated, browse::ShownFrom::NameList, &record);
+    if (record) {
         m_n = n;
-        m_chosen = Chosen{m_listedFile, n, *record};
-        showing.card = shownCard(*record, browse::ShownFrom::NameList);
+        m_chosen = Chosen{m_listedFile, n, std::move(*record)};
+    }
+    return showing;
+}
+
+// Record n of a row file for the card, as long as it still holds the name
+// the user chose it by (holdsName); otherwise the problem, outdated when
+// another name is there now. The bytes go to *record.
+Showing CardFile::readCard(const QString& fileName, store::RecordNumber n,
+                           const std::function<bool(const QByteArray&)>& holdsName, Problem::Kind outdated,
+                           browse::ShownFrom from, std::optional<QByteArray>* record)
+{
+    Showing showing;
+    try {
+        store::Fault fault;
+        std::optional<QByteArray> bytes = readRecordAt(pathOf(fileName), n, &fault);
+        if (!bytes) {
+            showing.problems.append(fileProblem(Problem::Kind::Unreadable, fileName, fault));
+        } else if (!holdsName(*bytes)) {
+            showing.problems.append(fileProblem(outdated, fileName));
+        } else {
+            showing.card = shownCard(*bytes, from);
+            *record = std::move(bytes);
+        }
     } catch (const std::bad_alloc&) {
-        showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, m_listedFile));
+        showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, fileName));
     }
     return showing;
 }
@@ -276,29 +291,20 @@ SearchResult CardFile::search(const QString& text)
 
 Showing CardFile::openResult(qsizetype result)
 {
-    Showing showing;
     m_chosen.reset();
     setOnCard(OnCard::Nothing); // a result is for reading only
     if (result < 0 || result >= m_found.size())
-        return showing;
+        return {};
     const search::Hit hit = m_hits.at(result);
     const QString fileName = store::rowFileName(hit.rowFile);
-    try {
-        store::Fault fault;
-        const std::optional<QByteArray> record = readRecordAt(pathOf(fileName), hit.record, &fault);
-        if (!record) {
-            showing.problems.append(fileProblem(Problem::Kind::Unreadable, fileName, fault));
-            return showing;
-        }
-        if (search::trimmedName(*record) != m_found.name(result)) {
-            showing.problems.append(fileProblem(Problem::Kind::ResultOutdated, fileName));
-            return showing;
-        }
+    std::optional<QByteArray> record;
+    Showing showing = readCard(
+        fileName, hit.record,
+        [&](const QByteArray& bytes) { return search::trimmedName(bytes) == m_found.name(result); },
+        Problem::Kind::ResultOutdated, browse::ShownFrom::SearchResult, &record);
+    if (record) {
         m_fname = fileName;
         m_n = hit.record;
-        showing.card = shownCard(*record, browse::ShownFrom::SearchResult);
-    } catch (const std::bad_alloc&) {
-        showing.problems.append(fileProblem(Problem::Kind::OutOfMemory, fileName));
     }
     return showing;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/cardtexts.h"
 #include "browse/nameentries.h"
 #include "core/problem.h"
 #include "edit/cardcheck.h"
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace core {
@@ -148,6 +150,9 @@ private:
 
     void setOnCard(OnCard onCard);
     Showing readEntry(qsizetype entry);
+    Showing readCard(const QString& fileName, store::RecordNumber n,
+                     const std::function<bool(const QByteArray&)>& holdsName, Problem::Kind outdated,
+                     browse::ShownFrom from, std::optional<QByteArray>* record);
     QString pathOf(const QString& fileName) const;
     std::optional<Problem> rewrite(const QString& fileName, const store::RowEdit& edit);
     QByteArray nameAt(qsizetype entry) const;
