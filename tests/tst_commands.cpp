@@ -127,8 +127,6 @@ private slots:
     void importForceReplaces();
     void importRefusesOldNamesEvenWithForce();
     void importWithErrorsWritesNothing();
-    void importRefusesLinksOutOfTheFolder_data();
-    void importRefusesLinksOutOfTheFolder();
     void importRefusesBadTables_data();
     void importRefusesBadTables();
     void importTellsWhatAFailingDiskLeft_data();
@@ -690,36 +688,6 @@ void TestCommands::importTellsWhatAFailingDiskLeft()
         QVERIFY(!QFileInfo::exists(folder + u'/' + QString::fromUtf16(store::kImportNoteName)));
         QVERIFY(!QString::fromUtf8(velunka({QStringLiteral("check"), folder}).out).contains(u"途中で止まって"));
     }
-}
-
-void TestCommands::importRefusesLinksOutOfTheFolder_data()
-{
-    QTest::addColumn<bool>("exists");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("to a file elsewhere") << true << QStringLiteral("フォルダーの外にあるファイルへのリンク");
-    QTest::newRow("to nothing") << false << QStringLiteral("何も書いていません");
-}
-
-// A row file that links out of the folder is never written by an import,
-// not even with --force, and a link to nothing does not make its target.
-void TestCommands::importRefusesLinksOutOfTheFolder()
-{
-    QFETCH(bool, exists);
-    QFETCH(QString, says);
-    QTemporaryDir dir;
-    QTemporaryDir elsewhere;
-    const QString real = elsewhere.filePath(QStringLiteral("外.txt"));
-    if (exists)
-        write(real, "old bytes");
-    QVERIFY(QFile::link(real, dir.filePath(store::rowFileName(0))));
-    TextLog log;
-    QBuffer in;
-    QCOMPARE(cli::runImport(importLine(sampleTable(), dir.path(), true), in, log), 1);
-    QVERIFY2(log.all().contains(store::rowFileName(0)) && log.all().contains(says), qPrintable(log.all()));
-    QCOMPARE(QFileInfo::exists(real), exists);
-    if (exists)
-        QCOMPARE(readBytes(real), QByteArray("old bytes"));
-    QVERIFY(QFileInfo(dir.filePath(store::rowFileName(0))).isSymLink());
 }
 
 namespace {

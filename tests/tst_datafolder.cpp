@@ -26,8 +26,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -77,30 +75,13 @@ void removeLegacyNames(const QDir& dir)
 }
 
 // Puts at path what a row of lockFileLeftOrInTheWay names. False when this
-// machine cannot make it (a device needs root).
+// machine cannot make it.
 bool putLockFile(const QString& kind, const QString& path, const QString& outside)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == u"FIFO")
-        return ::mkfifo(native.constData(), 0644) == 0;
-    if (kind == u"folder")
-        return QDir().mkdir(path);
-    if (kind == u"device")
-        return ::mknod(native.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
-    if (kind.contains(u"symlink")) {
-        QString target = outside + QStringLiteral("/nowhere");
-        if (kind == u"symlink to /dev/zero") {
-            target = QStringLiteral("/dev/zero");
-        } else if (kind == u"symlink to a 2 GB file") {
-            target = outside + QStringLiteral("/big");
-            QFile big(target);
-            if (!big.open(QIODevice::WriteOnly) || !big.resize(qint64(2) << 30))
-                return false;
-        } else if (kind == u"symlink to a file") {
-            target = outside + QStringLiteral("/small");
-            write(target, "4242\nvelunka\nthis-host\n");
-        }
-        return QFile::link(target, path);
+    if (kind == u"symlink to a 2 GB file") {
+        const QString target = outside + QStringLiteral("/big");
+        QFile big(target);
+        return big.open(QIODevice::WriteOnly) && big.resize(qint64(2) << 30) && QFile::link(target, path);
     }
     // A regular file as a power cut, another program or another machine leaves it.
     const QByteArray content = kind == u"empty"     ? QByteArray()
@@ -355,9 +336,9 @@ void TestDataFolder::lockFileLeftOrInTheWay_data()
     QTest::addColumn<bool>("opens");
     for (const char* kind : {"empty", "garbage", "from another host"})
         QTest::newRow(kind) << QString::fromLatin1(kind) << true;
-    for (const char* kind : {"FIFO", "folder", "device", "symlink to a file", "symlink to /dev/zero",
-                             "symlink to a 2 GB file", "dangling symlink"})
-        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+    // Whatever else is no regular file is refused as tst_nonregular shows; a
+    // link to a large file stays here, as reading it would cost its size.
+    QTest::newRow("symlink to a 2 GB file") << QStringLiteral("symlink to a 2 GB file") << false;
 }
 
 // What stands at the lock file's name is never read nor waited on: a regular
@@ -418,9 +399,6 @@ void TestDataFolder::lockFileLeftOrInTheWay()
         QCOMPARE(snapshot(dir), before);
         // What stands there stays as it was.
         QCOMPARE(QFileInfo(lockPath).isSymLink(), kind.contains(u"symlink"));
-        QCOMPARE(QFileInfo(lockPath).isDir(), kind == u"folder");
-        if (kind == u"symlink to a file")
-            QCOMPARE(readBytes(m_home->filePath(QStringLiteral("small"))), QByteArray("4242\nvelunka\nthis-host\n"));
         if (kind == u"symlink to a 2 GB file")
             QCOMPARE(QFileInfo(m_home->filePath(QStringLiteral("big"))).size(), qint64(2) << 30);
     }

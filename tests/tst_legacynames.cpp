@@ -45,7 +45,7 @@ private slots:
     void renameNeverReplaces();
     void onlyRegularFilesCount();
     void holdsRowFileSeesEitherName();
-    void readingRefusesWhatIsNotAFile();
+    void readingAMissingFileSaysSo();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -151,17 +151,12 @@ void TestLegacyNames::holdsRowFileSeesEitherName()
     QVERIFY(store::holdsRowFile(dir));
 }
 
-// A FIFO named like a row file must not hang a read; a folder is no file.
-void TestLegacyNames::readingRefusesWhatIsNotAFile()
+// A name where nothing is reads as missing; what is there and no regular
+// file is refused as tst_nonregular shows.
+void TestLegacyNames::readingAMissingFileSaysSo()
 {
     const QDir dir(m_dir->path());
-    const QByteArray fifo = nativePath(dir, store::rowFileName(4));
-    QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
     store::Fault fault;
-    QVERIFY(!store::readRegularFile(fifo, &fault));
-    QCOMPARE(fault.kind, store::Fault::Kind::NotRegularFile);
-    QVERIFY(!store::readRegularFile(QFile::encodeName(dir.path()), &fault));
-    QCOMPARE(fault.kind, store::Fault::Kind::NotRegularFile);
     QVERIFY(!store::readRegularFile(nativePath(dir, QStringLiteral("missing")), &fault));
     QCOMPARE(fault, store::Fault::system(ENOENT));
 }

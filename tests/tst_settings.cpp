@@ -1,11 +1,8 @@
 #include "core/settings.h"
-#include "faults/watchdog.h"
 #include "store/safefile.h"
 #include "support/fsguard.h"
 
 #include <QtTest>
-
-#include <sys/stat.h>
 
 using core::parseBackColour;
 using core::writeBackColour;
@@ -51,8 +48,6 @@ private slots:
     void missingFileReadsBlack();
     void writeKeepsOldFileOnFailure();
     void writeThroughSymlink();
-    void notRegularFile_data();
-    void notRegularFile();
     void whenTheEndWrites_data();
     void whenTheEndWrites();
 };
@@ -171,36 +166,7 @@ void TestSettings::writeThroughSymlink()
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
-void TestSettings::notRegularFile_data()
-{
-    QTest::addColumn<bool>("fifo");
-    QTest::newRow("FIFO") << true;
-    QTest::newRow("folder") << false;
-}
-
-// A FIFO named settei.txt would hold up start-up and exit for ever.
-void TestSettings::notRegularFile()
-{
-    QFETCH(bool, fifo);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("settei.txt"));
-    if (fifo)
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-    else
-        QVERIFY(QDir().mkdir(path));
-
-    std::optional<Watchdog> watchdog(std::in_place, 30);
-    store::Fault fault;
-    QCOMPARE(readBackColour(path, &fault), 0);
-    QCOMPARE(fault.kind, store::Fault::Kind::NotRegularFile);
-    fault = {};
-    QVERIFY(!writeBackColour(path, 255, &fault));
-    QCOMPARE(fault.kind, store::Fault::Kind::NotRegularFile);
-    watchdog.reset();
-    QCOMPARE(QFileInfo(path).isDir(), !fifo);
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
-}
-
+// Whatever else can stand at the name is read as tst_nonregular shows.
 void TestSettings::whenTheEndWrites_data()
 {
     QTest::addColumn<QString>("kind"); // what stands at the name
@@ -212,14 +178,11 @@ void TestSettings::whenTheEndWrites_data()
     using State = core::SettingsFile::State;
     const QString file = QStringLiteral("file");
     QTest::newRow("no file") << QStringLiteral("none") << QByteArray() << int(State::Missing) << 0 << true;
-    QTest::newRow("dangling symlink") << QStringLiteral("link") << QByteArray() << int(State::Missing) << 0 << true;
     QTest::newRow("same bytes") << file << QByteArray("4210752\r\n") << int(State::Read) << 4210752 << false;
     QTest::newRow("same colour") << file << QByteArray("4210752") << int(State::Read) << 4210752 << false;
     QTest::newRow("empty reads black") << file << QByteArray() << int(State::Read) << 0 << false;
     QTest::newRow("other colour") << file << QByteArray("255\r\n") << int(State::Read) << 4210752 << true;
     QTest::newRow("no colour") << file << QByteArray("abc") << int(State::Read) << 4210752 << true;
-    QTest::newRow("folder") << QStringLiteral("folder") << QByteArray() << int(State::Unreadable) << 0 << false;
-    QTest::newRow("FIFO") << QStringLiteral("FIFO") << QByteArray() << int(State::Unreadable) << 0 << false;
 }
 
 void TestSettings::whenTheEndWrites()
@@ -233,16 +196,7 @@ void TestSettings::whenTheEndWrites()
     const QString path = dir.filePath(QStringLiteral("settei.txt"));
     if (kind == u"file")
         QVERIFY(writeFile(path, content));
-    else if (kind == u"link")
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.txt")), path));
-    else if (kind == u"folder")
-        QVERIFY(QDir().mkdir(path));
-    else if (kind == u"FIFO")
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-
-    std::optional<Watchdog> watchdog(std::in_place, 30);
     const core::SettingsFile found = core::readSettingsFile(path);
-    watchdog.reset();
     QCOMPARE(int(found.state), state);
     QCOMPARE(found.fault.isNone(), found.state == core::SettingsFile::State::Read);
     QCOMPARE(core::colourNeedsWriting(found, colour), writes);

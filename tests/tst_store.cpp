@@ -1,5 +1,4 @@
 #include "faults/journal.h"
-#include "faults/watchdog.h"
 #include "store/history.h"
 #include "store/recordform.h"
 #include "store/rowedit.h"
@@ -15,9 +14,7 @@
 #include <cerrno>
 #include <malloc.h>
 #include <new>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace store;
@@ -242,8 +239,6 @@ private slots:
     void linkToOwnFileIsNeverFollowed();
     void replacementChecksItsSource_data();
     void replacementChecksItsSource();
-    void notRegularFileIsRefused_data();
-    void notRegularFileIsRefused();
     void leftoverTemporaryFiles();
     void temporaryFileOfASaveIsRecognised();
 
@@ -916,64 +911,6 @@ void TestStore::linkToOwnFileIsNeverFollowed()
     QCOMPARE(readFile(target), r1 + r2);
     QVERIFY(QFileInfo(path).isSymLink());
     QCOMPARE(entries(dir.path()), before);
-}
-
-void TestStore::notRegularFileIsRefused_data()
-{
-    QTest::addColumn<QString>("what");
-    QTest::newRow("FIFO") << QStringLiteral("fifo");
-    QTest::newRow("folder") << QStringLiteral("folder");
-    QTest::newRow("device, through a link") << QStringLiteral("device");
-    QTest::newRow("socket") << QStringLiteral("socket");
-}
-
-// Nothing but a regular file is opened for blocking I/O or replaced: a FIFO
-// would make every open wait for a writer that never comes.
-void TestStore::notRegularFileIsRefused()
-{
-    QFETCH(QString, what);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("あ行.txt"));
-    const QByteArray name = QFile::encodeName(path);
-    int sock = -1;
-    if (what == u"fifo") {
-        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
-    } else if (what == u"folder") {
-        QVERIFY(QDir().mkdir(path));
-    } else if (what == u"device") {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    } else {
-        sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(sock >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-        std::copy_n(name.constData(), name.size(), address.sun_path);
-        QCOMPARE(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    }
-    struct stat before;
-    QCOMPARE(::lstat(name.constData(), &before), 0);
-
-    const Watchdog watchdog(30);
-    const Fault notAFile{Fault::Kind::NotRegularFile, 0};
-    RowFile file(path);
-    QVERIFY(!file.open());
-    QCOMPARE(file.fault(), notAFile);
-    for (const RowEdit::Kind kind : {RowEdit::Kind::InsertAfter, RowEdit::Kind::Remove, RowEdit::Kind::Replace}) {
-        const RewriteResult result = rewriteWithHistory(path, editFromRow(int(kind), 1, {}));
-        QCOMPARE(result.status, RewriteStatus::ReadFailed);
-        QCOMPARE(result.fault, notAFile);
-    }
-    Fault fault;
-    QVERIFY(!replaceKeepingHistory(path, r1, &fault));
-    QCOMPARE(fault, notAFile);
-
-    struct stat after;
-    QCOMPARE(::lstat(name.constData(), &after), 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("あ行.txt")});
-    if (sock >= 0)
-        ::close(sock);
 }
 
 void TestStore::leftoverTemporaryFiles()
