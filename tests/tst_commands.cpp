@@ -708,6 +708,7 @@ QString firstName(int rowFile)
 // すそ, made as the window makes them.
 void makeTwoChanges(const QString& dir)
 {
+    QVERIFY(QDir().mkpath(dir));
     copySample(dir);
     core::CardFile cards{QDir(dir)};
     QVERIFY(!cards.loadRow(1));
@@ -821,7 +822,6 @@ void TestCommands::historyStopsAtAFileItCannotRead()
     QFETCH(QString, named);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(folder));
     makeTwoChanges(folder);
     if (QTest::currentTestFailed())
         return;
@@ -856,7 +856,6 @@ void TestCommands::unreadableHistoryIsSaidSo()
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(folder));
     makeTwoChanges(folder);
     if (QTest::currentTestFailed())
         return;

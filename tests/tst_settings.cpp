@@ -1,5 +1,6 @@
 #include "core/settings.h"
 #include "store/safefile.h"
+#include "support/files.h"
 #include "support/fsguard.h"
 
 #include <QtTest>
@@ -16,18 +17,6 @@ std::optional<qint32> readBackColour(const QString& path, store::Fault* fault = 
     if (fault && found.state != core::SettingsFile::State::Read)
         *fault = found.fault;
     return found.colour;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 QStringList entries(const QString& dir)
@@ -91,7 +80,7 @@ void TestSettings::parse()
     // The file gives what its content gives.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settei.txt"));
-    QVERIFY(writeFile(path, content));
+    QVERIFY(writeBytes(path, content));
     QCOMPARE(readBackColour(path).value_or(-1), colour);
 }
 
@@ -99,10 +88,10 @@ void TestSettings::roundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settei.txt"));
-    QVERIFY(writeFile(path, "1\r\n"));
+    QVERIFY(writeBytes(path, "1\r\n"));
     store::Fault fault;
     QVERIFY(writeBackColour(path, 8421504, &fault));
-    QCOMPARE(readFile(path), QByteArray("8421504\r\n"));
+    QCOMPARE(readBytes(path), QByteArray("8421504\r\n"));
     QCOMPARE(readBackColour(path, &fault), 8421504);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
 }
@@ -121,7 +110,7 @@ void TestSettings::writeKeepsOldFileOnFailure()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settei.txt"));
-    QVERIFY(writeFile(path, "255\r\n"));
+    QVERIFY(writeBytes(path, "255\r\n"));
     {
         ReadOnlyGuard guard(dir.path());
         QVERIFY(guard.ok());
@@ -129,17 +118,17 @@ void TestSettings::writeKeepsOldFileOnFailure()
         QVERIFY(!writeBackColour(path, 65535, &fault));
         QCOMPARE(fault.kind, store::Fault::Kind::System);
     }
-    QCOMPARE(readFile(path), QByteArray("255\r\n"));
+    QCOMPARE(readBytes(path), QByteArray("255\r\n"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("settei.txt")});
 
     FullDisk disk;
     if (!disk.ok())
         QSKIP("needs root to mount a small tmpfs");
     const QString full = disk.path() + QStringLiteral("/settei.txt");
-    QVERIFY(writeFile(full, "255\r\n"));
+    QVERIFY(writeBytes(full, "255\r\n"));
     QVERIFY(disk.fill());
     QVERIFY(!writeBackColour(full, 65535));
-    QCOMPARE(readFile(full), QByteArray("255\r\n"));
+    QCOMPARE(readBytes(full), QByteArray("255\r\n"));
     QCOMPARE(readBackColour(full), 255);
 }
 
@@ -148,21 +137,21 @@ void TestSettings::writeThroughSymlink()
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("colour.txt"));
     const QString link = dir.filePath(QStringLiteral("settei.txt"));
-    QVERIFY(writeFile(real, "1\r\n"));
+    QVERIFY(writeBytes(real, "1\r\n"));
     QVERIFY(QFile::link(real, link));
     QVERIFY(writeBackColour(link, 2));
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readFile(real), QByteArray("2\r\n"));
+    QCOMPARE(readBytes(real), QByteArray("2\r\n"));
     QCOMPARE(readBackColour(link), 2);
 
     // A link to a file in another folder is read, and never written.
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath(QStringLiteral("colour.txt"));
-    QVERIFY(writeFile(outside, "3\r\n"));
+    QVERIFY(writeBytes(outside, "3\r\n"));
     QVERIFY(QFile::remove(link) && QFile::link(outside, link));
     QCOMPARE(readBackColour(link), 3);
     QVERIFY(!writeBackColour(link, 4));
-    QCOMPARE(readFile(outside), QByteArray("3\r\n"));
+    QCOMPARE(readBytes(outside), QByteArray("3\r\n"));
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
@@ -195,7 +184,7 @@ void TestSettings::whenTheEndWrites()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settei.txt"));
     if (kind == u"file")
-        QVERIFY(writeFile(path, content));
+        QVERIFY(writeBytes(path, content));
     const core::SettingsFile found = core::readSettingsFile(path);
     QCOMPARE(int(found.state), state);
     QCOMPARE(found.fault.isNone(), found.state == core::SettingsFile::State::Read);

@@ -5,6 +5,7 @@
 #include "store/rowfile.h"
 #include "store/rowfiles.h"
 #include "support/chunkydevice.h"
+#include "support/files.h"
 #include "support/fsguard.h"
 #include "support/oracles.h"
 #include "support/records.h"
@@ -20,18 +21,6 @@
 using namespace store;
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 // A whole new content, a row file's old one kept in the history as the
 // program keeps it; none for any other file.
@@ -345,7 +334,7 @@ void TestStore::walk()
         content.append(personBytes(QString::number(i)));
     content.truncate(size);
     const QString path = m_dir.filePath(QStringLiteral("walk.txt"));
-    QVERIFY(writeFile(path, content));
+    QVERIFY(writeBytes(path, content));
 
     RowFile file(path);
     QVERIFY(file.open());
@@ -396,7 +385,7 @@ void TestStore::fieldCopies()
         content.append(char(0x21 + (i * 7 + i / 251) % 0x5E));
     content.chop(kRecordSize / 2);
     const QString path = m_dir.filePath(QStringLiteral("fields.txt"));
-    QVERIFY(writeFile(path, content));
+    QVERIFY(writeBytes(path, content));
     QByteArray expected;
     const qsizetype width = fieldsWidth(fields);
     for (int r = 0; r < whole; ++r) {
@@ -427,7 +416,7 @@ void TestStore::missingFileIsCreatedEmpty()
     QCOMPARE(QFileInfo(path).size(), 0);
 
     // Closed, it opens again, under the same name.
-    QVERIFY(writeFile(path, personBytes(QStringLiteral("一"))));
+    QVERIFY(writeBytes(path, personBytes(QStringLiteral("一"))));
     QVERIFY(file.open());
     QCOMPARE(file.readRecord(1), personBytes(QStringLiteral("一")));
     QCOMPARE(file.path(), path);
@@ -446,11 +435,11 @@ void TestStore::lineView()
 void TestStore::replace()
 {
     const QString path = m_dir.filePath(QStringLiteral("replace.txt"));
-    QVERIFY(writeFile(path, QByteArray("old content")));
+    QVERIFY(writeBytes(path, QByteArray("old content")));
     const QByteArray content = personBytes(QStringLiteral("新"));
     Fault fault;
     QVERIFY(replaceKeepingHistory(path, content, &fault));
-    QCOMPARE(readFile(path), content);
+    QCOMPARE(readBytes(path), content);
 }
 
 void TestStore::replaceFailureKeepsOldFile_data()
@@ -466,7 +455,7 @@ void TestStore::replaceFailureKeepsOldFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("あ行.txt"));
     const QByteArray old = personBytes(QStringLiteral("旧"));
-    QVERIFY(writeFile(path, old));
+    QVERIFY(writeBytes(path, old));
     {
         ReadOnlyGuard guard(guardDirectory ? dir.path() : path);
         QVERIFY(guard.ok());
@@ -479,7 +468,7 @@ void TestStore::replaceFailureKeepsOldFile()
             QCOMPARE(result.fault.kind, Fault::Kind::System);
         }
     }
-    QCOMPARE(readFile(path), old);
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("あ行.txt")});
 }
 
@@ -490,7 +479,7 @@ void TestStore::replaceOnFullDisk()
         QSKIP("needs root to mount a small tmpfs");
     const QString path = disk.path() + QStringLiteral("/か.txt");
     const QByteArray old = personBytes(QStringLiteral("旧"));
-    QVERIFY(writeFile(path, old));
+    QVERIFY(writeBytes(path, old));
     QVERIFY(disk.fill());
 
     QByteArray bigger;
@@ -499,12 +488,12 @@ void TestStore::replaceOnFullDisk()
     Fault fault;
     QVERIFY(!replaceKeepingHistory(path, bigger, &fault));
     QCOMPARE(fault, Fault::system(ENOSPC));
-    QCOMPARE(readFile(path), old);
+    QCOMPARE(readBytes(path), old);
     const RewriteResult result =
         rewriteWithHistory(path, {RowEdit::Kind::InsertAfter, 1, personBytes(QStringLiteral("新")), {}});
     QCOMPARE(result.status, RewriteStatus::WriteFailed);
     QCOMPARE(result.fault, Fault::system(ENOSPC));
-    QCOMPARE(readFile(path), old);
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(entries(disk.path()), (QStringList{QStringLiteral("filler"), QStringLiteral("か.txt")}));
 }
 
@@ -614,11 +603,11 @@ void TestStore::rewrite()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("か.txt"));
-    QVERIFY(writeFile(path, file));
+    QVERIFY(writeBytes(path, file));
     const RewriteResult done = rewriteWithHistory(path, editFromRow(kind, n, expected));
     QCOMPARE(done.status, result.isEmpty() ? RewriteStatus::Changed : RewriteStatus::Done);
     QVERIFY(done.fault.isNone());
-    QCOMPARE(readFile(path), result.isEmpty() ? file : result);
+    QCOMPARE(readBytes(path), result.isEmpty() ? file : result);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("か.txt")});
 }
 
@@ -653,7 +642,7 @@ void TestStore::rewriteMissingFile()
     QCOMPARE(done.status, made ? RewriteStatus::Done : RewriteStatus::Changed);
     QCOMPARE(entries(dir.path()), made ? QStringList{QStringLiteral("さし.txt")} : QStringList());
     if (made)
-        QCOMPARE(readFile(path), newForm);
+        QCOMPARE(readBytes(path), newForm);
 }
 
 void TestStore::copyAcrossBufferEnds_data()
@@ -757,9 +746,9 @@ void TestStore::copyRefusesMisshapenForm()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("か.txt"));
-    QVERIFY(writeFile(path, file));
+    QVERIFY(writeBytes(path, file));
     QCOMPARE(rewriteWithHistory(path, edit).status, RewriteStatus::WriteFailed);
-    QCOMPARE(readFile(path), file);
+    QCOMPARE(readBytes(path), file);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("か.txt")});
 }
 
@@ -778,11 +767,11 @@ void TestStore::rewriteKeepsPermissionBits()
     QFETCH(uint, mode);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("は行.txt"));
-    QVERIFY(writeFile(path, r1 + r2));
+    QVERIFY(writeBytes(path, r1 + r2));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
 
     QVERIFY(rewriteWithHistory(path, {RowEdit::Kind::Replace, 2, newForm, {}}).ok());
-    QCOMPARE(readFile(path), r1 + newForm);
+    QCOMPARE(readBytes(path), r1 + newForm);
     QCOMPARE(uint(modeBits(path)), mode);
     QVERIFY(replaceKeepingHistory(path, r3));
     QCOMPARE(uint(modeBits(path)), mode);
@@ -832,8 +821,8 @@ void TestStore::symlinkedRowFile()
     const QDir d(dir.path());
     QVERIFY(d.mkpath(QStringLiteral("real")) && d.mkpath(QStringLiteral("data")));
     QVERIFY(QFile::link(QStringLiteral("data"), dir.filePath(QStringLiteral("alias"))));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("data/本体.txt")), r1 + r2));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("real/外.txt")), r1 + r2));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("data/本体.txt")), r1 + r2));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("real/外.txt")), r1 + r2));
     QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("data/本体.txt"))).constData(), 0640), 0);
     QVERIFY(QFile::link(QStringLiteral("本体.txt"), dir.filePath(QStringLiteral("data/中.txt"))));
     QVERIFY(QFile::link(QStringLiteral("../real/外.txt"), dir.filePath(QStringLiteral("data/外への.txt"))));
@@ -853,7 +842,7 @@ void TestStore::symlinkedRowFile()
     QCOMPARE(result.status, status);
     QVERIFY(written || result.fault.kind != Fault::Kind::System);
     if (!target.isEmpty())
-        QCOMPARE(readFile(dir.filePath(target)), written ? newForm + r1 + r2 : r1 + r2);
+        QCOMPARE(readBytes(dir.filePath(target)), written ? newForm + r1 + r2 : r1 + r2);
     if (written)
         QCOMPARE(uint(modeBits(dir.filePath(target))), 0640u);
 
@@ -864,7 +853,7 @@ void TestStore::symlinkedRowFile()
                                 : status == RewriteStatus::DanglingLink ? ReplacementFile::Status::DanglingLink
                                                                         : ReplacementFile::Status::LinkOutsideFolder));
     if (!target.isEmpty())
-        QCOMPARE(readFile(dir.filePath(target)), written ? r3 : r1 + r2);
+        QCOMPARE(readBytes(dir.filePath(target)), written ? r3 : r1 + r2);
 
     // The link is as it was, and nothing was made anywhere.
     QVERIFY(QFileInfo(path).isSymLink());
@@ -893,7 +882,7 @@ void TestStore::linkToOwnFileIsNeverFollowed()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral(".velunka-history")));
     const QString target = dir.filePath(link);
-    QVERIFY(writeFile(target, r1 + r2));
+    QVERIFY(writeBytes(target, r1 + r2));
     const QString path = dir.filePath(QStringLiteral("あ行.txt"));
     QVERIFY(QFile::link(link, path));
     const QStringList before = entries(dir.path());
@@ -908,7 +897,7 @@ void TestStore::linkToOwnFileIsNeverFollowed()
     QVERIFY(!replaceKeepingHistory(path, r3, &fault));
     QCOMPARE(fault.kind, Fault::Kind::LinkToOwnFile);
 
-    QCOMPARE(readFile(target), r1 + r2);
+    QCOMPARE(readBytes(target), r1 + r2);
     QVERIFY(QFileInfo(path).isSymLink());
     QCOMPARE(entries(dir.path()), before);
 }
@@ -940,7 +929,7 @@ void TestStore::leftoverTemporaryFiles()
         else if (name.endsWith(u"link00"))
             QVERIFY(QFile::link(d.filePath(QStringLiteral("あ行.txt")), d.filePath(name)));
         else
-            QVERIFY(writeFile(d.filePath(name), r1));
+            QVERIFY(writeBytes(d.filePath(name), r1));
     }
     QCOMPARE(removeLeftoverTemporaryFiles(d), int(removed.size()));
     QStringList left = entries(dir.path());
@@ -975,7 +964,7 @@ void TestStore::temporaryFileOfASaveThroughALink()
 {
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("本体.txt"));
-    QVERIFY(writeFile(real, r1));
+    QVERIFY(writeBytes(real, r1));
     QVERIFY(QFile::link(QStringLiteral("本体.txt"), dir.filePath(rowFileName(0))));
     {
         ReplacementFile save(dir.filePath(rowFileName(0)));
@@ -988,7 +977,7 @@ void TestStore::temporaryFileOfASaveThroughALink()
         QCOMPARE(removeLeftoverTemporaryFiles(QDir(dir.path())), 1);
     }
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("あ行.txt"), QStringLiteral("本体.txt")}));
-    QCOMPARE(readFile(real), r1);
+    QCOMPARE(readBytes(real), r1);
 }
 
 void TestStore::replacementChecksItsSource_data()
@@ -1015,7 +1004,7 @@ void TestStore::replacementChecksItsSource()
     const QString path = dir.filePath(QStringLiteral("あ行.txt"));
     QFile source;
     if (existed) {
-        QVERIFY(writeFile(path, r1 + r2));
+        QVERIFY(writeBytes(path, r1 + r2));
         QVERIFY(openRegularFile(source, path, QIODevice::ReadOnly, false, nullptr));
     }
     ReplacementFile replacement(path, historyKeeper(path, ChangeKind::Other));
@@ -1035,13 +1024,13 @@ void TestStore::replacementChecksItsSource()
         theirs = r3 + r2;
     } else if (meanwhile == u"rename") {
         const QString beside = dir.filePath(QStringLiteral("new.txt"));
-        QVERIFY(writeFile(beside, r1 + r2));
+        QVERIFY(writeBytes(beside, r1 + r2));
         QCOMPARE(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
     }
 
     QCOMPARE(replacement.commit(nullptr), !refused);
     QCOMPARE(replacement.status(), refused ? ReplacementFile::Status::SourceChanged : ReplacementFile::Status::Done);
-    QCOMPARE(readFile(path), refused ? theirs : newForm);
+    QCOMPARE(readBytes(path), refused ? theirs : newForm);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("あ行.txt")});
 }
 
