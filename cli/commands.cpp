@@ -427,7 +427,7 @@ std::optional<QDir> existingFolder(const QString& given, const QDir& current, Wo
 }
 
 // What an undo came to, as the user is told it.
-core::Problem undoProblem(const store::UndoResult& result, qint64 number)
+core::Problem undoProblem(const store::UndoResult& result, qint64 number, const QDir& dir)
 {
     const store::Change& change = result.change;
     const QString fileName = change.version.rowFile >= 0 ? store::rowFileName(change.version.rowFile) : QString();
@@ -452,10 +452,16 @@ core::Problem undoProblem(const store::UndoResult& result, qint64 number)
     case store::UndoStatus::FileChanged:
         p.kind = Said::FileChanged;
         break;
-    case store::UndoStatus::ReadFailed:
-        p.kind = Said::HistoryUnreadable;
+    case store::UndoStatus::ReadFailed: {
+        // The row file itself, or a file of the history.
+        const QFileInfo failed(result.failedPath);
+        const bool rowFile = failed.absolutePath() == dir.absolutePath() && store::rowFileIndex(failed.fileName()) >= 0;
+        p.kind = rowFile ? Said::Unreadable : Said::HistoryUnreadable;
+        if (rowFile)
+            p.fileName = failed.fileName();
         p.fault = result.fault;
         break;
+    }
     case store::UndoStatus::Rewrite:
         p = core::problemOf(result.rewrite, fileName, Work::Undo).value_or(p);
         break;
@@ -525,7 +531,7 @@ int runUndo(const CommandLine& line, const QDir& current, core::Messages& messag
     if (!store::readImportNote(held->dir, &noteFault) && noteFault.isNone())
         store::dropImportNote(held->dir);
     const bool done = result.status == store::UndoStatus::Done;
-    messages.tell(undoProblem(result, line.change));
+    messages.tell(undoProblem(result, line.change, held->dir));
     return done ? 0 : 1;
 }
 

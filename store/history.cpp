@@ -497,6 +497,7 @@ UndoResult readFailed(UndoResult result, const Content& content)
 {
     result.status = UndoStatus::ReadFailed;
     result.fault = content.fault();
+    result.failedPath = content.path();
     return result;
 }
 
@@ -933,6 +934,7 @@ UndoResult undoChange(const QDir& dataDir, qint64 number, const HistoryLimits& l
     if (!list.ok()) {
         result.status = UndoStatus::ReadFailed;
         result.fault = list.fault;
+        result.failedPath = list.failedPath;
         return result;
     }
     const auto change = std::find_if(list.changes.begin(), list.changes.end(),
@@ -980,10 +982,11 @@ UndoResult undoChange(const QDir& dataDir, qint64 number, const HistoryLimits& l
         }
         const std::optional<RecordNumber> after = placeOfRemoved(earlier, d.n, current, older);
         if (!after) {
-            result.status = UndoStatus::ReadFailed;
-            result.fault = !earlier.fault().isNone()   ? earlier.fault()
-                           : !current.fault().isNone() ? current.fault()
-                                                       : Fault::system(EIO);
+            if (!current.fault().isNone() && earlier.fault().isNone())
+                return readFailed(result, current);
+            result = readFailed(result, earlier);
+            if (result.fault.isNone())
+                result.fault = Fault::system(EIO);
             return result;
         }
         const QByteArray expected = *after == 0 ? QByteArray() : recordOf(current, *after - 1);

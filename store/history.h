@@ -143,6 +143,7 @@ struct UndoResult
     Change change;         // the change undone, when there is one
     qint64 undoneBy = 0;   // AlreadyUndone: the number of the undo that took it back
     Fault fault;           // ReadFailed
+    QString failedPath;    // ReadFailed: the file that could not be read (the row file, or one of the history's)
     RewriteResult rewrite; // Done and Rewrite: how the row file was replaced
 };
 

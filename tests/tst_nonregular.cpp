@@ -412,12 +412,12 @@ void TestNonRegular::neitherWaitedOnNorWrittenThrough_data()
               {K::Unreadable, "exit 1", "%1 を読めませんでした（アクセスする権限がありません）。履歴を示せません。"}}));
     addRows(
         Use::RowFileUndone,
-        rows(each(neverAFile, "exit 1", "履歴を読めませんでした（通常のファイルではありません）。何も書いていません。"),
+        rows(each(neverAFile, "exit 1", "%2 を読めませんでした（通常のファイルではありません）。何も書いていません。"),
              {{K::DanglingLink, "exit 1",
-               "履歴を読めませんでした（ファイルかフォルダーが見つかりません）。何も書いていません。"},
+               "%2 を読めませんでした（ファイルかフォルダーが見つかりません）。何も書いていません。"},
               {K::LinkOutside, "exit 1", "%2 はフォルダーの外にあるファイルへのリンクなので書き込みません。"},
               {K::Unreadable, "exit 1",
-               "履歴を読めませんでした（アクセスする権限がありません）。何も書いていません。"}}));
+               "%2 を読めませんでした（アクセスする権限がありません）。何も書いていません。"}}));
     const char* const inTheWay = "次の行ファイルがあるため、何も書いていません: %2（ファイルではありません）";
     addRows(
         Use::RowFileImportedOver,
