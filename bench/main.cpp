@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
@@ -102,6 +103,13 @@ Figures and baselines:
                                  ten files (needs rg; 9b′: against the grep
                                  over them, for reference; 9c: check and rg
                                  on figure 8's か.txt, for reference)
+  11 velunka html: 11a the page of the data to standard output
+                                 vs. velunka export of the data (≤ 1.5)
+     11b the page's size        vs. export's table's size (≤ 1.3)
+     11c the page of the data ready in headless Chromium
+                                 vs. the page of the sample (for reference)
+     11d one zoom step of the wheel, drawn, on that page
+                                 vs. the same on the page of the sample (≤ 2)
   10 figures 1 and 4 on figure 8's か.txt of a million records, alone in
      its folder: 10a the 名前 search for a name it holds once
                                  vs. LC_ALL=C grep -F -c over that file
@@ -188,6 +196,8 @@ public:
             registerMemory();
         if (wanted(9))
             historyAndCheck();
+        if (wanted(11))
+            htmlPage();
     }
 
     const QList<Row>& rows() const { return m_rows; }
@@ -964,6 +974,90 @@ private:
             fail(QStringLiteral("velunka undo did not bring すそ.txt back"));
     }
 
+    // The page of velunka html beside the table of velunka export, and the
+    // page in headless Chromium beside the page of the sample.
+    void htmlPage()
+    {
+        progress(QStringLiteral("figure 11: velunka html"));
+        const QByteArray folder = QFile::encodeName(m_data.dir.absolutePath());
+        const QString written = m_work.filePath(QStringLiteral("velunka.out"));
+        QList<double> pageSizes;
+        QList<double> tableSizes;
+        int htmlExit = -1;
+        int exportExit = -1;
+        bool pageWhole = true;
+        measure(
+            {.figure = QStringLiteral("11a velunka html, 10 files → standard output (whole process)"),
+             .baseline = QStringLiteral("velunka export, 10 files → standard output (whole process)"),
+             .goal = QStringLiteral("≤ 1.5"),
+             .limit = 1.5},
+            [&] {
+                const double ms = velunka({QByteArrayLiteral("html"), folder}, &htmlExit);
+                pageSizes.append(double(QFileInfo(written).size()) / (1 << 20));
+                pageWhole =
+                    pageWhole && m_velunkaSaid.endsWith("</html>\n") && m_velunkaSaid.count('\n') > m_data.totalRecords;
+                return ms;
+            },
+            [&] {
+                const double ms = velunka({QByteArrayLiteral("export"), folder}, &exportExit);
+                tableSizes.append(double(QFileInfo(written).size()) / (1 << 20));
+                return ms;
+            });
+        check(11, htmlExit == 0 && exportExit == 0 && pageWhole,
+              QStringLiteral("velunka html wrote a whole page of every person, and export its table"));
+        Row size{.figure = QStringLiteral("11b size of the page"),
+                 .baseline = QStringLiteral("size of export's table"),
+                 .goal = QStringLiteral("≤ 1.3"),
+                 .limit = 1.3};
+        size.size = true;
+        addRow(size, pageSizes, tableSizes);
+
+        // The page at full capacity and the sample's, each opened in headless Chromium.
+        const QString fullPage = m_work.filePath(QStringLiteral("full.html"));
+        const QString samplePage = m_work.filePath(QStringLiteral("sample.html"));
+        velunka({QByteArrayLiteral("html"), folder, QByteArrayLiteral("-o"), QFile::encodeName(fullPage)}, &htmlExit);
+        velunka({QByteArrayLiteral("html"), QByteArrayLiteral(VELUNKA_SAMPLE_DIR), QByteArrayLiteral("-o"),
+                 QFile::encodeName(samplePage)},
+                &htmlExit);
+        const QString timings = m_work.filePath(QStringLiteral("page-timing.out"));
+        const bench::ProcessRun run =
+            bench::runProcess({QByteArrayLiteral("/usr/bin/python3"), QByteArrayLiteral(VELUNKA_PAGE_TIMING),
+                               QByteArray::number(std::max(3, m_options.runs / 2)), QFile::encodeName(fullPage),
+                               QFile::encodeName(samplePage)},
+                              {QByteArrayLiteral("LC_ALL=C.UTF-8")}, QFile::encodeName(timings));
+        if (run.exited && run.exitCode == 77) {
+            if (m_options.judged())
+                fail(QStringLiteral("figure 11d needs Chromium (scripts/setup.sh installs it)"));
+            progress(QStringLiteral("Chromium is not installed: figures 11c and 11d are left out"));
+            return;
+        }
+        if (!run.started || !run.exited || run.exitCode != 0)
+            fail(QStringLiteral("page_timing.py did not run"));
+        QHash<QByteArray, QList<double>> measured; // "ready full.html" and so on
+        for (const QByteArray& line : readAll(timings).split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() < 3)
+                continue;
+            QList<double>& times =
+                measured[words[0] + ' ' + QFileInfo(QFile::decodeName(words[1])).fileName().toUtf8()];
+            for (const QByteArray& word : words.mid(2))
+                times.append(word.toDouble());
+        }
+        const QString persons = QStringLiteral("%L1 persons").arg(m_data.totalRecords);
+        Row ready{.figure = QStringLiteral("11c page ready in headless Chromium, %1").arg(persons),
+                  .baseline = QStringLiteral("the same, the sample's page"),
+                  .goal = QStringLiteral("—")};
+        ready.reference = true;
+        addRow(ready, measured.value("ready full.html"), measured.value("ready sample.html"));
+        addRow({.figure = QStringLiteral("11d one zoom step (wheel → frame drawn), %1").arg(persons),
+                .baseline = QStringLiteral("the same, the sample's page"),
+                .goal = QStringLiteral("≤ 2"),
+                .limit = 2},
+               measured.value("zoom full.html"), measured.value("zoom sample.html"));
+        check(11, !measured.value("zoom full.html").isEmpty() && !measured.value("zoom sample.html").isEmpty(),
+              QStringLiteral("both pages opened in Chromium and zoomed"));
+    }
+
     const Options& m_options;
     const bench::Dataset& m_data;
     QDir m_work;
@@ -1012,8 +1106,8 @@ Options parseArguments(const QStringList& args)
             for (const QString& f : args[++i].split(u',')) {
                 bool ok = false;
                 const int figure = f.toInt(&ok);
-                if (!ok || figure < 1 || figure > 10)
-                    fail(QStringLiteral("--only takes figure numbers from 1 to 10, e.g. --only 1,3"));
+                if (!ok || figure < 1 || figure > 11)
+                    fail(QStringLiteral("--only takes figure numbers from 1 to 11, e.g. --only 1,3"));
                 options.only.append(figure);
             }
         } else if (a == u"--tmp" && i + 1 < args.size()) {

@@ -28,9 +28,11 @@ QString padded(const QString& s, qsizetype width)
     return s + QString(std::max<qsizetype>(0, width - displayWidth(s)), u' ');
 }
 
-QString amount(double value, bool memory)
+QString amount(double value, const Row& row)
 {
-    return memory ? QStringLiteral("%1 MiB").arg(value, 0, 'f', 1) : QStringLiteral("%1 ms").arg(value, 0, 'f', 2);
+    if (row.size)
+        return QStringLiteral("%1 MiB").arg(value, 0, 'f', 2);
+    return row.memory ? QStringLiteral("%1 MiB").arg(value, 0, 'f', 1) : QStringLiteral("%1 ms").arg(value, 0, 'f', 2);
 }
 
 } // namespace
@@ -66,8 +68,8 @@ void printTable(QTextStream& out, const QList<Row>& rows)
                                                .arg(row.median >= row.baselineMedian ? QStringLiteral("+") : QString())
                                                .arg(row.median - row.baselineMedian, 0, 'f', 1)
                                          : QString::number(row.ratio(), 'f', 2);
-        cells.append({row.figure, amount(row.median, row.memory), row.baseline, amount(row.baselineMedian, row.memory),
-                      ratio, row.goal,
+        cells.append({row.figure, amount(row.median, row), row.baseline, amount(row.baselineMedian, row), ratio,
+                      row.goal,
                       row.reference ? QStringLiteral("—")
                       : row.met()   ? QStringLiteral("yes")
                                     : QStringLiteral("no")});

@@ -22,6 +22,8 @@ struct Row
     // memory figure when median - baselineMedian <= limit (MiB).
     double limit = 0;
     bool memory = false;
+    // A size (MiB) judged as a time is: by its ratio to the baseline's.
+    bool size = false;
     // Printed for reference beside the figures: no goal, never met or not.
     bool reference = false;
 

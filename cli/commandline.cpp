@@ -28,7 +28,7 @@ CommandLine failure(Language language, const QString& japanese, const QString& e
 }
 
 // Every command the parser knows, for telling a typo of one.
-constexpr std::array<QStringView, 6> kCommands{u"export", u"import", u"history", u"undo", u"check", u"sort"};
+constexpr std::array<QStringView, 7> kCommands{u"export", u"html", u"import", u"history", u"undo", u"check", u"sort"};
 
 // How many edits (a character put in, taken out or changed, or two side by
 // side swapped) turn one word into the other; letters compare without case.
@@ -87,6 +87,11 @@ int rowNamed(const QString& name)
 
 } // namespace
 
+QString rowCaption(int rowFile)
+{
+    return QString::fromUtf16(kRowCaptions[size_t(rowFile)]);
+}
+
 Language userLanguage()
 {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -103,7 +108,9 @@ CommandLine parseCommandLine(const QStringList& arguments, Language language)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption force(QStringList{QStringLiteral("f"), QStringLiteral("force")});
-    parser.addOptions({help, version, force});
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                                    QStringLiteral("file"));
+    parser.addOptions({help, version, force, output});
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
@@ -128,6 +135,12 @@ CommandLine parseCommandLine(const QStringList& arguments, Language language)
             return failure(language, QStringLiteral("export に渡せるのはフォルダー一つだけです。"),
                            QStringLiteral("export takes one folder at most."));
         line.action = CommandLine::Action::Export;
+        line.folder = positional.value(1);
+    } else if (command == u"html") {
+        if (positional.size() > 2)
+            return failure(language, QStringLiteral("html に渡せるのはフォルダー一つだけです。"),
+                           QStringLiteral("html takes one folder at most."));
+        line.action = CommandLine::Action::Html;
         line.folder = positional.value(1);
     } else if (command == u"import") {
         if (positional.size() != 3)
@@ -199,6 +212,15 @@ CommandLine parseCommandLine(const QStringList& arguments, Language language)
     if (line.force && line.action != CommandLine::Action::Import)
         return failure(language, QStringLiteral("--force は import でだけ使えます。"),
                        QStringLiteral("--force is for import only."));
+    if (parser.isSet(output)) {
+        if (line.action != CommandLine::Action::Html)
+            return failure(language, QStringLiteral("-o は html でだけ使えます。"),
+                           QStringLiteral("-o is for html only."));
+        line.output = parser.value(output);
+        if (line.output.isEmpty())
+            return failure(language, QStringLiteral("-o に空の名前は使えません。"),
+                           QStringLiteral("-o takes no empty name."));
+    }
     if (line.action == CommandLine::Action::Import && (line.table.isEmpty() || line.folder.isEmpty()))
         return failure(language, QStringLiteral("import の表とフォルダーに空の名前は使えません。"),
                        QStringLiteral("import takes no empty name for the table or the folder."));
@@ -215,6 +237,12 @@ QString englishHelpText()
                           "  velunka export [folder]\n"
                           "      Writes the persons of the folder's ten row files to standard output\n"
                           "      as one UTF-8 table, tab-separated.\n"
+                          "  velunka html [folder] [-o file]\n"
+                          "      Writes the folder's persons as one HTML page (UTF-8) that needs nothing\n"
+                          "      else: a timeline of their lives with the periods of China, a search by\n"
+                          "      name or reading, every card, and pages to print. Written to standard\n"
+                          "      output, or with -o to the file, which appears only once complete.\n"
+                          "      Reads only, so it may run while the folder is open in a window.\n"
                           "  velunka import [--force] table.tsv folder\n"
                           "      Builds the ten row files from the table and writes them into the folder.\n"
                           "      A table named - is read from standard input. When a row file there\n"
@@ -246,8 +274,8 @@ QString englishHelpText()
                           "  The current folder when it holds a row file or settei.txt, otherwise\n"
                           "  $XDG_DATA_HOME/velunka (usually ~/.local/share/velunka). Opening the window\n"
                           "  creates that folder when it is missing and puts the sample persons in it.\n"
-                          "  Write a folder named export, import, history, undo, check or sort, or for\n"
-                          "  sort one named like a row, as ./export or ./か.\n"
+                          "  Write a folder named export, html, import, history, undo, check or sort,\n"
+                          "  or for sort one named like a row, as ./export or ./か.\n"
                           "  A word close to a command's name (exprot, say) is told as a typo unless a\n"
                           "  file or folder of that name exists.\n"
                           "  Only one Velunka opens a folder at a time.\n"
@@ -263,6 +291,8 @@ QString englishHelpText()
                           "  -h, --help      Prints this text and exits.\n"
                           "  -v, --version   Prints the version and exits.\n"
                           "  -f, --force     Lets import replace row files that hold persons.\n"
+                          "  -o, --output file\n"
+                          "                  Writes the page of html to the file.\n"
                           "\n"
                           "Table format:\n"
                           "  The first line is the header, these field names separated by tabs:\n"
@@ -302,6 +332,12 @@ QString helpText(Language language)
                           "  velunka export [フォルダー]\n"
                           "      フォルダーの十の行ファイルの人物を、UTF-8 の表（タブ区切り）にして\n"
                           "      標準出力へ書き出します。\n"
+                          "  velunka html [フォルダー] [-o ファイル]\n"
+                          "      フォルダーの人物を、ほかに何も要らない一つの HTML ページ（UTF-8）にして\n"
+                          "      書き出します。中国の時代の帯が付いた生涯の年表、名前・読みでの検索、\n"
+                          "      すべてのカード、印刷用のページがあります。標準出力へ、-o ではそのファイル\n"
+                          "      へ書き、ファイルは書き終えてから現れます。読むだけなので、ウィンドウで\n"
+                          "      開いているフォルダーにも使えます。\n"
                           "  velunka import [--force] 表.tsv フォルダー\n"
                           "      表から十の行ファイルを作ってフォルダーに書きます。表を - とすると\n"
                           "      標準入力から読みます。人物の入った行ファイルがあれば、何も書かずに止まります。\n"
@@ -327,8 +363,8 @@ QString helpText(Language language)
                           "  今いるフォルダーに行ファイルか settei.txt があればそのフォルダー、なければ\n"
                           "  $XDG_DATA_HOME/velunka（ふつうは ~/.local/share/velunka）を使います。\n"
                           "  ウィンドウを開くとき、そのフォルダーが無ければ作ってサンプルの人物を入れます。\n"
-                          "  export、import、history、undo、check、sort という名前のフォルダーと、sort で\n"
-                          "  行と同じ名前のフォルダーは ./export、./か のように書いてください。\n"
+                          "  export、html、import、history、undo、check、sort という名前のフォルダーと、\n"
+                          "  sort で行と同じ名前のフォルダーは ./export、./か のように書いてください。\n"
                           "  コマンドの名前に近い言葉（exprot など）は、その名前のファイルもフォルダーも\n"
                           "  なければ、打ち間違いとして伝えます。\n"
                           "  一つのフォルダーを開けるのは一つの Velunka だけです。\n"
@@ -343,6 +379,8 @@ QString helpText(Language language)
                           "  -h, --help      この説明を表示して終わります。\n"
                           "  -v, --version   版を表示して終わります。\n"
                           "  -f, --force     import で、人物の入った行ファイルがあっても置き換えます。\n"
+                          "  -o, --output ファイル\n"
+                          "                  html のページをそのファイルに書きます。\n"
                           "\n"
                           "表の形式:\n"
                           "  最初の行は見出しで、次の項目名をタブで区切って並べます:\n"

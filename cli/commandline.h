@@ -8,11 +8,12 @@ namespace cli {
 // What the command line asks for.
 struct CommandLine
 {
-    enum class Action { Window, Export, Import, History, Undo, Check, Sort, Help, Version, Error };
+    enum class Action { Window, Export, Html, Import, History, Undo, Check, Sort, Help, Version, Error };
 
     Action action = Action::Window;
     QString folder;    // the data folder; empty when not given
     QString table;     // import: the table to read ("-" for standard input)
+    QString output;    // html: the file to write; empty (or "-") for standard output
     qint64 change = 0; // undo: the change's number, as history shows it
     QList<int> rows;   // sort: the row files named (indices, in their order); empty: all ten
     bool force = false;
@@ -33,6 +34,9 @@ Language userLanguage();
 // A first argument that is not a command but close to one's name, and names
 // no file or folder that exists, is a wrong command line (a typo).
 CommandLine parseCommandLine(const QStringList& arguments, Language language = Language::Japanese);
+
+// The caption of a row file's row button ("あお" for あ行.txt).
+QString rowCaption(int rowFile);
 
 // The text of --help and of --version, each ending in a line break.
 QString helpText(Language language);

@@ -50,11 +50,10 @@ core::Problem problem(Work work, Said kind, const QString& fileName = {}, store:
     return p;
 }
 
-enum class Copy { Done, ReadFailed, WriteFailed };
+} // namespace
 
-// The table lines of one row file, written as it is read, a block of records
-// at a time.
-Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out, store::Fault* fault)
+Copy copyRowFile(QIODevice& in, QIODevice& out, const std::function<QByteArray(QByteArrayView)>& lines,
+                 store::Fault* fault)
 {
     QByteArray block(256 * store::kRecordSize, Qt::Uninitialized);
     for (;;) {
@@ -72,35 +71,42 @@ Copy exportRowFile(int rowFile, QIODevice& in, QIODevice& out, store::Fault* fau
                 break;
             filled += got;
         }
-        if (filled > 0 &&
-            !store::writeAll(out, store::exchangeRows(rowFile, QByteArrayView(block).first(filled)), fault))
+        if (filled > 0 && !store::writeAll(out, lines(QByteArrayView(block).first(filled)), fault))
             return Copy::WriteFailed;
         if (filled < block.size())
             return Copy::Done;
     }
 }
 
-} // namespace
-
-int runExport(const QString& given, const QDir& current, QIODevice& out, core::Messages& messages)
+std::optional<QDir> folderToWriteOut(const QString& given, const QDir& current, core::Problem::Work work,
+                                     core::Messages& messages)
 {
     const core::FolderChoice choice = core::chooseDataFolder(given, current);
-    const QDir dir(choice.path);
     if (!QFileInfo(choice.path).isDir()) {
-        messages.tell(problem(Work::Export, Said::NoFolder, choice.path));
-        return 1;
+        messages.tell(problem(work, Said::NoFolder, choice.path));
+        return std::nullopt;
     }
+    const QDir dir(choice.path);
     QStringList both;
     for (int i = 0; i < store::kRowFileCount; ++i) {
         if (store::rowFileNames(dir, i) == store::RowFileNames::Both)
             both.append(store::rowFileName(i));
     }
     if (!both.isEmpty()) {
-        core::Problem bothNames = problem(Work::Export, Said::BothNames, choice.path);
+        core::Problem bothNames = problem(work, Said::BothNames, choice.path);
         bothNames.names = both;
         messages.tell(bothNames);
-        return 1;
+        return std::nullopt;
     }
+    return dir;
+}
+
+int runExport(const QString& given, const QDir& current, QIODevice& out, core::Messages& messages)
+{
+    const std::optional<QDir> folder = folderToWriteOut(given, current, Work::Export, messages);
+    if (!folder)
+        return 1;
+    const QDir& dir = *folder;
     store::Fault fault;
     auto writeFailed = [&] {
         messages.tell(problem(Work::Export, Said::OutputFailed, {}, fault));
@@ -116,7 +122,8 @@ int runExport(const QString& given, const QDir& current, QIODevice& out, core::M
             messages.tell(problem(Work::Export, Said::Unreadable, store::rowFileName(i), fault));
             return 1;
         }
-        switch (exportRowFile(i, file, out, &fault)) {
+        const auto lines = [i](QByteArrayView records) { return store::exchangeRows(i, records); };
+        switch (copyRowFile(file, out, lines, &fault)) {
         case Copy::Done:
             break;
         case Copy::ReadFailed:

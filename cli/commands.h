@@ -1,9 +1,16 @@
 #pragma once
 
 #include "core/messages.h"
+#include "core/problem.h"
+#include "store/fault.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDir>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -18,6 +25,18 @@ class TerminalMessages final : public core::Messages
 public:
     void tell(const core::Problem& problem) override;
 };
+
+// For the commands that write out what the row files hold (export, html):
+// the folder to read, once it is there and holds no row file under both its
+// names (which to read would be unclear); nothing, after telling the user so.
+std::optional<QDir> folderToWriteOut(const QString& given, const QDir& current, core::Problem::Work work,
+                                     core::Messages& messages);
+
+// Reads a row file a block of records at a time, whole records in every block
+// but the last, and writes to out what lines makes of each block.
+enum class Copy { Done, ReadFailed, WriteFailed };
+Copy copyRowFile(QIODevice& in, QIODevice& out, const std::function<QByteArray(QByteArrayView)>& lines,
+                 store::Fault* fault);
 
 // velunka export [folder]: the exchange table of the data folder to out.
 // Returns the exit code.

@@ -2,6 +2,7 @@
 
 #include "cli/commandline.h"
 #include "cli/commands.h"
+#include "cli/htmlpage.h"
 #include "core/memory.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,7 @@ int run(int& argc, char* argv[])
         print(stderr, usageErrorText(line.error, language));
         return 2;
     case CommandLine::Action::Export:
+    case CommandLine::Action::Html:
     case CommandLine::Action::History:
     case CommandLine::Action::Check: {
         // No display is needed, nor asked for: these run in a bare terminal.
@@ -90,6 +92,8 @@ int run(int& argc, char* argv[])
             messages.tell({core::Problem::Kind::StandardOutput, {}, {}});
             return 1;
         }
+        if (line.action == CommandLine::Action::Html)
+            return runHtml(line.folder, line.output, QDir::current(), out, messages);
         const auto command = line.action == CommandLine::Action::Export    ? runExport
                              : line.action == CommandLine::Action::History ? runHistory
                                                                            : runCheck;

@@ -7,8 +7,13 @@ add_library(velunka_cli STATIC
   cli/commandline.cpp cli/commandline.h
   cli/commands.cpp cli/commands.h
   cli/launch.cpp cli/launch.h
+  cli/htmlpage.cpp cli/htmlpage.h
 )
 target_link_libraries(velunka_cli PUBLIC velunka_core ${CMAKE_DL_LIBS})
+# The page html writes: its markup, style and script, built in.
+qt_add_resources(velunka_cli velunka_page PREFIX /html BASE ${PROJECT_SOURCE_DIR}/cli/html
+                 FILES ${PROJECT_SOURCE_DIR}/cli/html/page.html ${PROJECT_SOURCE_DIR}/cli/html/page.css
+                       ${PROJECT_SOURCE_DIR}/cli/html/page.js)
 # Where the window's part is installed: the program's own folder of the
 # machine's library folder (lib/x86_64-linux-gnu/velunka on Debian), and
 # where that is seen from the program.

@@ -54,7 +54,7 @@ install(FILES ${velunka_sample_files} ${PROJECT_SOURCE_DIR}/data/sample/persons.
 # Beside the sample rather than under doc/, which minimal systems leave out.
 install(FILES ${velunka_gen}/guide.html DESTINATION ${CMAKE_INSTALL_DATADIR}/velunka)
 # The pictures the guide shows, where its links lead.
-install(FILES docs/card-map.png DESTINATION ${CMAKE_INSTALL_DATADIR}/velunka/docs)
+install(FILES docs/card-map.png docs/page-screenshot.png DESTINATION ${CMAKE_INSTALL_DATADIR}/velunka/docs)
 install(FILES ${velunka_dist}/copyright ${velunka_gen}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velunka)
 

@@ -476,6 +476,37 @@ QString importText(const Problem& p)
     }
 }
 
+// What html says. Written to a file, a page that could not be finished is
+// not there: the file keeps what it held.
+QString htmlText(const Problem& p)
+{
+    const QString folder = displayPath(p.fileName);
+    switch (p.kind) {
+    case Problem::Kind::NoFolder:
+        return QStringLiteral("フォルダー「%1」がありません。何も書き出していません。").arg(folder);
+    case Problem::Kind::BothNames:
+        return QStringLiteral("次の行ファイルは、古い形式（Shift-JIS）の名前のものと今の名前のものの両方があります。"
+                              "どちらを書き出すか決められないため、何も書き出していません。"
+                              "使わない方を別のフォルダーへ移してください: %1")
+            .arg(listed(p.names));
+    case Problem::Kind::OutputUnopenable:
+        return QStringLiteral("「%1」に書けません（%2）。何も書き出していません。").arg(folder, reasonText(p.fault));
+    case Problem::Kind::OutputFailed:
+        if (p.fileName.isEmpty())
+            return QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(reasonText(p.fault));
+        return QStringLiteral("「%1」に書けませんでした（%2）。ページは書いていません。")
+            .arg(folder, reasonText(p.fault));
+    case Problem::Kind::Unreadable:
+        if (p.names.isEmpty())
+            return QStringLiteral("%1 を読めませんでした（%2）。書き出しは途中までです。")
+                .arg(p.fileName, reasonText(p.fault));
+        return QStringLiteral("%1 を読めませんでした（%2）。「%3」は書いていません。")
+            .arg(p.fileName, reasonText(p.fault), displayPath(p.names.front()));
+    default:
+        return {};
+    }
+}
+
 // What a command says, in its own terms; empty for a problem the window
 // words the same way.
 QString commandText(const Problem& p)
@@ -509,6 +540,8 @@ QString commandText(const Problem& p)
         default:
             return {};
         }
+    case Problem::Work::Html:
+        return htmlText(p);
     case Problem::Work::History:
     case Problem::Work::Check:
         switch (p.kind) {
@@ -730,6 +763,7 @@ QString Problem::text() const
             .arg(fileName);
     case Kind::BothNames:
     case Kind::OutputFailed:
+    case Kind::OutputUnopenable:
     case Kind::TableUnreadable:
     case Kind::TableReadFailed:
     case Kind::TableLine:

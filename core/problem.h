@@ -27,7 +27,7 @@ extern const QString kProgramTitle;
 struct Problem
 {
     // What the user was doing: a problem is told in its terms.
-    enum class Work { Window, Export, Import, History, Undo, Sort, Check, Start };
+    enum class Work { Window, Export, Html, Import, History, Undo, Sort, Check, Start };
     enum class Kind {
         CardRefused,        // a text too long, or a character CP932 cannot hold
         EmptyName,          // 上書 or 登録 of a card without a name
@@ -62,7 +62,8 @@ struct Problem
         ImportUnfinished, // an import stopped part way in the folder (unfinished)
         // The commands; fileName is the folder unless said otherwise.
         BothNames,            // row files there under both names (names): which to export is unclear
-        OutputFailed,         // what the command prints could not be written (fault)
+        OutputFailed,         // what the command prints could not be written (fault); html: to fileName if any
+        OutputUnopenable,     // the file to write (fileName) could not be made (fault)
         TableUnreadable,      // the table (fileName) could not be opened (fault)
         TableReadFailed,      // the table could not be read to its end (fault)
         TableLine,            // a line of the table is wrong (tableError)

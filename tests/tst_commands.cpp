@@ -2,6 +2,7 @@
 
 #include "cli/commandline.h"
 #include "cli/commands.h"
+#include "cli/htmlpage.h"
 #include "core/cardfile.h"
 #include "core/datafolder.h"
 #include "core/problem.h"
@@ -122,6 +123,17 @@ private slots:
     void exportReadsOldNames();
     void exportRefusesBothNames();
     void exportOfAMissingFolderFails();
+    void parseHtml_data();
+    void parseHtml();
+    void htmlIsOnePageThatLoadsNothing();
+    void htmlCarriesEveryPersonAsTheCardShowsThem();
+    void htmlReadsAFileThatEndsInsideARecord();
+    void htmlShowsHostileTextsOnlyAsText_data();
+    void htmlShowsHostileTextsOnlyAsText();
+    void htmlFailures_data();
+    void htmlFailures();
+    void htmlCaptionsAreTheWindows();
+    void htmlReadsAFolderOpenInAWindow();
     void importRefusesRowFilesWithPersons();
     void importWritesOverEmptyRowFiles();
     void importForceReplaces();
@@ -277,9 +289,9 @@ void TestCommands::helpDocumentsTheEscapes()
     QFETCH(cli::Language, language);
     QFETCH(QStringList, words);
     const QString help = cli::helpText(language);
-    for (const char* escape :
-         {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "\"\" ", "--force", "--version", "--help", "XDG_DATA_HOME",
-          "velunka history", "velunka check", "velunka sort", ".velunka-history", "1 GiB", "行ファイル"})
+    for (const char* escape : {"\\n ", "\\\\ ", "\\xHH", "\\| ", "\\. ", "\"\" ", "--force", "--version", "--help",
+                               "XDG_DATA_HOME", "velunka history", "velunka check", "velunka sort", ".velunka-history",
+                               "1 GiB", "行ファイル", "velunka html [", "-o, --output "})
         QVERIFY2(help.contains(QString::fromUtf8(escape)), escape);
     for (const QString& word : words)
         QVERIFY2(help.contains(word), qPrintable(word));
@@ -472,6 +484,261 @@ void TestCommands::exportOfAMissingFolderFails()
     QCOMPARE(cli::runExport(dir.filePath(QStringLiteral("nowhere")), QDir::current(), out, log), 1);
     QVERIFY(out.data().isEmpty());
     QVERIFY(log.all().contains(u"nowhere"));
+}
+
+void TestCommands::parseHtml_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("output");
+    using A = CommandLine::Action;
+    const QString none;
+    const QString html = QStringLiteral("html");
+    QTest::newRow("html") << QStringList{html} << int(A::Html) << none << none;
+    QTest::newRow("html folder") << QStringList{html, QStringLiteral("d")} << int(A::Html) << QStringLiteral("d")
+                                 << none;
+    QTest::newRow("html -o") << QStringList{html, QStringLiteral("-o"), QStringLiteral("p.html")} << int(A::Html)
+                             << none << QStringLiteral("p.html");
+    QTest::newRow("html folder --output")
+        << QStringList{html, QStringLiteral("d"), QStringLiteral("--output"), QStringLiteral("p.html")} << int(A::Html)
+        << QStringLiteral("d") << QStringLiteral("p.html");
+    QTest::newRow("html of two folders") << QStringList{html, QStringLiteral("a"), QStringLiteral("b")} << int(A::Error)
+                                         << none << none;
+    QTest::newRow("-o without a file") << QStringList{html, QStringLiteral("-o")} << int(A::Error) << none << none;
+    QTest::newRow("-o empty") << QStringList{html, QStringLiteral("-o"), QString()} << int(A::Error) << none << none;
+    QTest::newRow("-o on export") << QStringList{QStringLiteral("export"), QStringLiteral("-o"), QStringLiteral("t")}
+                                  << int(A::Error) << none << none;
+    QTest::newRow("a typo of html") << QStringList{QStringLiteral("htlm")} << int(A::Error) << none << none;
+}
+
+// The command line of html: its folder and the file -o names.
+void TestCommands::parseHtml()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, folder);
+    QFETCH(QString, output);
+    const CommandLine line = cli::parseCommandLine(QStringList{QStringLiteral("velunka")} + arguments);
+    QCOMPARE(int(line.action), action);
+    if (line.action == CommandLine::Action::Error) {
+        QVERIFY(!line.error.isEmpty());
+        return;
+    }
+    QCOMPARE(line.folder, folder);
+    QCOMPARE(line.output, output);
+    QVERIFY(line.table.isEmpty() && !line.force);
+}
+
+namespace {
+
+// The persons the page carries: the text of its element of type text/plain.
+QByteArray pagePersons(const QByteArray& page)
+{
+    const QByteArray open = "<script type=\"text/plain\" id=\"persons\">";
+    const qsizetype from = page.indexOf(open);
+    if (from < 0)
+        return {};
+    const qsizetype begin = from + open.size();
+    return page.mid(begin, page.indexOf("</script>", begin) - begin);
+}
+
+} // namespace
+
+// One file, with no address of anything outside it: the page and nothing
+// else on standard output, or the file -o names.
+void TestCommands::htmlIsOnePageThatLoadsNothing()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.html"));
+    const Run written = velunka({QStringLiteral("html"), QStringLiteral(SAMPLE_DIR), QStringLiteral("-o"), file});
+    QVERIFY2(written.exitCode == 0, qPrintable(written.err));
+    QVERIFY(written.out.isEmpty());
+    QVERIFY(written.err.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.html")});
+    const QByteArray page = readBytes(file);
+    const Run printed = velunka({QStringLiteral("html"), QStringLiteral(SAMPLE_DIR)});
+    QCOMPARE(printed.exitCode, 0);
+    QCOMPARE(printed.out, page);
+
+    QVERIFY(page.startsWith("<!DOCTYPE html>"));
+    QVERIFY(page.trimmed().endsWith("</html>"));
+    QVERIFY(QString::fromUtf8(page).toUtf8() == page); // UTF-8 throughout
+    for (const char* outside : {"http:", "https:", "//", "src=", "href=", "url(", "@import", "<link", "<iframe",
+                                "fetch(", "XMLHttpRequest", "WebSocket", "import("}) {
+        const QByteArray markup = page.first(page.indexOf("<script type=\"text/plain\""));
+        const QByteArray rest = page.sliced(page.indexOf("</script>", markup.size()));
+        // The comments of the style and script may say "//"; no address may.
+        if (qstrcmp(outside, "//") == 0) {
+            QVERIFY(!page.contains("://"));
+            continue;
+        }
+        QVERIFY2(!markup.contains(outside) && !rest.contains(outside), outside);
+    }
+    // Only the page's own script may run, and nothing may load.
+    QVERIFY(page.contains("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
+                          "'sha256-"));
+    QCOMPARE(page.count("<script"), 2);
+    QCOMPARE(page.count("</script>"), 2);
+}
+
+// Every record of every row file, in row and record order, with 享年 as the
+// card works it out.
+void TestCommands::htmlCarriesEveryPersonAsTheCardShowsThem()
+{
+    TextLog log;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(cli::runHtml(QStringLiteral(SAMPLE_DIR), QString(), QDir::current(), out, log), 0);
+    QVERIFY(log.texts.isEmpty());
+    const QList<QByteArray> lines = pagePersons(out.data()).split('\n');
+    QList<QByteArray> expected;
+    for (int i = 0; i < store::kRowFileCount; ++i) {
+        expected.append("=" + QByteArray::number(i));
+        const QByteArray bytes = sample(i);
+        for (qsizetype at = 0; at < bytes.size(); at += store::kRecordSize)
+            expected.append(cli::pagePersonLine(QByteArrayView(bytes).sliced(at, store::kRecordSize)).chopped(1));
+    }
+    QCOMPARE(lines.mid(2, expected.size()), expected);
+    QCOMPARE(lines.size(), expected.size() + 3); // the captions, the rows, and nothing after the last line feed
+
+    const QByteArray caoCao = *std::find_if(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
+        return line.split('\t').value(3) == QStringLiteral("曹操").toUtf8();
+    });
+    const QList<QByteArray> cells = caoCao.split('\t');
+    QCOMPARE(cells.size(), 3 + store::kFieldCount);
+    QCOMPARE(cells[0], "66");
+    QCOMPARE(cells[1], "155");
+    QCOMPARE(cells[2], "220");
+}
+
+// The bytes after the last whole record are one more card, completed with
+// zero bytes as the window reads them.
+void TestCommands::htmlReadsAFileThatEndsInsideARecord()
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = sample(1).first(store::kRecordSize + 62);
+    write(dir.filePath(store::rowFileName(1)), bytes);
+    TextLog log;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(cli::runHtml(dir.path(), QString(), QDir::current(), out, log), 0);
+    QByteArray rest = bytes.sliced(store::kRecordSize);
+    rest.resize(store::kRecordSize, '\0');
+    QCOMPARE(pagePersons(out.data()).split('\n').mid(2),
+             (QList<QByteArray>{"=1", cli::pagePersonLine(QByteArrayView(bytes).first(store::kRecordSize)).chopped(1),
+                                cli::pagePersonLine(rest).chopped(1), ""}));
+    QVERIFY(cli::pagePersonLine(rest).contains("\\c00"));
+}
+
+void TestCommands::htmlShowsHostileTextsOnlyAsText_data()
+{
+    QTest::addColumn<QByteArray>("name"); // as the row file holds it
+    QTest::addColumn<QByteArray>("carried");
+    const auto cp932 = [](const QString& text) { return text::encodeCp932(text).bytes; };
+    QTest::newRow("the end of the script")
+        << cp932(QStringLiteral("</script><b>曹")) << QByteArray("\\l/script>\\lb>曹");
+    QTest::newRow("a comment") << cp932(QStringLiteral("<!--劉")) << QByteArray("\\l!--劉");
+    QTest::newRow("markup and quotes") << cp932(QStringLiteral("<img onerror=\"x\"&'"))
+                                       << QByteArray("\\limg onerror=\"x\"&'");
+    QTest::newRow("a backslash written as \\l") << QByteArray("\\l") << QByteArray("\\\\l");
+    QTest::newRow("TAB and LF") << cp932(QStringLiteral("関\t羽\n")) << QByteArray("関\\c09羽\\c0A");
+    QTest::newRow("CR LF") << cp932(QStringLiteral("劉\r\n備")) << QByteArray("劉\\n備");
+    QTest::newRow("ESC and NUL") << QByteArray("\x1B\0x", 3) << QByteArray("\\c1B\\c00x");
+    QTest::newRow("a byte that does not read")
+        << cp932(QStringLiteral("孫")) + "\x80" + cp932(QStringLiteral("権")) << QByteArray("孫\\x80権");
+    QTest::newRow("a lead byte at the end") << QByteArray("ab\x81") << QByteArray("ab\\x81");
+}
+
+void TestCommands::htmlShowsHostileTextsOnlyAsText()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, carried);
+    QTemporaryDir dir;
+    store::PersonRecord person;
+    person[store::Field::Seinen] = QStringLiteral("155");
+    QByteArray record = *store::buildRecordForm(person);
+    record.replace(0, name.size(), name);
+    write(dir.filePath(store::rowFileName(3)), record);
+    TextLog log;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(cli::runHtml(dir.path(), QString(), QDir::current(), out, log), 0);
+    const QByteArray persons = pagePersons(out.data());
+    QVERIFY2(persons.contains("=3\n\t155\t\t" + carried + '\t'), persons.constData());
+    // Nothing the page carries of the persons can end its element or open markup.
+    QVERIFY(!persons.contains('<'));
+    QCOMPARE(out.data().count("</script>"), 2);
+    for (char c = 0; c < 0x20; ++c)
+        QVERIFY(c == '\t' || c == '\n' || !persons.contains(c));
+}
+
+// Nothing written where the page could not be made whole; the messages say so.
+void TestCommands::htmlFailures_data()
+{
+    QTest::addColumn<QString>("folder"); // under a temporary folder that holds the sample's あ行.txt in data/
+    QTest::addColumn<QString>("output"); // the same; empty for standard output, which is /dev/full
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a missing folder") << QStringLiteral("nowhere") << QStringLiteral("page.html")
+                                      << QStringLiteral("がありません。何も書き出していません。");
+    QTest::newRow("-o in a missing folder")
+        << QStringLiteral("data") << QStringLiteral("nowhere/page.html") << QStringLiteral("に書けません（");
+    QTest::newRow("-o names a folder") << QStringLiteral("data") << QStringLiteral("data")
+                                       << QStringLiteral("に書けません（");
+    QTest::newRow("a full disk") << QStringLiteral("data") << QString() << QStringLiteral("書き出せませんでした（");
+}
+
+void TestCommands::htmlFailures()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, output);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    write(dir.filePath(QStringLiteral("data/")) + store::rowFileName(0), sample(0));
+    QStringList arguments{QStringLiteral("html"), dir.filePath(folder)};
+    if (!output.isEmpty())
+        arguments << QStringLiteral("-o") << dir.filePath(output);
+    const Run run = velunka(arguments, output.isEmpty() ? QStringLiteral("/dev/full") : QString());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(u"velunka: ") && run.err.contains(said), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("page.html"))));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{store::rowFileName(0)});
+}
+
+// The card shows the fields under the window's labels.
+void TestCommands::htmlCaptionsAreTheWindows()
+{
+    using store::Field;
+    const auto labelled = [](const char* name) {
+        return QString::fromUtf16(
+            std::find_if(window::layout::kLabels.begin(), window::layout::kLabels.end(), [&](const auto& label) {
+                return qstrcmp(label.name, name) == 0;
+            })->caption);
+    };
+    const auto caption = [](Field field) { return cli::cardCaptions()[size_t(field)]; };
+    QCOMPARE(caption(Field::Namae), labelled("label1(0)"));
+    QCOMPARE(caption(Field::Azana), labelled("label1(1)"));
+    QCOMPARE(caption(Field::Gaiji), labelled("label1(2)"));
+    QCOMPARE(caption(Field::Seinen), labelled("label1(4)"));
+    QCOMPARE(caption(Field::Syu), labelled("label1(5)"));
+    QCOMPARE(caption(Field::Gun), labelled("label1(6)"));
+    QCOMPARE(caption(Field::Botunen), labelled("label1(7)"));
+    QCOMPARE(caption(Field::Siin), labelled("label1(8)"));
+    QCOMPARE(caption(Field::Sigo), labelled("label1(9)"));
+    QCOMPARE(caption(Field::Ketuen), labelled("label1(10)"));
+    QCOMPARE(caption(Field::Kankei), labelled("label1(11)"));
+    for (const Field field : {Field::Sikan1, Field::Sikan2, Field::Sikan3})
+        QCOMPARE(caption(field), labelled("label1(12)"));
+    for (const Field field : {Field::Kani1, Field::Kani2, Field::Kani3})
+        QCOMPARE(caption(field), labelled("label1(13)"));
+    QCOMPARE(caption(Field::Bikou), labelled("label1(14)"));
+    QCOMPARE(caption(Field::Saku), labelled("label1(15)"));
+    QCOMPARE(cli::ageCaption(), labelled("label1(16)"));
+    for (const Field field : {Field::Yomi, Field::AzanaYomi, Field::Kubun})
+        QCOMPARE(caption(field), QString::fromUtf16(store::fieldInfo(field).name));
 }
 
 namespace {
@@ -907,6 +1174,27 @@ void TestCommands::writingCommandsRefuseAFolderOpenInAWindow()
              qPrintable(run.err));
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("か.txt"))), before);
     QCOMPARE(store::listVersions(QDir(dir.path())).size(), 1);
+}
+
+// html only reads: a folder open in a window gives its page all the same,
+// and is left as it was.
+void TestCommands::htmlReadsAFolderOpenInAWindow()
+{
+    QTemporaryDir dir;
+    copySample(dir.path());
+    store::FolderLock lock(dir.filePath(core::kLockFileName));
+    QVERIFY(lock.isLocked());
+    const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Run run = velunka({QStringLiteral("html"), dir.path()});
+    QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), qPrintable(run.err));
+    TextLog log;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(cli::runHtml(QStringLiteral(SAMPLE_DIR), QString(), QDir::current(), out, log), 0);
+    QCOMPARE(pagePersons(run.out), pagePersons(out.data()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+    for (int i = 0; i < store::kRowFileCount; ++i)
+        QCOMPARE(readBytes(dir.filePath(store::rowFileName(i))), sample(i));
 }
 
 namespace {
