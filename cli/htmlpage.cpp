@@ -13,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -215,20 +214,27 @@ int runHtml(const QString& given, const QString& output, const QDir& current, QI
     // beside it and takes its name when complete.
     const bool toFile = !output.isEmpty() && output != u"-";
     const QString outputPath = toFile ? current.absoluteFilePath(output) : QString();
-    QSaveFile file(outputPath);
+    // Synced, and the folder synced after the rename, like a row file.
+    store::ReplacementFile file(outputPath);
     store::Fault fault;
+    // A page never takes the place of a row file or another of the folder's own files.
+    const QFileInfo target(outputPath);
+    if (toFile && QDir(target.absolutePath()).canonicalPath() == QDir(dir.absolutePath()).canonicalPath() &&
+        store::isOwnFileName(target.fileName())) {
+        messages.tell(problem(Said::OutputIsOwnFile, outputPath));
+        return 1;
+    }
     if (toFile) {
-        errno = 0;
         if (QFileInfo(outputPath).isDir())
             fault = store::Fault::system(EISDIR);
-        else if (!file.open(QIODevice::WriteOnly))
-            fault = store::Fault::lastSystemError();
+        else if (!file.open(&fault) && fault.isNone())
+            fault = store::Fault::system(EIO);
         if (!fault.isNone()) {
             messages.tell(problem(Said::OutputUnopenable, outputPath, fault));
             return 1;
         }
     }
-    QIODevice& out = toFile ? static_cast<QIODevice&>(file) : standardOutput;
+    QIODevice& out = toFile ? static_cast<QIODevice&>(file.device()) : standardOutput;
     auto writeFailed = [&] {
         messages.tell(problem(Said::OutputFailed, outputPath, fault));
         return 1;
@@ -264,12 +270,13 @@ int runHtml(const QString& given, const QString& output, const QDir& current, QI
     }
     if (!store::writeAll(out, frame.after, &fault))
         return writeFailed();
-    if (toFile) {
-        errno = 0;
-        if (!file.commit()) {
-            fault = store::Fault::lastSystemError();
-            return writeFailed();
+    if (toFile && !file.commit(&fault)) {
+        // Renamed into place, but the folder could not be synced after it.
+        if (file.replaced()) {
+            messages.tell(problem(Said::NotSynced, outputPath, fault));
+            return 1;
         }
+        return writeFailed();
     }
     return 0;
 }

@@ -491,10 +491,17 @@ QString htmlText(const Problem& p)
             .arg(listed(p.names));
     case Problem::Kind::OutputUnopenable:
         return QStringLiteral("「%1」に書けません（%2）。何も書き出していません。").arg(folder, reasonText(p.fault));
+    case Problem::Kind::OutputIsOwnFile:
+        return QStringLiteral("「%1」は、このデータフォルダーの Velunka 自身のファイルなので、ページで置き換えません。"
+                              "何も書き出していません。")
+            .arg(folder);
     case Problem::Kind::OutputFailed:
         if (p.fileName.isEmpty())
             return QStringLiteral("書き出せませんでした（%1）。書き出しは途中までです。").arg(reasonText(p.fault));
         return QStringLiteral("「%1」に書けませんでした（%2）。ページは書いていません。")
+            .arg(folder, reasonText(p.fault));
+    case Problem::Kind::NotSynced:
+        return QStringLiteral("「%1」にページを書きましたが、停電などがあると失われることがあります（%2）。")
             .arg(folder, reasonText(p.fault));
     case Problem::Kind::Unreadable:
         if (p.names.isEmpty())
@@ -764,6 +771,7 @@ QString Problem::text() const
     case Kind::BothNames:
     case Kind::OutputFailed:
     case Kind::OutputUnopenable:
+    case Kind::OutputIsOwnFile:
     case Kind::TableUnreadable:
     case Kind::TableReadFailed:
     case Kind::TableLine:

@@ -64,6 +64,7 @@ struct Problem
         BothNames,            // row files there under both names (names): which to export is unclear
         OutputFailed,         // what the command prints could not be written (fault); html: to fileName if any
         OutputUnopenable,     // the file to write (fileName) could not be made (fault)
+        OutputIsOwnFile,      // the file to write (fileName) is one of the data folder's own
         TableUnreadable,      // the table (fileName) could not be opened (fault)
         TableReadFailed,      // the table could not be read to its end (fault)
         TableLine,            // a line of the table is wrong (tableError)

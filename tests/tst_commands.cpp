@@ -686,6 +686,9 @@ void TestCommands::htmlFailures_data()
     QTest::newRow("-o names a folder") << QStringLiteral("data") << QStringLiteral("data")
                                        << QStringLiteral("に書けません（");
     QTest::newRow("a full disk") << QStringLiteral("data") << QString() << QStringLiteral("書き出せませんでした（");
+    QTest::newRow("-o names a row file of the folder")
+        << QStringLiteral("data") << QStringLiteral("data/") + store::rowFileName(0)
+        << QStringLiteral("は、このデータフォルダーの Velunka 自身のファイルなので");
 }
 
 void TestCommands::htmlFailures()
@@ -706,6 +709,7 @@ void TestCommands::htmlFailures()
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("page.html"))));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{store::rowFileName(0)});
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("data/")) + store::rowFileName(0)), sample(0));
 }
 
 // The card shows the fields under the window's labels.
