@@ -6,7 +6,8 @@ set -euo pipefail
 export BUILD_TYPE=Release
 # rg is figure 9b's baseline and timed for reference beside the name search
 # (its rows are left out where it is missing); only the benchmark wants it.
-export EXTRA_PACKAGES="${EXTRA_PACKAGES:-} ripgrep"
+# Figure 11 opens the page of velunka html in headless Chromium.
+export EXTRA_PACKAGES="${EXTRA_PACKAGES:-} ripgrep chromium chromium-driver python3-selenium"
 export BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")" && pwd)/build-release}
 # Only what the benchmark runs: it, its probes and the program (its dependencies).
 export BUILD_TARGETS=velunka_bench

@@ -2,7 +2,7 @@
 # Writes the page of velunka html for the sample persons and saves what
 # headless Chromium shows of it as PNG. Usage: scripts/page-screenshot.sh [out.png]
 set -euo pipefail
-source "$(dirname "$0")/setup.sh"
+EXTRA_PACKAGES="chromium" source "$(dirname "$0")/setup.sh"
 out=$(realpath -m "${1:-$VELUNKA_ROOT/docs/page-screenshot.png}")
 mkdir -p "$(dirname "$out")"
 work=$(mktemp -d)

@@ -17,7 +17,6 @@ packages=(
   e2fsprogs util-linux
   desktop-file-utils appstream groff-base
   python3
-  chromium chromium-driver python3-selenium poppler-utils
 )
 read -r -a extra <<<"${EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")
