@@ -3,6 +3,7 @@
 #include "browse/cardtexts.h"
 #include "cli/commandline.h"
 #include "cli/commands.h"
+#include "core/datafolder.h"
 #include "core/problem.h"
 #include "store/legacynames.h"
 #include "store/rowfiles.h"
@@ -217,10 +218,9 @@ int runHtml(const QString& given, const QString& output, const QDir& current, QI
     // Synced, and the folder synced after the rename, like a row file.
     store::ReplacementFile file(outputPath);
     store::Fault fault;
-    // A page never takes the place of a row file or another of the folder's own files.
+    // A page never takes the place of a row file or another of a data folder's own files.
     const QFileInfo target(outputPath);
-    if (toFile && QDir(target.absolutePath()).canonicalPath() == QDir(dir.absolutePath()).canonicalPath() &&
-        store::isOwnFileName(target.fileName())) {
+    if (toFile && store::isOwnFileName(target.fileName()) && core::isDataFolder(QDir(target.absolutePath()))) {
         messages.tell(problem(Said::OutputIsOwnFile, outputPath));
         return 1;
     }

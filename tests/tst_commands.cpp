@@ -689,6 +689,9 @@ void TestCommands::htmlFailures_data()
     QTest::newRow("-o names a row file of the folder")
         << QStringLiteral("data") << QStringLiteral("data/") + store::rowFileName(0)
         << QStringLiteral("は、このデータフォルダーの Velunka 自身のファイルなので");
+    QTest::newRow("-o names a row file of another data folder")
+        << QStringLiteral(".") << QStringLiteral("data/") + store::rowFileName(0)
+        << QStringLiteral("は、このデータフォルダーの Velunka 自身のファイルなので");
 }
 
 void TestCommands::htmlFailures()
